@@ -1,0 +1,87 @@
+// Console interaction: the screen state, highlighted text, the field editor through
+// which every input passes, and the shared prompts and pauses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace qz9 {
+
+struct Program;
+
+// Key codes: characters are their codes; extended keys their second byte.
+namespace KeyCode {
+constexpr int Backspace = 8;
+constexpr int Enter = 13;
+constexpr int Esc = 27;
+constexpr int AltE = 18;
+constexpr int AltI = 23;
+constexpr int AltO = 24;
+constexpr int F1 = 59;
+constexpr int F4 = 62;
+constexpr int F10 = 68;
+constexpr int Home = 71;
+constexpr int Up = 72;
+constexpr int PgUp = 73;
+constexpr int Left = 75;
+constexpr int Right = 77;
+constexpr int End = 79;
+constexpr int Down = 80;
+constexpr int PgDn = 81;
+constexpr int Ins = 82;
+constexpr int Del = 83;
+constexpr int CtrlLeft = 115;
+constexpr int CtrlRight = 116;
+constexpr int CtrlEnd = 117;
+}  // namespace KeyCode
+
+// Blank, left triangle, two lines, lower-right corner, blank: the Enter key.
+inline const std::string EnterGlyph = std::string(" \x11\xC4\xC4\xD9 ");
+
+struct ScreenColours {
+  int Foreground = 7;
+  int Background = 0;
+  int Highlight = 7;
+};
+
+struct Console {
+  qz9::Screen Screen;
+  qz9::ScreenColours ScreenColours;
+  // Field editor inputs.
+  int FieldMode = 0;
+  std::string FieldPreset;
+  bool ScrollKeysEnabled = false;
+  // Field editor outputs.
+  std::string FieldResult;
+  int LastKey = 0;
+  bool EndedByKey = false;
+  // Kept between inputs.
+  bool InsertMode = false;
+  int LockIndicatorShown = 0;
+};
+
+// Normal colours: Foreground on Background, border Background.
+void SetNormalColours(Program& p);
+// Prints text in which each bar switches between Foreground and Highlight.
+void HighlightText(Program& p, std::string_view text);
+// Cursor to (row, column), then Print.
+void PrintAt(Program& p, int row, int column, std::string_view text);
+
+// The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
+void EditField(Program& p);
+// A single-key answer at the cursor: FieldMode -1; returns FieldResult.
+std::string AskKey(Program& p, int fieldMode = -1);
+
+// "press", the Enter glyph, "to continue" at row 25, column 29 / at the cursor.
+void PauseAtBottom(Program& p);
+void PauseHere(Program& p);
+
+// The platform's plain line input (echoed, Backspace edits, Enter ends).
+std::string ReadPlainLine(Program& p);
+
+// Shows the visible page on the display now (before long work without input).
+void Present(Program& p);
+
+}  // namespace qz9

@@ -1,0 +1,26 @@
+// Listings: choosing a disk by name, one disk's list (gather, sort, save as its list
+// file), showing and printing it, and the screen of all disk names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz9 {
+
+struct Program;
+
+struct Listings {
+  int ChosenDiskNumber = 0;
+  std::string ChosenDiskName;
+  bool CompressedCodeSent = false;
+};
+
+void ChooseDisk(Program& p);
+void GatherDiskEntries(Program& p);
+void WriteDiskListFile(Program& p);
+void PrintDiskList(Program& p);
+// Sends the bytes of a printer-code text; false at the first malformed item.
+bool SendPrinterCode(Program& p, std::string_view code);
+void ShowDiskNames(Program& p);
+
+}  // namespace qz9

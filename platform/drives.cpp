@@ -1,0 +1,196 @@
+// Drives A to H over host folders and diskette images.
+#include "platform/drives.h"
+
+#include <cctype>
+
+#include "platform/fat12.h"
+
+namespace qz9 {
+
+namespace {
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+DosName SplitDosName(const std::string& dosName) {
+  DosName result;
+  if (dosName.size() >= 2 && dosName[1] == ':') {
+    result.drive = std::isalpha(static_cast<unsigned char>(dosName[0])) ? Upper(dosName[0]) : '?';
+    result.name = dosName.substr(2);
+  } else {
+    result.name = dosName;
+  }
+  return result;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0' || c == ':') return false;
+  return name.find("..") == std::string::npos;
+}
+
+Drives::Drives(HostFs& fs, int dosMajorVersion) : fs_(fs), dosMajorVersion_(dosMajorVersion) {}
+Drives::~Drives() = default;
+
+void Drives::MapFolder(char letter, const std::string& dir) {
+  Drive& d = drives_[Upper(letter)];
+  d.folder = dir;
+  d.images.clear();
+  volumes_.erase(Upper(letter));
+}
+
+void Drives::AddImage(char letter, const std::string& imagePath) {
+  Drive& d = drives_[Upper(letter)];
+  d.folder.clear();
+  d.images.push_back(imagePath);
+}
+
+void Drives::SetCurrent(char letter) { current_ = Upper(letter); }
+
+const Drives::Drive* Drives::Find(char letter) const {
+  auto it = drives_.find(Upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+bool Drives::IsFileDrive(char letter) const {
+  const Drive* d = Find(letter);
+  return d && !d->folder.empty();
+}
+
+bool Drives::IsDisketteDrive(char letter) const {
+  const Drive* d = Find(letter);
+  return d && !d->images.empty();
+}
+
+void Drives::ChangeDisks() {
+  for (auto& [letter, d] : drives_) {
+    if (d.images.size() > 1) {
+      d.loaded = (d.loaded + 1) % d.images.size();
+      volumes_.erase(letter);
+    }
+  }
+}
+
+std::string Drives::StatusText() const {
+  std::string text;
+  for (const auto& [letter, d] : drives_) {
+    if (d.images.empty()) continue;
+    if (!text.empty()) text += "  ";
+    text += std::string(1, letter) + ": " + BaseName(d.images[d.loaded]);
+    if (d.images.size() > 1)
+      text += " (" + std::to_string(d.loaded + 1) + "/" + std::to_string(d.images.size()) + ")";
+  }
+  return text;
+}
+
+Fat12Volume* Drives::Volume(char letter) {
+  const Drive* d = Find(letter);
+  if (!d || d->images.empty()) return nullptr;
+  auto& slot = volumes_[Upper(letter)];
+  if (!slot) slot = std::make_unique<Fat12Volume>(fs_, d->images[d->loaded], dosMajorVersion_ != 2);
+  return slot.get();
+}
+
+std::uint8_t Drives::SectorReader(int driveIndex, unsigned sector, std::uint8_t* buffer) {
+  if (driveIndex < 0 || driveIndex > 7) return 0x80;
+  Fat12Volume* v = Volume(static_cast<char>('A' + driveIndex));
+  if (!v) return 0x80;
+  return v->ReadSector(sector, buffer);
+}
+
+FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
+  if (driveNumber < 1 || driveNumber > 8) return {};
+  Fat12Volume* v = Volume(static_cast<char>('A' + driveNumber - 1));
+  if (!v) return {};
+  return v->QueryFreeSpace();
+}
+
+std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
+  if (!IsPlainFileName(name)) return std::nullopt;
+  if (auto names = fs_.List(folder)) {
+    for (const std::string& existing : *names)
+      if (SameName(existing, name)) return folder + "/" + existing;
+  } else {
+    return std::nullopt;
+  }
+  return folder + "/" + name;
+}
+
+std::optional<Bytes> Drives::ReadFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    if (!IsPlainFileName(n.name)) return std::nullopt;
+    return Volume(letter)->ReadFile(n.name);
+  }
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
+  return fs_.Read(*path);
+}
+
+bool Drives::FileExists(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->Exists(n.name);
+  return HostPath(dosName).has_value();
+}
+
+WriteResult Drives::WriteFile(const std::string& dosName, const Bytes& bytes) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    if (!IsPlainFileName(n.name)) return WriteResult::NotFound;
+    return Volume(letter)->WriteFile(n.name, bytes);
+  }
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return WriteResult::NoDrive;
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path) return WriteResult::NotFound;
+  if (!fs_.Writable(*path)) return WriteResult::ReadOnly;
+  return fs_.ReplaceAtomically(*path, bytes) ? WriteResult::Ok : WriteResult::Failed;
+}
+
+bool Drives::DeleteFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->DeleteFile(n.name);
+  auto path = HostPath(dosName);
+  return path && fs_.Remove(*path);
+}
+
+bool Drives::RenameFile(const std::string& from, const std::string& to) {
+  DosName a = SplitDosName(from), b = SplitDosName(to);
+  char la = a.drive ? a.drive : current_, lb = b.drive ? b.drive : current_;
+  if (la != lb || !IsFileDrive(la)) return false;
+  auto source = HostPath(from);
+  auto target = ResolveOnFolder(Find(la)->folder, b.name);
+  return source && target && fs_.Rename(*source, *target);
+}
+
+std::optional<std::string> Drives::HostPath(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
+  return path;
+}
+
+}  // namespace qz9

@@ -1,0 +1,87 @@
+// Drives A to H as the PC saw them: file drives (host folders) and diskette drives
+// (raw images, several per drive make a disk changer). Files are named the DOS way.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace qz9 {
+
+class Fat12Volume;
+
+struct FreeSpace {
+  int sectorsPerCluster = 0;
+  int availableClusters = 0;
+  int bytesPerSector = 0;
+  int totalClusters = 0;
+};
+
+enum class WriteResult { Ok, NoDrive, NotFound, DiskFull, DirectoryFull, ReadOnly, Failed };
+
+// A DOS file name split into its drive letter (upper case, 0 for none) and its name.
+struct DosName {
+  char drive = 0;
+  std::string name;
+};
+DosName SplitDosName(const std::string& dosName);
+// True when the name stays inside its drive: no path separators, no "..", not empty.
+bool IsPlainFileName(const std::string& name);
+
+class Drives {
+ public:
+  Drives(HostFs& fs, int dosMajorVersion);
+  ~Drives();
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
+  void MapFolder(char letter, const std::string& dir);
+  void AddImage(char letter, const std::string& imagePath);
+  // The drive used for names without a drive letter.
+  void SetCurrent(char letter);
+  char Current() const { return current_; }
+
+  bool IsFileDrive(char letter) const;
+  bool IsDisketteDrive(char letter) const;
+  // Ctrl-F4: every drive with several images moves on to the next one.
+  void ChangeDisks();
+  // "A: NAME.IMG  B: ..." for the status row.
+  std::string StatusText() const;
+
+  // Absolute read of one 512-byte logical sector of drive 0 (A) to 3 (D); the BIOS status.
+  std::uint8_t SectorReader(int driveIndex, unsigned sector, std::uint8_t* buffer);
+  // driveNumber 1 for A, 2 for B, ...; all zeros when there is no diskette.
+  FreeSpace FreeSpaceQuery(int driveNumber);
+
+  std::optional<Bytes> ReadFile(const std::string& dosName);
+  bool FileExists(const std::string& dosName);
+  // Creates or replaces the whole file at once.
+  WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
+  bool DeleteFile(const std::string& dosName);
+  bool RenameFile(const std::string& from, const std::string& to);
+  // The host path of an existing file on a file drive, found case-insensitively.
+  std::optional<std::string> HostPath(const std::string& dosName);
+
+ private:
+  struct Drive {
+    std::string folder;               // file drive
+    std::vector<std::string> images;  // diskette drive
+    std::size_t loaded = 0;
+  };
+  const Drive* Find(char letter) const;
+  Fat12Volume* Volume(char letter);
+  // The host path for a name on a file drive; the existing spelling when one matches.
+  std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
+
+  HostFs& fs_;
+  int dosMajorVersion_;
+  char current_ = 'C';
+  std::map<char, Drive> drives_;
+  std::map<char, std::unique_ptr<Fat12Volume>> volumes_;
+};
+
+}  // namespace qz9

@@ -1,0 +1,98 @@
+// The machine the catalogue runs on: small interfaces for the PC services it needs.
+// The terminal implementation lives in platform/host, the in-memory one in memory_machine.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qz9 {
+
+class Screen;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One key as the PC keyboard delivers it: a character code, or an extended code
+// (the second byte after a zero byte).
+struct Key {
+  int code = 0;
+  bool extended = false;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Shows the visible page of the screen model (only what changed since the last call).
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void Present(const Screen& screen) = 0;
+  virtual bool ColourDisplay() const = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits up to timeoutMs for a key; nothing when none came. Blocks, never spins.
+  virtual std::optional<Key> ReadKey(int timeoutMs) = 0;
+  virtual void DiscardTypeAhead() = 0;
+  // Caps Lock counts 2, Num Lock 1.
+  virtual int LockState() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // A tone of hz for ticks of the PC timer (18.2 a second).
+  virtual void Tone(int hz, int ticks) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::string DateText() = 0;  // MM-DD-YYYY
+  virtual std::string TimeText() = 0;  // HH:MM:SS
+};
+
+// "LPT1:" and the line printer: one byte stream.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual bool Open() = 0;
+  virtual bool Write(const std::string& bytes) = 0;
+  virtual void Close() = 0;
+};
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  virtual int DosVersionQuery() = 0;
+  // Starts the host program for the DOS file name in place of this one.
+  // Returns only when it cannot be started.
+  virtual bool StartProgram(const std::string& hostPath) = 0;
+  // Restores the terminal, prints one line on standard error and ends the program.
+  [[noreturn]] virtual void Fatal(const std::string& text) = 0;
+};
+
+// Raw host storage under the drive map: plain paths, no DOS rules.
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+  enum class Kind { Missing, Directory, File };
+  virtual Kind Stat(const std::string& path) = 0;
+  // Names of the entries of a directory (no . or ..).
+  virtual std::optional<std::vector<std::string>> List(const std::string& dir) = 0;
+  virtual std::optional<Bytes> Read(const std::string& path) = 0;
+  // Reads count bytes at offset; fewer at the end of the file.
+  virtual std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) = 0;
+  // Writes a whole new file beside the old one, flushes it and renames it over the old one.
+  virtual bool ReplaceAtomically(const std::string& path, const Bytes& bytes) = 0;
+  // Overwrites bytes in place in an existing file (diskette images), flushed.
+  virtual bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) = 0;
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  virtual bool Remove(const std::string& path) = 0;
+  virtual bool Writable(const std::string& path) = 0;
+};
+
+}  // namespace qz9

@@ -1,0 +1,123 @@
+// The machine in memory.
+#include "platform/memory_machine.h"
+
+#include <algorithm>
+
+namespace qz9 {
+
+std::string MemoryFs::Parent(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+HostFs::Kind MemoryFs::Stat(const std::string& path) {
+  if (directories.count(path)) return Kind::Directory;
+  if (files.count(path)) return Kind::File;
+  return Kind::Missing;
+}
+
+std::optional<std::vector<std::string>> MemoryFs::List(const std::string& dir) {
+  if (!directories.count(dir)) return std::nullopt;
+  std::vector<std::string> names;
+  std::string prefix = dir == "/" ? "/" : dir + "/";
+  auto collect = [&](const std::string& path) {
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos)
+      names.push_back(path.substr(prefix.size()));
+  };
+  for (const auto& [path, bytes] : files) collect(path);
+  for (const auto& [path, flag] : directories) collect(path);
+  return names;
+}
+
+std::optional<Bytes> MemoryFs::Read(const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Bytes> MemoryFs::ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) {
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  const Bytes& b = it->second;
+  if (offset >= b.size()) return Bytes{};
+  auto end = std::min<std::uint64_t>(b.size(), offset + count);
+  return Bytes(b.begin() + static_cast<long>(offset), b.begin() + static_cast<long>(end));
+}
+
+bool MemoryFs::Writable(const std::string& path) {
+  if (readOnly_.count(path) && readOnly_[path]) return false;
+  std::string parent = Parent(path);
+  if (readOnly_.count(parent) && readOnly_[parent]) return false;
+  return true;
+}
+
+bool MemoryFs::Mutate(const std::string& path) {
+  ++mutations_;
+  if (failAfter_ > 0 && --failAfter_ == 0) return false;
+  if (!Writable(path)) return false;
+  return directories.count(Parent(path)) > 0;
+}
+
+bool MemoryFs::ReplaceAtomically(const std::string& path, const Bytes& bytes) {
+  if (!Mutate(path)) return false;
+  files[path] = bytes;
+  return true;
+}
+
+bool MemoryFs::WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) {
+  auto it = files.find(path);
+  if (it == files.end() || !Mutate(path)) return false;
+  Bytes& b = it->second;
+  if (b.size() < offset + bytes.size()) b.resize(offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(offset));
+  return true;
+}
+
+bool MemoryFs::Rename(const std::string& from, const std::string& to) {
+  auto it = files.find(from);
+  if (it == files.end() || !Mutate(to) || !Writable(from)) return false;
+  Bytes bytes = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(bytes);
+  return true;
+}
+
+bool MemoryFs::Remove(const std::string& path) {
+  if (!files.count(path) || !Mutate(path)) return false;
+  files.erase(path);
+  return true;
+}
+
+void MemoryFs::AddDirectory(const std::string& dir) { directories[dir] = true; }
+void MemoryFs::Put(const std::string& path, const Bytes& bytes) { files[path] = bytes; }
+void MemoryFs::Put(const std::string& path, const std::string& bytes) { files[path] = Bytes(bytes.begin(), bytes.end()); }
+void MemoryFs::SetReadOnly(const std::string& path, bool readOnly) { readOnly_[path] = readOnly; }
+
+std::optional<Key> ScriptedKeyboard::ReadKey(int) {
+  if (keys.empty()) {
+    if (++exhausted > 200) throw KeysExhausted();
+    return Key{27, false};
+  }
+  Key k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+void ScriptedKeyboard::Type(const std::string& text) {
+  for (unsigned char c : text) keys.push_back(Key{c, false});
+}
+
+void ScriptedKeyboard::Press(int extendedCode) { keys.push_back(Key{extendedCode, true}); }
+
+MemoryMachine::MemoryMachine(bool colour, int dosVersion) : display(colour), drives(fs, dosVersion) {
+  launcher.dosVersion = dosVersion;
+  options.dos = dosVersion;
+  options.mono = !colour;
+  fs.AddDirectory("/");
+  fs.AddDirectory("/c");
+  drives.MapFolder('C', "/c");
+  drives.SetCurrent('C');
+}
+
+}  // namespace qz9

@@ -1,0 +1,147 @@
+// The machine in memory, for tests and fuzzing: scripted keys, readable screen,
+// settable clock and lock state, files and images as bytes.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "platform/options.h"
+
+namespace qz9 {
+
+class MemoryFs : public HostFs {
+ public:
+  Kind Stat(const std::string& path) override;
+  std::optional<std::vector<std::string>> List(const std::string& dir) override;
+  std::optional<Bytes> Read(const std::string& path) override;
+  std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
+  bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
+  bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool Remove(const std::string& path) override;
+  bool Writable(const std::string& path) override;
+
+  void AddDirectory(const std::string& dir);
+  void Put(const std::string& path, const Bytes& bytes);
+  void Put(const std::string& path, const std::string& bytes);
+  // Files under a read-only directory (or read-only files) refuse every change.
+  void SetReadOnly(const std::string& path, bool readOnly = true);
+  // Makes the n-th mutating call from now fail (1 = the next one); 0 switches it off.
+  void FailAfter(int mutations) { failAfter_ = mutations; }
+  int Mutations() const { return mutations_; }
+
+  std::map<std::string, Bytes> files;
+  std::map<std::string, bool> directories;
+
+ private:
+  bool Mutate(const std::string& path);
+  static std::string Parent(const std::string& path);
+  std::map<std::string, bool> readOnly_;
+  int failAfter_ = 0;
+  int mutations_ = 0;
+};
+
+// Thrown when a test's keys ran out long ago, so that every loop unwinds.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted() : std::runtime_error("scripted keys exhausted") {}
+};
+// Thrown by the memory launcher's Fatal.
+struct FatalCalled : std::runtime_error {
+  explicit FatalCalled(const std::string& text) : std::runtime_error(text) {}
+};
+
+class ScriptedKeyboard : public Keyboard {
+ public:
+  std::optional<Key> ReadKey(int timeoutMs) override;
+  void DiscardTypeAhead() override {}
+  int LockState() override { return lockState; }
+
+  // Characters as typed ("5", "Y"); "\r" Enter, "\x1b" Esc, "\b" Backspace.
+  void Type(const std::string& text);
+  void Press(int extendedCode);
+  void Push(Key key) { keys.push_back(key); }
+  // A key that, when read, runs a hook instead (e.g. changes the lock state) and reads on.
+  std::deque<Key> keys;
+  int lockState = 0;
+  // Reads answered with Esc after the script ended.
+  int exhausted = 0;
+};
+
+class MemoryDisplay : public Display {
+ public:
+  explicit MemoryDisplay(bool colour = true) : colour_(colour) {}
+  void Present(const Screen&) override { ++presents; }
+  bool ColourDisplay() const override { return colour_; }
+  int presents = 0;
+
+ private:
+  bool colour_;
+};
+
+class FakeClock : public Clock {
+ public:
+  std::string DateText() override { return date; }
+  std::string TimeText() override { return time; }
+  std::string date = "12-22-1986";
+  std::string time = "10:30:00";
+};
+
+class MemorySpeaker : public Speaker {
+ public:
+  void Tone(int hz, int ticks) override { tones.push_back({hz, ticks}); }
+  std::vector<std::pair<int, int>> tones;
+};
+
+class MemoryPrinter : public Printer {
+ public:
+  bool Open() override {
+    if (fails) return false;
+    open = true;
+    return true;
+  }
+  bool Write(const std::string& bytes) override {
+    if (!open || fails) return false;
+    output += bytes;
+    return true;
+  }
+  void Close() override { open = false; }
+  std::string output;
+  bool open = false;
+  bool fails = false;
+};
+
+class MemoryLauncher : public Launcher {
+ public:
+  int DosVersionQuery() override { return dosVersion; }
+  bool StartProgram(const std::string& hostPath) override {
+    tried.push_back(hostPath);
+    return startable.count(hostPath) > 0;
+  }
+  [[noreturn]] void Fatal(const std::string& text) override { throw FatalCalled(text); }
+  int dosVersion = 2;
+  std::vector<std::string> tried;
+  std::map<std::string, bool> startable;
+};
+
+// Everything a Program needs, in memory. Drive C is the folder "/c", the current drive.
+struct MemoryMachine {
+  explicit MemoryMachine(bool colour = true, int dosVersion = 2);
+
+  MemoryFs fs;
+  ScriptedKeyboard keyboard;
+  MemoryDisplay display;
+  FakeClock clock;
+  MemorySpeaker speaker;
+  MemoryPrinter printer;
+  MemoryLauncher launcher;
+  Drives drives;
+  MachineOptions options;
+};
+
+}  // namespace qz9

@@ -1,0 +1,61 @@
+// The directory reader: drive choice and sector reading, directory parsing,
+// naming the disk being read, sorting the entry list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qz9 {
+
+struct Program;
+
+constexpr int EntryListRows = 112;
+
+struct DirectoryEntry {
+  std::string name;         // 12 characters
+  std::string date;         // 8 characters
+  std::string size;         // size text
+  std::string category;
+  std::string description;
+};
+
+struct EntryList {
+  // Row 0 is scratch; rows 1 to 112, and one spare row for a made-up volume-name row.
+  std::array<DirectoryEntry, EntryListRows + 2> rows{};
+  int count = 0;
+  int volumeNameRow = 0;
+  int nextRow = 1;
+};
+
+struct DiskTypeRow {
+  const char* name;  // 20 characters
+  int capacity;      // K
+};
+// Rows 1 to 4: single-sided 9, double-sided 9, single-sided 8, double-sided 8 sectors.
+extern const std::array<DiskTypeRow, 5> DiskTypeTable;
+
+struct Reader {
+  qz9::EntryList EntryList;
+  int DiskType = 0;
+  std::array<std::uint8_t, 512> SectorBuffer{};
+  int driveIndex = 0;
+  std::string driveLetter;
+  int clusterSize = 512;
+  float spaceUsedSum = 0;
+  std::string freeSpaceText;
+  // The disk being read.
+  std::string currentDiskName;  // 8 characters once named
+  std::string lastDiskRead;
+  bool updateFlag = false;
+  int diskPosition = 0;
+};
+
+void ReadDiskDirectory(Program& p);
+void DecodeEntry(Program& p, const std::uint8_t* entry);
+void SortEntries(Program& p);
+void SortEntriesByCategory(Program& p);
+void MoveLabelToFront(Program& p);
+void NameDisk(Program& p);
+
+}  // namespace qz9
