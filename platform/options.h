@@ -20,9 +20,11 @@ struct MachineOptions {
 struct OptionsParse {
   enum class Outcome { Run, Help, Version, Error } outcome = Outcome::Run;
   MachineOptions options;
-  std::string message;  // the help text, or the one-line error
+  std::string message;  // the help or version text, or the one-line error
 };
 
+// Reads the arguments after the program name. The first error, --help or --version met
+// decides the outcome; --drive paths are checked to be folders, files or block devices.
 OptionsParse ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace qz9

@@ -1,0 +1,15 @@
+// The PC's character set, code page 437, as Unicode: how the screen's bytes are shown
+// and how typed Unicode characters come back to bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace qz9 {
+
+// The glyph the PC shows for a byte (codes 0-31 and 127 as their graphic forms).
+char32_t Cp437ToUnicode(std::uint8_t code);
+// The byte of code page 437 for a character from 128 up; nothing for other characters.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+}  // namespace qz9
