@@ -1,31 +1,455 @@
-// FAT12 volume: minimal sector access until the full volume lands.
+// FAT12 volume over a raw diskette image. Every value taken from the image is checked
+// before use: a damaged image gives a read status or a refusal, never a wild access.
+// Writes put the data clusters first, then the FAT copies, then the directory entry,
+// so that an interruption never leaves an entry pointing at clusters not yet written.
 #include "platform/fat12.h"
 
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace qz9 {
+
+namespace {
+
+constexpr unsigned EntrySize = 32;
+constexpr unsigned MaxFat12Clusters = 4084;
+constexpr unsigned EndOfChain = 0xFFF;
+constexpr std::uint8_t AttrReadOnly = 0x01;
+constexpr std::uint8_t AttrVolume = 0x08;
+constexpr std::uint8_t AttrDirectory = 0x10;
+constexpr std::uint8_t AttrArchive = 0x20;
+constexpr std::uint8_t AttrLongName = 0x0F;
+constexpr std::uint8_t Unused = 0x00;
+constexpr std::uint8_t Deleted = 0xE5;
+
+// Boot sector parameter block offsets.
+constexpr unsigned BpbBytesPerSector = 0x0B;
+constexpr unsigned BpbSectorsPerCluster = 0x0D;
+constexpr unsigned BpbReserved = 0x0E;
+constexpr unsigned BpbFatCount = 0x10;
+constexpr unsigned BpbRootEntries = 0x11;
+constexpr unsigned BpbTotalSectors16 = 0x13;
+constexpr unsigned BpbMedia = 0x15;
+constexpr unsigned BpbSectorsPerFat = 0x16;
+constexpr unsigned BpbSectorsPerTrack = 0x18;
+constexpr unsigned BpbHeads = 0x1A;
+constexpr unsigned BpbTotalSectors32 = 0x20;
+
+// Directory entry offsets.
+constexpr unsigned DirAttr = 11;
+constexpr unsigned DirTime = 22;
+constexpr unsigned DirDate = 24;
+constexpr unsigned DirCluster = 26;
+constexpr unsigned DirSize = 28;
+
+unsigned Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void Put16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  Put16(p, v & 0xFFFF);
+  Put16(p + 2, v >> 16);
+}
+
+// A layout whose parts fit together: a FAT12 with room for all its clusters.
+bool Consistent(const Fat12Layout& l) {
+  if (l.sectorsPerCluster == 0 || l.sectorsPerCluster > 128 || l.fatCount == 0 || l.sectorsPerFat == 0 ||
+      l.rootEntries == 0 || l.reservedSectors == 0)
+    return false;
+  // 16-bit fields: these products cannot overflow 32 bits.
+  if (l.totalSectors <= l.DataStart()) return false;
+  unsigned clusters = l.ClusterCount();
+  if (clusters == 0 || clusters > MaxFat12Clusters) return false;
+  return l.sectorsPerFat * ImageSectorSize * 2 / 3 >= clusters + 2;
+}
+
+unsigned FatEntry(const Bytes& fat, unsigned n) {
+  std::size_t at = n + n / 2;
+  if (at + 1 >= fat.size()) return 0xFF7;  // outside the table: unusable
+  unsigned v = fat[at] | (fat[at + 1] << 8);
+  return (n & 1) ? v >> 4 : v & 0xFFF;
+}
+
+void SetFatEntry(Bytes& fat, unsigned n, unsigned value) {
+  std::size_t at = n + n / 2;
+  if (at + 1 >= fat.size()) return;
+  if (n & 1) {
+    fat[at] = static_cast<std::uint8_t>((fat[at] & 0x0F) | ((value << 4) & 0xF0));
+    fat[at + 1] = static_cast<std::uint8_t>(value >> 4);
+  } else {
+    fat[at] = static_cast<std::uint8_t>(value);
+    fat[at + 1] = static_cast<std::uint8_t>((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+  }
+}
+
+// The clusters of a chain from start, in order; nothing when it is broken or loops.
+std::optional<std::vector<unsigned>> Chain(const Bytes& fat, unsigned start, unsigned clusterCount) {
+  std::vector<unsigned> chain;
+  std::vector<bool> seen(clusterCount + 2, false);
+  unsigned c = start;
+  for (;;) {
+    if (c < 2 || c > clusterCount + 1 || seen[c]) return std::nullopt;
+    seen[c] = true;
+    chain.push_back(c);
+    unsigned next = FatEntry(fat, c);
+    if (next >= 0xFF8) return chain;
+    c = next;
+  }
+}
+
+std::uint8_t UpperAscii(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
+
+bool ValidNameByte(std::uint8_t c) {
+  if (c < 0x21 || c == 0x7F) return false;
+  static const std::string refused = "\"*+,./:;<=>?[\\]|";
+  return refused.find(static_cast<char>(c)) == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<Fat12Layout> StandardLayout(std::uint8_t mediaByte) {
+  Fat12Layout l;
+  l.reservedSectors = 1;
+  l.fatCount = 2;
+  l.mediaByte = mediaByte;
+  switch (mediaByte) {
+    case 0xFE: l.sectorsPerCluster = 1, l.sectorsPerFat = 1, l.rootEntries = 64, l.totalSectors = 320, l.sectorsPerTrack = 8, l.heads = 1; break;
+    case 0xFC: l.sectorsPerCluster = 1, l.sectorsPerFat = 2, l.rootEntries = 64, l.totalSectors = 360, l.sectorsPerTrack = 9, l.heads = 1; break;
+    case 0xFF: l.sectorsPerCluster = 2, l.sectorsPerFat = 1, l.rootEntries = 112, l.totalSectors = 640, l.sectorsPerTrack = 8, l.heads = 2; break;
+    case 0xFD: l.sectorsPerCluster = 2, l.sectorsPerFat = 2, l.rootEntries = 112, l.totalSectors = 720, l.sectorsPerTrack = 9, l.heads = 2; break;
+    default: return std::nullopt;
+  }
+  return l;
+}
+
+std::optional<Fat12Layout> LayoutOf(const Bytes& bootSector, const Bytes& fatSector) {
+  std::optional<Fat12Layout> standard;
+  if (!fatSector.empty()) standard = StandardLayout(fatSector[0]);
+  if (bootSector.size() >= ImageSectorSize) {
+    const std::uint8_t* b = bootSector.data();
+    Fat12Layout l;
+    l.sectorsPerCluster = b[BpbSectorsPerCluster];
+    l.reservedSectors = Le16(b + BpbReserved);
+    l.fatCount = b[BpbFatCount];
+    l.rootEntries = Le16(b + BpbRootEntries);
+    l.sectorsPerFat = Le16(b + BpbSectorsPerFat);
+    l.totalSectors = Le16(b + BpbTotalSectors16);
+    if (l.totalSectors == 0) l.totalSectors = std::min<std::uint32_t>(Le32(b + BpbTotalSectors32), 0xFFFFFF);
+    l.mediaByte = fatSector.empty() ? b[BpbMedia] : fatSector[0];
+    l.fromParameterBlock = true;
+    bool usable = Le16(b + BpbBytesPerSector) == ImageSectorSize && l.sectorsPerCluster != 0 &&
+                  l.reservedSectors != 0 && l.fatCount != 0 && l.rootEntries != 0;
+    if (usable && Consistent(l)) {
+      unsigned spt = Le16(b + BpbSectorsPerTrack), heads = Le16(b + BpbHeads);
+      auto media = StandardLayout(b[BpbMedia]);
+      if (!media) media = standard;
+      // Tracks of 8 or 9 sectors on one or two sides; else what the media byte says.
+      l.sectorsPerTrack = (spt == 8 || spt == 9) ? spt : (media ? media->sectorsPerTrack : 8);
+      l.heads = (heads == 1 || heads == 2) ? heads : (media ? media->heads : 2);
+      return l;
+    }
+  }
+  return standard;
+}
+
+std::optional<std::array<std::uint8_t, 11>> DirectoryName(const std::string& name) {
+  std::string base = name, ext;
+  auto point = name.find('.');
+  if (point != std::string::npos) {
+    base = name.substr(0, point);
+    ext = name.substr(point + 1);
+  }
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+  std::array<std::uint8_t, 11> out;
+  out.fill(' ');
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(base[i]);
+    if (!ValidNameByte(c)) return std::nullopt;
+    out[i] = UpperAscii(c);
+  }
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(ext[i]);
+    if (!ValidNameByte(c)) return std::nullopt;
+    out[8 + i] = UpperAscii(c);
+  }
+  // A first byte of E5 marks a deleted entry; DOS stores such a name with 05.
+  if (out[0] == Deleted) out[0] = 0x05;
+  return out;
+}
+
+DosStamp DosStampNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (const std::tm* t = std::localtime(&now)) local = *t;
+  int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  DosStamp s;
+  s.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  s.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (std::min(local.tm_sec, 59) / 2));
+  return s;
+}
+
+struct Fat12Volume::Loaded {
+  Fat12Layout layout;
+  Bytes fat;   // the first copy
+  Bytes root;  // the whole root directory
+
+  unsigned Clusters() const { return layout.ClusterCount(); }
+  std::uint8_t* Entry(unsigned slot) { return root.data() + slot * EntrySize; }
+  const std::uint8_t* Entry(unsigned slot) const { return root.data() + slot * EntrySize; }
+  std::uint64_t ClusterOffset(unsigned c) const {
+    return (static_cast<std::uint64_t>(layout.DataStart()) + static_cast<std::uint64_t>(c - 2) * layout.sectorsPerCluster) *
+           ImageSectorSize;
+  }
+  // The slot of a file (not a label, subdirectory name or long-name fragment) of that name.
+  std::optional<unsigned> Find(const std::array<std::uint8_t, 11>& name) const {
+    for (unsigned slot = 0; slot < layout.rootEntries; ++slot) {
+      const std::uint8_t* e = Entry(slot);
+      if (e[0] == Unused) break;
+      if (e[0] == Deleted || e[DirAttr] == AttrLongName || (e[DirAttr] & AttrVolume)) continue;
+      bool same = true;
+      for (unsigned i = 0; i < 11 && same; ++i) same = UpperAscii(e[i]) == name[i];
+      if (same) return slot;
+    }
+    return std::nullopt;
+  }
+};
 
 Fat12Volume::Fat12Volume(HostFs& fs, std::string imagePath, bool dos1Numbering)
     : fs_(fs), path_(std::move(imagePath)), dos1_(dos1Numbering) {}
 
+std::optional<Fat12Layout> Fat12Volume::Layout() {
+  auto boot = fs_.ReadAt(path_, 0, ImageSectorSize);
+  auto fat = fs_.ReadAt(path_, ImageSectorSize, ImageSectorSize);
+  if (!boot || boot->size() < ImageSectorSize) return std::nullopt;
+  if (!fat || fat->size() < ImageSectorSize) fat = Bytes{};
+  return LayoutOf(*boot, *fat);
+}
+
+std::optional<std::uint64_t> Fat12Volume::ImageSector(unsigned logical) {
+  if (!dos1_ || logical < 8) return logical;
+  // Without a known layout, the first DOS's own: 8 sectors a track, two sides.
+  unsigned spt = 8, heads = 2;
+  if (auto l = Layout()) spt = l->sectorsPerTrack, heads = l->heads;
+  unsigned track = (logical % 320) / 8, side = logical / 320, sector = logical % 8;
+  if (side >= heads) return std::nullopt;
+  return (static_cast<std::uint64_t>(track) * heads + side) * spt + sector;
+}
+
 std::uint8_t Fat12Volume::ReadSector(unsigned logical, std::uint8_t* buffer) {
-  std::uint64_t index = logical;
-  if (dos1_) {
-    unsigned n = logical;
-    unsigned track = (n % 320) / 8, side = n / 320, sector = n % 8;
-    index = (static_cast<std::uint64_t>(track) * 2 + side) * 9 + sector;  // fixed below by the full volume
-  }
-  auto bytes = fs_.ReadAt(path_, index * 512, 512);
-  if (!bytes) return 0x80;
-  if (bytes->size() < 512) return 0x04;
+  // An image that cannot be opened is an empty drive; one that fails later, a read error.
+  if (fs_.Stat(path_) != HostFs::Kind::File || !fs_.ReadAt(path_, 0, 0)) return 0x80;
+  auto index = ImageSector(logical);
+  if (!index) return 0x04;
+  auto bytes = fs_.ReadAt(path_, *index * ImageSectorSize, ImageSectorSize);
+  if (!bytes) return 0x10;
+  if (bytes->size() < ImageSectorSize) return 0x04;
   std::copy(bytes->begin(), bytes->end(), buffer);
   return 0;
 }
 
-FreeSpace Fat12Volume::QueryFreeSpace() { return {}; }
-std::optional<Bytes> Fat12Volume::ReadFile(const std::string&) { return std::nullopt; }
-bool Fat12Volume::Exists(const std::string&) { return false; }
-WriteResult Fat12Volume::WriteFile(const std::string&, const Bytes&) { return WriteResult::Failed; }
-bool Fat12Volume::DeleteFile(const std::string&) { return false; }
+std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
+  auto layout = Layout();
+  if (!layout) return std::nullopt;
+  Loaded v;
+  v.layout = *layout;
+  std::size_t fatBytes = static_cast<std::size_t>(layout->sectorsPerFat) * ImageSectorSize;
+  std::size_t rootBytes = static_cast<std::size_t>(layout->RootSectors()) * ImageSectorSize;
+  auto fat = fs_.ReadAt(path_, static_cast<std::uint64_t>(layout->reservedSectors) * ImageSectorSize, fatBytes);
+  auto root = fs_.ReadAt(path_, static_cast<std::uint64_t>(layout->RootStart()) * ImageSectorSize, rootBytes);
+  if (!fat || fat->size() < fatBytes || !root || root->size() < rootBytes) return std::nullopt;
+  v.fat = std::move(*fat);
+  v.root = std::move(*root);
+  return v;
+}
+
+FreeSpace Fat12Volume::QueryFreeSpace() {
+  auto v = Load();
+  if (!v) return {};
+  FreeSpace f;
+  f.sectorsPerCluster = static_cast<int>(v->layout.sectorsPerCluster);
+  f.bytesPerSector = static_cast<int>(ImageSectorSize);
+  f.totalClusters = static_cast<int>(v->Clusters());
+  for (unsigned c = 2; c < v->Clusters() + 2; ++c)
+    if (FatEntry(v->fat, c) == 0) ++f.availableClusters;
+  return f;
+}
+
+std::optional<Bytes> Fat12Volume::ReadFile(const std::string& name) {
+  auto dosName = DirectoryName(name);
+  if (!dosName) return std::nullopt;
+  auto v = Load();
+  if (!v) return std::nullopt;
+  auto slot = v->Find(*dosName);
+  if (!slot) return std::nullopt;
+  const std::uint8_t* e = v->Entry(*slot);
+  if (e[DirAttr] & AttrDirectory) return std::nullopt;
+  std::uint32_t size = Le32(e + DirSize);
+  Bytes data;
+  if (size == 0) return data;
+  auto chain = Chain(v->fat, Le16(e + DirCluster), v->Clusters());
+  std::uint64_t clusterBytes = v->layout.ClusterBytes();
+  // A chain too short for the size is a damaged file, not a shorter one.
+  if (!chain || chain->size() * clusterBytes < size) return std::nullopt;
+  data.reserve(size);
+  for (unsigned c : *chain) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(clusterBytes, size - data.size()));
+    auto part = fs_.ReadAt(path_, v->ClusterOffset(c), want);
+    if (!part || part->size() < want) return std::nullopt;
+    data.insert(data.end(), part->begin(), part->end());
+    if (data.size() == size) break;
+  }
+  return data;
+}
+
+bool Fat12Volume::Exists(const std::string& name) {
+  auto dosName = DirectoryName(name);
+  if (!dosName) return false;
+  auto v = Load();
+  if (!v) return false;
+  auto slot = v->Find(*dosName);
+  return slot && !(v->Entry(*slot)[DirAttr] & AttrDirectory);
+}
+
+bool Fat12Volume::WriteFats(const Loaded& v) {
+  for (unsigned k = 0; k < v.layout.fatCount; ++k) {
+    std::uint64_t at = (static_cast<std::uint64_t>(v.layout.reservedSectors) + std::uint64_t{k} * v.layout.sectorsPerFat) *
+                       ImageSectorSize;
+    if (!fs_.WriteAt(path_, at, v.fat)) return false;
+  }
+  return true;
+}
+
+bool Fat12Volume::WriteRootSector(const Loaded& v, unsigned sector) {
+  auto first = v.root.begin() + static_cast<long>(sector * ImageSectorSize);
+  Bytes bytes(first, first + ImageSectorSize);
+  return fs_.WriteAt(path_, (static_cast<std::uint64_t>(v.layout.RootStart()) + sector) * ImageSectorSize, bytes);
+}
+
+WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
+  auto dosName = DirectoryName(name);
+  if (!dosName) return WriteResult::NotFound;
+  if (fs_.Stat(path_) != HostFs::Kind::File) return WriteResult::NoDrive;
+  if (!fs_.Writable(path_)) return WriteResult::ReadOnly;
+  auto loaded = Load();
+  if (!loaded) return WriteResult::Failed;
+  Loaded& v = *loaded;
+  const unsigned clusters = v.Clusters();
+  // The whole data area must lie inside the image, or writes would grow the file.
+  std::uint64_t end = v.ClusterOffset(clusters + 2);
+  auto last = fs_.ReadAt(path_, end - 1, 1);
+  if (!last || last->size() != 1) return WriteResult::Failed;
+
+  auto existing = v.Find(*dosName);
+  std::vector<unsigned> oldChain;
+  if (existing) {
+    const std::uint8_t* e = v.Entry(*existing);
+    if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
+    if (e[DirAttr] & AttrReadOnly) return WriteResult::ReadOnly;
+    // A broken old chain is left allocated rather than freed on a guess.
+    if (Le16(e + DirCluster) != 0)
+      if (auto chain = Chain(v.fat, Le16(e + DirCluster), clusters)) oldChain = *chain;
+  }
+  std::vector<unsigned> freeClusters;
+  for (unsigned c = 2; c < clusters + 2; ++c)
+    if (FatEntry(v.fat, c) == 0) freeClusters.push_back(c);
+
+  if (bytes.size() > 0xFFFFFFFFu) return WriteResult::DiskFull;
+  std::uint64_t clusterBytes = v.layout.ClusterBytes();
+  std::size_t need = static_cast<std::size_t>((bytes.size() + clusterBytes - 1) / clusterBytes);
+  if (need > freeClusters.size() + oldChain.size()) return WriteResult::DiskFull;
+
+  std::optional<unsigned> slot = existing;
+  bool atEnd = false;
+  if (!slot) {
+    for (unsigned s = 0; s < v.layout.rootEntries; ++s) {
+      std::uint8_t first = v.Entry(s)[0];
+      if (first == Deleted || first == Unused) {
+        slot = s;
+        atEnd = first == Unused;
+        break;
+      }
+    }
+    if (!slot) return WriteResult::DirectoryFull;
+  }
+  const unsigned entrySector = *slot * EntrySize / ImageSectorSize;
+
+  // When the new file fits only in the old one's place, the old entry goes first,
+  // so that no entry ever names clusters being overwritten.
+  bool reuseOld = need > freeClusters.size();
+  std::vector<unsigned> allocation = freeClusters;
+  if (reuseOld) {
+    v.Entry(*slot)[0] = Deleted;
+    if (!WriteRootSector(v, entrySector)) return WriteResult::Failed;
+    for (unsigned c : oldChain) SetFatEntry(v.fat, c, 0);
+    allocation.insert(allocation.end(), oldChain.begin(), oldChain.end());
+    std::sort(allocation.begin(), allocation.end());
+    oldChain.clear();
+  }
+  allocation.resize(need);
+
+  // Data, in runs of neighbouring clusters, the last cluster padded with zeros.
+  for (std::size_t i = 0; i < need;) {
+    std::size_t j = i + 1;
+    while (j < need && allocation[j] == allocation[j - 1] + 1) ++j;
+    std::size_t from = i * clusterBytes, to = std::min<std::size_t>(j * clusterBytes, bytes.size());
+    Bytes run(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+    run.resize((j - i) * clusterBytes, 0);
+    if (!fs_.WriteAt(path_, v.ClusterOffset(allocation[i]), run)) return WriteResult::Failed;
+    i = j;
+  }
+  for (std::size_t i = 0; i < need; ++i) SetFatEntry(v.fat, allocation[i], i + 1 < need ? allocation[i + 1] : EndOfChain);
+  if (!WriteFats(v)) return WriteResult::Failed;
+
+  std::uint8_t* e = v.Entry(*slot);
+  std::fill(e, e + EntrySize, 0);
+  std::copy(dosName->begin(), dosName->end(), e);
+  e[DirAttr] = AttrArchive;
+  DosStamp stamp = stamp_ ? *stamp_ : DosStampNow();
+  Put16(e + DirTime, stamp.time);
+  Put16(e + DirDate, stamp.date);
+  Put16(e + DirCluster, need ? allocation[0] : 0);
+  Put32(e + DirSize, static_cast<std::uint32_t>(bytes.size()));
+  // Filling the end-of-directory slot: the slot after it must mark the end now,
+  // so that leftovers behind the old end stay unseen.
+  if (atEnd && *slot + 1 < v.layout.rootEntries && v.Entry(*slot + 1)[0] != Unused) {
+    v.Entry(*slot + 1)[0] = Unused;
+    unsigned nextSector = (*slot + 1) * EntrySize / ImageSectorSize;
+    if (nextSector != entrySector && !WriteRootSector(v, nextSector)) return WriteResult::Failed;
+  }
+  if (!WriteRootSector(v, entrySector)) return WriteResult::Failed;
+
+  // The old clusters of a replaced file are given back only now.
+  if (!oldChain.empty()) {
+    for (unsigned c : oldChain) SetFatEntry(v.fat, c, 0);
+    if (!WriteFats(v)) return WriteResult::Failed;
+  }
+  return WriteResult::Ok;
+}
+
+bool Fat12Volume::DeleteFile(const std::string& name) {
+  auto dosName = DirectoryName(name);
+  if (!dosName || fs_.Stat(path_) != HostFs::Kind::File || !fs_.Writable(path_)) return false;
+  auto loaded = Load();
+  if (!loaded) return false;
+  Loaded& v = *loaded;
+  auto slot = v.Find(*dosName);
+  if (!slot) return false;
+  std::uint8_t* e = v.Entry(*slot);
+  if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
+  auto chain = Le16(e + DirCluster) ? Chain(v.fat, Le16(e + DirCluster), v.Clusters()) : std::nullopt;
+  e[0] = Deleted;
+  if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return false;
+  if (chain) {
+    for (unsigned c : *chain) SetFatEntry(v.fat, c, 0);
+    if (!WriteFats(v)) return false;
+  }
+  return true;
+}
 
 }  // namespace qz9
