@@ -1,0 +1,51 @@
+// Steps of a qz9-read session that many end-to-end tests share: the screens a user passes
+// on the way to the menu, the expected title and menu, the way out, and the checks that the
+// terminal was given back.
+#pragma once
+
+#include <string>
+
+#include "terminal.h"
+#include "workspace.h"
+
+namespace qz9::e2e {
+
+// Key bytes as an xterm-like terminal sends them.
+inline constexpr const char* Enter = "\r";
+inline constexpr const char* Esc = "\x1b";
+inline constexpr const char* CtrlC = "\x03";
+inline constexpr const char* CtrlF4 = "\x1b[1;5S";
+inline constexpr const char* Up = "\x1b[A";
+inline constexpr const char* Down = "\x1b[B";
+
+// The title screen under DOS 2 and DOS 1, and the menu, as 25 rows (trailing blanks trimmed).
+std::string TitleScreen(int dosVersion = 2);
+std::string MenuScreen();
+
+// Types Esc after the pause that lets the program tell a lone Esc from an Alt key.
+void TypeEsc(Terminal& t);
+
+// Waits for the screen to equal the expected rows (the first 25 rows of a larger terminal).
+// On a mismatch the test fails with both screens.
+bool ExpectScreen(Terminal& t, const std::string& expected, int timeoutMs = DefaultTimeoutMs);
+// The first 25 rows, as ExpectScreen compares them.
+std::string Top25(const Terminal& t);
+
+// From launch to the title screen: answers the data-drive prompt of a missing index with Esc
+// when it comes.
+void ReachTitle(Terminal& t, int dosVersion = 2);
+// From launch to the menu.
+void ReachMenu(Terminal& t, int dosVersion = 2);
+// Back at the menu after a function (waits for its last row).
+bool BackAtMenu(Terminal& t, int timeoutMs = DefaultTimeoutMs);
+// Q at the menu: the program ends with status 0 and the terminal is given back.
+void QuitFromMenu(Terminal& t);
+
+// The terminal is as it was before the program took it: line editing and echo on, the
+// cursor shown, the normal screen back where the terminal has an alternate one.
+void ExpectTerminalRestored(const Terminal& t, const std::string& term = "xterm-256color");
+
+// The capability string of a terminal type, from its terminfo entry ("" when it has none).
+std::string TerminfoString(const std::string& term, const std::string& capability);
+
+}  // namespace qz9::e2e
