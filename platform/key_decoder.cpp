@@ -145,6 +145,9 @@ KeyTable BuildKeyTable(const std::function<std::optional<std::string>(const char
     std::optional<std::string> s = lookup(cap.name);
     // Only escape sequences: a terminal whose key sends a plain byte keeps that byte's meaning.
     if (!s || s->size() < 2 || (*s)[0] != '\x1b' || ((*s)[1] != '[' && (*s)[1] != 'O')) continue;
+    // The modified keys (kf28 is Ctrl-F4 in xterm's numbering) only add what is unknown:
+    // rxvt numbers its function keys otherwise, and its kf28 is Ctrl-F6.
+    if (cap.modifiers != 0 && t.count(*s)) continue;
     t[*s] = PcKey(cap.key, cap.modifiers);
   }
   return t;
@@ -205,6 +208,9 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
         sequence_ += static_cast<char>(b);
       } else if (b == Esc) {
         out.push_back(Character(27));  // the first Esc stands alone; the second may start a sequence
+      } else if (b == '\t') {
+        out.push_back(Extended(15));  // the linux console's Shift-Tab
+        Reset();
       } else if (std::optional<int> alt = AltCode(b)) {
         out.push_back(Extended(*alt));
         Reset();

@@ -81,7 +81,7 @@ TEST(KeyDecoder, CursorAndEditingKeysInEveryCommonForm) {
          {"\x1bOd", {Ext(115)}}, {"\x1bOc", {Ext(116)}}, {"\x1b[8^", {Ext(117)}}, {"\x1b[4;5~", {Ext(117)}},
          // Shift alone gives the plain PC code; Alt its own
          {"\x1b[1;2A", {Ext(72)}}, {"\x1b[a", {Ext(72)}}, {"\x1b[1;3A", {Ext(152)}}, {"\x1b[3;5~", {Ext(147)}},
-         {"\x1b[Z", {Ext(15)}}});
+         {"\x1b[Z", {Ext(15)}}, {"\x1b\t", {Ext(15)}}});
 }
 
 TEST(KeyDecoder, FunctionKeysAndTheDiskChangeKey) {
@@ -192,6 +192,16 @@ TEST(KeyDecoder, TerminalDescriptionOverridesAndAdds) {
          {"\x1b[3~", {Ext(83)}},
          {"\x1b[1;5S", {ChangeDisks}}},
         &d);
+}
+
+TEST(KeyDecoder, RxvtFunctionKeyNumberingKeepsCtrlF4) {
+  // rxvt calls Ctrl-F6 its F28; the disk change stays on Ctrl-F4.
+  KeyDecoder d(BuildKeyTable([](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "kf28") return "\x1b[17^";
+    if (std::string(name) == "kLFT5") return "\x1bOd";
+    return std::nullopt;
+  }));
+  Check({{"\x1b[17^", {Ext(99)}}, {"\x1b[14^", {ChangeDisks}}, {"\x1bOd", {Ext(115)}}}, &d);
 }
 
 TEST(KeyDecoder, ResetDropsAHalfSequence) {
