@@ -53,6 +53,20 @@ std::string MenuScreen() {
   });
 }
 
+std::string DiskNamesScreen(const std::vector<std::string>& texts) {
+  std::vector<Placed> placed = {{1, 28, "Names of Disks in Catalog"}, {2, 27, "╞════════════╦════════════╡"}};
+  for (int row = 3; row <= 22; ++row) {
+    std::size_t left = static_cast<std::size_t>(row - 4), right = left + 18;
+    bool inColumn = row >= 4 && row <= 21;
+    if (inColumn && left < texts.size()) placed.push_back({row, 1, texts[left]});
+    placed.push_back({row, 40, "║"});
+    if (inColumn && right < texts.size()) placed.push_back({row, 42, texts[right]});
+  }
+  placed.push_back({23, 27, "╞════════════╩════════════╡"});
+  placed.push_back({25, 29, PauseText});
+  return ScreenOf(placed);
+}
+
 void TypeEsc(Terminal& t) {
   t.Type(Esc);
   // A lone Esc is told from the start of a key sequence by the pause after it.

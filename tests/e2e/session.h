@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "terminal.h"
 #include "workspace.h"
@@ -21,6 +22,10 @@ inline constexpr const char* Down = "\x1b[B";
 // The title screen under DOS 2 and DOS 1, and the menu, as 25 rows (trailing blanks trimmed).
 std::string TitleScreen(int dosVersion = 2);
 std::string MenuScreen();
+// The disk-name screen of option 6 with up to 36 index texts (38 characters each), before its pause.
+std::string DiskNamesScreen(const std::vector<std::string>& texts);
+// The pause at the bottom row: "press", the Enter glyph, "to continue".
+inline constexpr const char* PauseText = "press ◄──┘ to continue";
 
 // Types Esc after the pause that lets the program tell a lone Esc from an Alt key.
 void TypeEsc(Terminal& t);
