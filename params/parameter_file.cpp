@@ -1,11 +1,135 @@
-// The parameter file: 48 quoted lines and an end byte 26.
+// The parameter file: 48 quoted lines (entries 1 to 16, then 32 extra strings), CR LF line
+// ends and an end byte 26. Lines 7 to 11 (printer codes) are read whole without their two
+// quotes, so that a code may hold quotes and commas; the others up to the next quote.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
 #include "params/params.h"
+#include "shell/program.h"
 
 namespace qz9 {
 
+namespace {
+
+constexpr std::uint8_t EndOfFile = 26;
+constexpr char Quote = '"';
+
+bool IsPrinterCodeLine(int line) { return line >= 7 && line <= 11; }
+
+// The lines of a DOS text file up to its end byte; a line ends at LF, a CR before it is dropped.
+std::vector<std::string> SplitLines(const Bytes& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto end = std::find(bytes.begin(), bytes.end(), EndOfFile);
+  for (auto it = bytes.begin(); it != end; ++it) {
+    if (*it == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(*it));
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string FileName(const Program& p, const char* spelling) { return p.ParameterTable.entry[12] + spelling; }
+
+// "Enter drive containing QZ9-PGM.DTA: ": a letter sets the program drive, nothing keeps it.
+void AskParameterDrive(Program& p) {
+  p.console.Screen.Clear();
+  PrintAt(p, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
+  p.console.FieldMode = -1;
+  EditField(p);
+  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[12] = p.console.FieldResult + ":";
+}
+
+}  // namespace
+
 void FillBuiltInParameters(ParameterTable& table) {
   static const char* const names[] = {"QZ9-READ", "QZ9-CAT", "QZ9-SORT", "QZ9-FIND", "QZ9-FILE", "QZ9", "DIR-LIST"};
-  for (int i = 1; i <= 16; ++i) table.entry[i] = i <= 7 ? names[i - 1] : "";
+  for (int i = 1; i <= ParameterEntries; ++i) table.entry[i] = i <= 7 ? names[i - 1] : "";
+}
+
+ParameterParse ParseParameterFile(const Bytes& bytes) {
+  std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.size() < static_cast<std::size_t>(ParameterFileLines))
+    return {std::nullopt, "line " + std::to_string(lines.size() + 1) + " is missing (" +
+                              std::to_string(lines.size()) + " lines of 48)"};
+  ParameterTable table;
+  for (int n = 1; n <= ParameterFileLines; ++n) {
+    const std::string& line = lines[static_cast<std::size_t>(n - 1)];
+    std::string value;
+    bool quoted = false;
+    if (IsPrinterCodeLine(n)) {
+      quoted = line.size() >= 2 && line.front() == Quote && line.back() == Quote;
+      if (quoted) value = line.substr(1, line.size() - 2);
+    } else {
+      std::size_t close = line.empty() || line.front() != Quote ? std::string::npos : line.find(Quote, 1);
+      quoted = close != std::string::npos;
+      if (quoted) value = line.substr(1, close - 1);
+    }
+    if (!quoted) return {std::nullopt, "line " + std::to_string(n) + " is not a quoted value"};
+    if (n <= ParameterEntries)
+      table.entry[static_cast<std::size_t>(n)] = value;
+    else
+      table.extra[static_cast<std::size_t>(n - ParameterEntries)] = value;
+  }
+  return {table, ""};
+}
+
+Bytes FormatParameterFile(const ParameterTable& table) {
+  std::string text;
+  auto line = [&text](const std::string& value) { text += Quote + value + Quote + "\r\n"; };
+  for (int n = 1; n <= ParameterEntries; ++n) line(table.entry[static_cast<std::size_t>(n)]);
+  for (int n = 1; n <= ParameterExtras; ++n) line(table.extra[static_cast<std::size_t>(n)]);
+  Bytes bytes(text.begin(), text.end());
+  bytes.push_back(EndOfFile);
+  return bytes;
+}
+
+int ColourNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
+  }
+  // Halves away from zero; kept within a 16-bit number like every number of the system.
+  value = std::min(std::round(value), 32767.0);
+  return static_cast<int>(negative ? -value : value);
+}
+
+void LoadParameterFile(Program& p) {
+  std::optional<Bytes> bytes;
+  while (!(bytes = p.machine.drives.ReadFile(FileName(p, "qz9-pgm.dta")))) AskParameterDrive(p);
+  ParameterParse parse = ParseParameterFile(*bytes);
+  if (!parse.table) Fatal(p, FileName(p, "QZ9-PGM.DTA") + " is damaged: " + parse.error);
+  p.ParameterTable.entry = parse.table->entry;
+  p.ParameterTable.extra = parse.table->extra;
+}
+
+void SaveParameterFile(Program& p) {
+  // Only an existing parameter file is ever replaced.
+  while (!p.machine.drives.FileExists(FileName(p, "QZ9-PGM.DTA"))) AskParameterDrive(p);
+  Screen& s = p.console.Screen;
+  s.Clear();
+  PrintAt(p, 12, 30, "Saving...");
+  Present(p);
+  std::string name = FileName(p, "QZ9-PGM.DTA");
+  if (p.machine.drives.WriteFile(name, FormatParameterFile(p.ParameterTable)) == WriteResult::Ok) return;
+  s.Clear();
+  PrintAt(p, 12, 20, name + " could not be written.");
+  PrintAt(p, 14, 20, "The old parameter file is unchanged.");
+  PauseAtBottom(p);
 }
 
 }  // namespace qz9

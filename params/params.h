@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 
@@ -11,16 +12,24 @@ namespace qz9 {
 
 struct Program;
 
+constexpr int ParameterEntries = 16;
+constexpr int ParameterExtras = 32;
+constexpr int ParameterFileLines = ParameterEntries + ParameterExtras;
+
 struct ParameterTable {
   // Entries 1 to 16 and extra strings 1 to 32; slot 0 unused.
-  std::array<std::string, 17> entry{};
-  std::array<std::string, 33> extra{};
+  std::array<std::string, ParameterEntries + 1> entry{};
+  std::array<std::string, ParameterExtras + 1> extra{};
+  // Entries 13 (data drive) and 5 (data files) as they were when the parameters screen
+  // was last drawn: a change of either brings the restart.
+  std::string drawnDataDrive;
+  std::string drawnDataFiles;
 };
 
 // The built-in program names of entries 1 to 7 before the file is read.
 void FillBuiltInParameters(ParameterTable& table);
 
-// The 48 lines of a parameter file read into a table; an error text names the fault.
+// The 48 lines of a parameter file read into a table; an error text names the line and fault.
 struct ParameterParse {
   std::optional<ParameterTable> table;
   std::string error;
@@ -28,7 +37,14 @@ struct ParameterParse {
 ParameterParse ParseParameterFile(const Bytes& bytes);
 Bytes FormatParameterFile(const ParameterTable& table);
 
+// The colour number of entries 14 to 16: the decimal number at the start of the text
+// (leading blanks skipped, 0 when there is none), rounded half away from zero.
+int ColourNumber(std::string_view text);
+
+// Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive.
+// A damaged file is fatal and changes nothing.
 void LoadParameterFile(Program& p);
+// Replaces the existing parameter file with the table ("Saving..." meanwhile).
 void SaveParameterFile(Program& p);
 
 void DrawParametersScreen(Program& p);
