@@ -18,9 +18,20 @@ struct Program;
 constexpr int RecordSize = 82;
 constexpr int MaxDisks = 200;
 constexpr int MaxRecords = 9999;
+// A range bound meaning "no record yet" while ranges are recomputed.
+constexpr int NoRecord = 9999;
+
+// Marks of the record file.
+inline const std::string DeletedPattern(80, '/');
+inline const std::string DeletedDiskName(8, '/');
+inline const std::string OtherDeletedDiskName = "zzzzzzzz";
+inline const std::string EndMarkerText = "\\\x1A";
+inline const std::string EndOfTextText = "\x1A";
+inline const std::string VolumeNameCategory = "Vol. Name ";
 
 // One 82-byte record of the record file, read and written whole.
 struct CatalogRecord {
+  CatalogRecord();
   std::array<char, RecordSize> bytes{};
 
   // Field views at their offsets: fileName 0/12, diskName 12/8, category 20/10,
@@ -45,10 +56,17 @@ struct CatalogRecord {
   void SetLineEnd();
 };
 
+// The end marker ("\" and code 26), the code-26 record a purge leaves, or a record of blanks
+// (what lies past the end of the file): records that belong to no disk, whatever their name reads.
+bool IsMarkerRecord(const CatalogRecord& record);
+// True when the record is an entry of the disk named name8 (8 characters, blank-padded).
+bool IsDiskRecord(const CatalogRecord& record, std::string_view name8);
+
 struct DiskIndexEntry {
   std::string text;
   int firstRecord = 0;
   int lastRecord = 0;
+  friend bool operator==(const DiskIndexEntry&, const DiskIndexEntry&) = default;
 };
 
 struct DiskIndex {
@@ -56,32 +74,53 @@ struct DiskIndex {
   int recordCount = 0;
   // Entries 1 to diskCount; slot 0 unused.
   std::array<DiskIndexEntry, MaxDisks + 2> entries{};
+  friend bool operator==(const DiskIndex&, const DiskIndex&) = default;
 };
 
 // The record file of one operation, held whole in memory: reads and writes are
 // record by record, and nothing reaches the disk until the operation commits it.
+// Past the end a read gives a record of 80 blanks and CR LF; a write past the end
+// first fills the gap with such blank records, so the file stays 80-character lines.
 class RecordFile {
  public:
   RecordFile(std::string dosName, Bytes contents) : name_(std::move(dosName)), bytes_(std::move(contents)) {}
   const std::string& Name() const { return name_; }
-  // Record n from 1; past the end of the file a record of 80 blanks and CR LF.
+  // Record n from 1.
   void Read(int n, CatalogRecord& record) const;
   void Write(int n, const CatalogRecord& record);
+  // Whether record n lies (at least partly) inside the file.
+  bool Holds(int n) const;
   const Bytes& Contents() const { return bytes_; }
   bool Changed() const { return changed_; }
+  // The operation is done with the file; its changes wait for the commit.
+  void Close() { closed_ = true; }
+  bool Closed() const { return closed_; }
+  // Record reads and writes since opened.
+  long Reads() const { return reads_; }
+  long Writes() const { return writes_; }
 
  private:
   std::string name_;
   Bytes bytes_;
   bool changed_ = false;
+  bool closed_ = false;
+  mutable long reads_ = 0;
+  long writes_ = 0;
 };
 
 struct Catalog {
   qz9::DiskIndex DiskIndex;
   bool StartNewCatalog = false;
   CatalogRecord RecordBuffer;
-  // The record file open for the running operation, if any.
+  // The record file open for the running operation, if any (kept, closed, until the commit).
   std::unique_ptr<RecordFile> OpenRecords;
+  // The disk index as it was when the running operation opened the record file.
+  std::optional<qz9::DiskIndex> indexBefore;
+  // The entry added or updated by the running operation (0 for none): the save completes its text.
+  int currentEntry = 0;
+  // Record reads and writes of the last operation that committed or closed the file.
+  long lastReads = 0;
+  long lastWrites = 0;
 };
 
 // "B:" + "QZ9" + ".dta" / ".dt2".
@@ -92,10 +131,13 @@ std::string IndexFileName(const Program& p);
 void OpenCatalog(Program& p);
 void ReadRecord(Program& p, int n);
 void WriteRecord(Program& p, int n);
-// Ends the operation on the record file: its changes become visible together.
+// Ends the operation's use of the record file. Unchanged, it is simply closed; changed,
+// it is kept closed until SaveDiskIndex commits its bytes together with the index.
 void CloseCatalog(Program& p);
 
+// Start-up step 10: the index from the data drive, with the drive prompt; damage -> Fatal.
 void LoadDiskIndex(Program& p);
+// Rewrites the index (and commits the operation's record file with it).
 void SaveDiskIndex(Program& p);
 void SortDiskIndex(Program& p);
 // The first entry whose name (first 8 characters of text) equals name8; 0 when none.
@@ -104,6 +146,18 @@ int FindDiskByName(const Program& p, std::string_view name8);
 int FindDiskBisect(const Program& p, std::string_view name8);
 void RemoveDiskEntry(Program& p, int i);
 
+// The index file's bytes, and their reading. Counts that cannot be read give no index;
+// damage after the counts gives an error naming the fault.
+Bytes FormatIndexFile(const DiskIndex& index);
+struct IndexParse {
+  enum class Outcome { Ok, CountsUnreadable, Damaged } outcome = Outcome::Ok;
+  qz9::DiskIndex index;
+  std::string error;
+};
+IndexParse ParseIndexFile(const Bytes& bytes);
+// The free-space part of an index text: the last 10 characters of 4 blanks, F, "K free".
+std::string FreeSpacePart(int kilobytes);
+
 // Option 1 after the disk is named: confirmation and add, or the merge of an update.
 void AddDiskToCatalog(Program& p);
 // The verification and marking of a delete of disk number, under its 8-character name.
@@ -111,7 +165,8 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8);
 void UpdateDiskListing(Program& p);
 void PurgeCatalog(Program& p);
 
-// At start-up: finishes or rolls back a record-file and index commit that a kill interrupted.
+// Finishes or rolls back a record-file and index commit that a kill interrupted.
+// Called at the start of LoadDiskIndex and of every OpenCatalog.
 void RecoverCatalog(Program& p);
 
 }  // namespace qz9

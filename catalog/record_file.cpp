@@ -1,0 +1,175 @@
+// The record file: 82-byte records, their fields, and the one routine that opens it.
+#include <algorithm>
+#include <cstring>
+
+#include "catalog/store.h"
+#include "console/console.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+// 80 blanks and CR LF: an empty record, and what lies past the end of the file.
+const std::array<char, RecordSize>& BlankRecord() {
+  static const std::array<char, RecordSize> blank = [] {
+    std::array<char, RecordSize> b{};
+    b.fill(' ');
+    b[80] = '\r';
+    b[81] = '\n';
+    return b;
+  }();
+  return blank;
+}
+
+void SetField(CatalogRecord& r, std::size_t offset, std::size_t width, std::string_view v) {
+  std::string text = Fit(v, width);
+  std::memcpy(r.bytes.data() + offset, text.data(), width);
+}
+
+std::size_t Offset(int n) { return static_cast<std::size_t>(n - 1) * RecordSize; }
+
+}  // namespace
+
+std::string Fit(std::string_view text, std::size_t width) {
+  std::string s(text.substr(0, std::min(width, text.size())));
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string NumberText(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long>(n) : n); }
+
+std::string RangeText(int n) {
+  std::string s = "    " + NumberText(n);
+  return s.substr(s.size() - 5);
+}
+
+CatalogRecord::CatalogRecord() : bytes(BlankRecord()) {}
+
+void CatalogRecord::SetFileName(std::string_view v) { SetField(*this, 0, 12, v); }
+void CatalogRecord::SetDiskName(std::string_view v) { SetField(*this, 12, 8, v); }
+void CatalogRecord::SetCategory(std::string_view v) { SetField(*this, 20, 10, v); }
+void CatalogRecord::SetDescription(std::string_view v) { SetField(*this, 30, 36, v); }
+void CatalogRecord::SetDate(std::string_view v) { SetField(*this, 66, 8, v); }
+void CatalogRecord::SetWholeRecord(std::string_view v) { SetField(*this, 0, 80, v); }
+
+// Right-justified; a longer text keeps its leftmost characters.
+void CatalogRecord::SetSize(std::string_view v) {
+  std::string text(v.substr(0, std::min<std::size_t>(6, v.size())));
+  text.insert(0, 6 - text.size(), ' ');
+  std::memcpy(bytes.data() + 74, text.data(), 6);
+}
+
+void CatalogRecord::SetLineEnd() {
+  bytes[80] = '\r';
+  bytes[81] = '\n';
+}
+
+bool IsMarkerRecord(const CatalogRecord& record) {
+  const auto& b = record.bytes;
+  if (b[0] == '\\' && b[1] == '\x1A') return true;
+  if (b[0] == '\x1A') return true;
+  return std::all_of(b.begin(), b.begin() + 80, [](char c) { return c == ' '; });
+}
+
+bool IsDiskRecord(const CatalogRecord& record, std::string_view name8) {
+  return record.diskName() == name8 && !IsMarkerRecord(record);
+}
+
+bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < bytes_.size(); }
+
+void RecordFile::Read(int n, CatalogRecord& record) const {
+  ++reads_;
+  record.bytes = BlankRecord();
+  if (!Holds(n)) return;
+  std::size_t offset = Offset(n);
+  std::size_t count = std::min<std::size_t>(RecordSize, bytes_.size() - offset);
+  std::memcpy(record.bytes.data(), bytes_.data() + offset, count);
+}
+
+void RecordFile::Write(int n, const CatalogRecord& record) {
+  if (n < 1) return;
+  ++writes_;
+  changed_ = true;
+  std::size_t offset = Offset(n);
+  std::size_t end = offset + RecordSize;
+  if (bytes_.size() < end) {
+    // The gap (and the rest of a short last record) becomes blank records.
+    std::size_t old = bytes_.size();
+    bytes_.resize(end);
+    for (std::size_t i = old; i < end; ++i) bytes_[i] = static_cast<std::uint8_t>(BlankRecord()[i % RecordSize]);
+  }
+  std::memcpy(bytes_.data() + offset, record.bytes.data(), RecordSize);
+}
+
+std::string RecordFileName(const Program& p) {
+  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dta";
+}
+
+std::string IndexFileName(const Program& p) {
+  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dt2";
+}
+
+bool AskForDataDisk(Program& p) {
+  p.console.Screen.MoveCursor(25, 15);
+  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[5] + " data is in drive " +
+                       p.ParameterTable.entry[13]);
+  p.console.FieldMode = 0;
+  EditField(p);
+  return p.console.LastKey != KeyCode::Esc;
+}
+
+// The record file is read whole; the operation works on it in memory and SaveDiskIndex
+// commits it. A new catalogue's first Enter at the prompt creates the (empty) file.
+void OpenCatalog(Program& p) {
+  Catalog& c = p.catalog;
+  c.OpenRecords.reset();
+  const std::string name = RecordFileName(p);
+  bool create = false;
+  for (;;) {
+    std::optional<Bytes> bytes;
+    // A commit left half done must be finished before the file is read.
+    if (FinishPendingCommit(p)) {
+      bytes = p.machine.drives.ReadFile(name);
+      if (!bytes && create && p.machine.drives.WriteFile(name, Bytes{}) == WriteResult::Ok) bytes = Bytes{};
+    }
+    if (bytes) {
+      c.OpenRecords = std::make_unique<RecordFile>(name, std::move(*bytes));
+      c.RecordBuffer.SetLineEnd();
+      c.indexBefore = c.DiskIndex;
+      c.currentEntry = 0;
+      return;
+    }
+    if (!AskForDataDisk(p)) return;
+    if (c.StartNewCatalog) {
+      c.StartNewCatalog = false;
+      create = true;
+    }
+  }
+}
+
+void ReadRecord(Program& p, int n) {
+  Catalog& c = p.catalog;
+  if (c.OpenRecords)
+    c.OpenRecords->Read(n, c.RecordBuffer);
+  else
+    c.RecordBuffer = CatalogRecord();
+}
+
+void WriteRecord(Program& p, int n) {
+  Catalog& c = p.catalog;
+  if (c.OpenRecords) c.OpenRecords->Write(n, c.RecordBuffer);
+}
+
+void CloseCatalog(Program& p) {
+  Catalog& c = p.catalog;
+  if (!c.OpenRecords) return;
+  c.lastReads = c.OpenRecords->Reads();
+  c.lastWrites = c.OpenRecords->Writes();
+  if (c.OpenRecords->Changed())
+    c.OpenRecords->Close();
+  else
+    c.OpenRecords.reset();
+}
+
+}  // namespace qz9
