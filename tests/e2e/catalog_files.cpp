@@ -1,6 +1,7 @@
 // Catalogue bytes from the formats, and image directories read through mdir.
 #include "catalog_files.h"
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,6 +91,20 @@ std::string StoredName(const MdirEntry& entry) {
 }
 
 std::string SizeField(long size) { return RightJustify(" " + std::to_string(size), 6); }
+
+std::string LabelDate(const std::string& image) {
+  auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(image.at(at))); };
+  auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+  std::size_t root = (word(14) + byte(16) * word(22)) * 512ul;
+  for (std::size_t e = root; e < root + word(17) * 32ul; e += 32) {
+    if (byte(e) == 0 || byte(e) == 0xE5 || byte(e + 11) != 0x08) continue;
+    unsigned date = word(e + 24);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%02u", (date >> 5) & 15, date & 31, ((date >> 9) + 80) % 100);
+    return text;
+  }
+  throw std::runtime_error("the image has no volume label entry");
+}
 
 long FreeK(long bytesFree) { return static_cast<long>(static_cast<double>(bytesFree) / 1000.0 + 0.5); }
 

@@ -47,6 +47,9 @@ MdirListing Mdir(const std::string& image);
 std::string StoredName(const MdirEntry& entry);
 // The size field of a record: decimal with a leading blank, right-justified in 6.
 std::string SizeField(long size);
+// The date of an image's volume-label entry as MM/DD/YY, read from its root directory bytes.
+std::string LabelDate(const std::string& imageBytes);
+
 // The free-space figure in K that the catalogue keeps for free bytes.
 long FreeK(long bytesFree);
 

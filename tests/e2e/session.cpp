@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "screen_text.h"
@@ -120,6 +121,31 @@ void QuitFromMenu(Terminal& t) {
   ASSERT_TRUE(WIFEXITED(t.WaitStatus())) << "ended by signal " << WTERMSIG(t.WaitStatus());
   EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 0);
 }
+
+Demo::Demo(Workspace& workspace, const std::string& folder)
+    : ws(workspace), work(folder + "/work"), images(folder + "/images") {
+  CommandResult r = RunCommand(ShellQuote(std::string(QZ9_SOURCE_DIR) + "/demo/run.sh") + " --prepare " +
+                               ShellQuote(ws.PathOf(folder)) + " 2>/dev/null");
+  if (r.status != 0) throw std::runtime_error("demo/run.sh --prepare failed: " + r.output);
+  std::size_t start = 0;
+  while (start < r.output.size()) {
+    std::size_t end = r.output.find('\n', start);
+    if (end == std::string::npos) end = r.output.size();
+    if (end > start) args.push_back(r.output.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+RunOptions Demo::Options(std::vector<std::string> extraArgs) const {
+  RunOptions options;
+  options.program = QZ9_READ;
+  options.workDir = ws.PathOf(work);
+  options.args = args;
+  options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
+  return options;
+}
+
+std::string Demo::Image(const std::string& name) const { return ws.PathOf(images + "/" + name); }
 
 std::string TerminfoString(const std::string& term, const std::string& capability) {
   CommandResult r = RunCommand("tput -T " + ShellQuote(term) + " " + capability);

@@ -50,6 +50,18 @@ void QuitFromMenu(Terminal& t);
 // cursor shown, the normal screen back where the terminal has an alternate one.
 void ExpectTerminalRestored(const Terminal& t, const std::string& term = "xterm-256color");
 
+// The README's demo, laid out in a workspace folder by demo/run.sh --prepare.
+struct Demo {
+  explicit Demo(Workspace& ws, const std::string& folder = "demo");
+  // qz9-read with the demo's options, run in the demo's work folder (drive C).
+  RunOptions Options(std::vector<std::string> extraArgs = {}) const;
+  std::string Image(const std::string& name) const;  // host path of demo/images/<name>
+  Workspace& ws;
+  std::string work;    // relative to the workspace: drive C
+  std::string images;  // relative to the workspace
+  std::vector<std::string> args;
+};
+
 // The capability string of a terminal type, from its terminfo entry ("" when it has none).
 std::string TerminfoString(const std::string& term, const std::string& capability);
 

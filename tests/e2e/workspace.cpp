@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,14 +104,28 @@ void Workspace::WriteFile(const std::string& relative, const std::string& bytes)
   if (!out) throw std::runtime_error("cannot write " + relative);
 }
 
-std::string Workspace::ReadFile(const std::string& relative) const {
-  std::ifstream in(PathOf(relative), std::ios::binary);
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
+std::string Workspace::ReadFile(const std::string& relative) const { return ReadHostFile(PathOf(relative)); }
+
 bool Workspace::Exists(const std::string& relative) const { return fs::exists(PathOf(relative)); }
+
+std::string Workspace::Find(const std::string& folder, const std::string& name) const {
+  std::error_code ec;
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (const auto& entry : fs::directory_iterator(PathOf(folder), ec)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return folder + "/" + entry.path().filename().string();
+  }
+  return "";
+}
 
 std::string Workspace::MakeImage(const std::string& relative, const ImageSpec& spec) {
   std::string image = PathOf(relative);

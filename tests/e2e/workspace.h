@@ -55,6 +55,8 @@ class Workspace {
   void WriteFile(const std::string& relative, const std::string& bytes);
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  // The relative path of a file in a folder whose name matches regardless of case ("" if none).
+  std::string Find(const std::string& folder, const std::string& name) const;
 
   // Makes a diskette image with mformat/mkfs.fat and fills it with mcopy, mmd and mlabel.
   std::string MakeImage(const std::string& relative, const ImageSpec& spec);
@@ -62,6 +64,9 @@ class Workspace {
  private:
   std::string root_;
 };
+
+// The bytes of a host file ("" when it cannot be read).
+std::string ReadHostFile(const std::string& path);
 
 // Options for qz9-read in a workspace: drive C is the folder "c", the current drive;
 // extra arguments follow.

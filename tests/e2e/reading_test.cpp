@@ -1,0 +1,205 @@
+// Option 1 as a new user meets it in the README's demo: diskettes read, named and added.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "catalog_files.h"
+#include "screen_text.h"
+#include "session.h"
+
+namespace qz9::e2e {
+namespace {
+
+const std::string DrivePrompt = ScreenOf(
+    {{12, 15, "Which drive (A,B,etc.) has the disk to be read?"}, {14, 29, "Press  Esc  to quit."}});
+
+std::string NamePrompt(const std::string& proposal) {
+  return ScreenOf({{10, 20, "Name or Number of disk being read: " + proposal}, {11, 30, "(Press Esc to quit.)"}});
+}
+
+// The records a disk with a volume label gets when it is added: the label first, then its
+// entries in name order, every field as the record format places it.
+std::string ExpectedRecords(const std::string& image, const std::string& diskName) {
+  MdirListing listing = Mdir(image);
+  std::string label = Pad(listing.label, 11) + " ";
+  std::string out = Record(label, diskName, "Vol. Name ", "", LabelDate(ReadHostFile(image)), SizeField(0));
+  std::vector<MdirEntry> entries = listing.entries;
+  std::sort(entries.begin(), entries.end(),
+            [](const MdirEntry& a, const MdirEntry& b) { return StoredName(a) < StoredName(b); });
+  for (const auto& e : entries)
+    out += Record(StoredName(e), diskName, e.directory ? "Subdir. " : "", "", e.date, SizeField(e.size));
+  return out;
+}
+
+// One pass of the reading loop: the drive prompt, a drive, the proposed name taken with Enter.
+void ReadAndName(Terminal& t, const char* drive, const std::string& proposal) {
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  t.Type(drive);
+  ASSERT_TRUE(ExpectScreen(t, NamePrompt(proposal)));
+  t.Type(Enter);
+}
+
+void ConfirmAdd(Terminal& t) {
+  ASSERT_TRUE(t.WaitForText(25, 27, "Add to catalog?  (Y/N)")) << t.Describe();
+  t.Type("y");
+}
+
+TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
+  Workspace ws;
+  Demo demo(ws);
+  const std::string utils = demo.Image("utils-360.img"), letters = demo.Image("letters-160.img");
+  const std::string utilsBefore = ReadHostFile(utils), lettersBefore = ReadHostFile(letters);
+
+  Terminal t(demo.Options());
+  ReachMenu(t);  // Esc at the data-drive prompt: a new catalogue
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  ReadAndName(t, "a", "UTILS");
+  ASSERT_FALSE(HasFatalFailure());
+  // The new catalogue's record file is made when the user confirms the data disk.
+  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
+  t.Type(Enter);
+  ConfirmAdd(t);
+  ASSERT_FALSE(HasFatalFailure());
+
+  t.Type(CtrlF4);  // LETTERS goes into drive A
+  ReadAndName(t, "a", "LETTERS");
+  ASSERT_FALSE(HasFatalFailure());
+  ConfirmAdd(t);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+  ExpectTerminalRestored(t);
+
+  std::string indexName = ws.Find(demo.work, "QZ9.DT2"), recordName = ws.Find(demo.work, "QZ9.DTA");
+  ASSERT_FALSE(indexName.empty());
+  ASSERT_FALSE(recordName.empty());
+  EXPECT_EQ(ws.ReadFile(indexName),
+            IndexFile(10, {IndexLine("UTILS", " Double-Sided 9-sect", FreeK(Mdir(utils).bytesFree), 1, 6),
+                           IndexLine("LETTERS", " Single-Sided 8-sect", FreeK(Mdir(letters).bytesFree), 7, 10)}));
+  std::string expected = ExpectedRecords(utils, "UTILS") + ExpectedRecords(letters, "LETTERS") + EndMarker();
+  std::string actual = ws.ReadFile(recordName);
+  EXPECT_EQ(actual.size(), 11u * 82u);
+  for (std::size_t r = 0; r * 82 < std::max(expected.size(), actual.size()); ++r) {
+    SCOPED_TRACE("record " + std::to_string(r + 1));
+    EXPECT_EQ(actual.substr(r * 82, 82), expected.substr(r * 82, 82));
+  }
+
+  // Reading never writes to a diskette.
+  EXPECT_TRUE(ReadHostFile(utils) == utilsBefore);
+  EXPECT_TRUE(ReadHostFile(letters) == lettersBefore);
+}
+
+std::string CatalogueFile(const Workspace& ws, const Demo& demo, const std::string& name) {
+  std::string found = ws.Find(demo.work, name);
+  return found.empty() ? "" : ws.ReadFile(found);
+}
+
+TEST(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
+  Workspace ws;
+  Demo demo(ws);
+  const std::string recipes = demo.Image("recipes-180.img");
+  Terminal t(demo.Options({"--dos", "1"}));
+  ReachMenu(t, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type(CtrlF4);
+  t.Type(CtrlF4);  // the third diskette of drive A: 180 KB, no label
+  t.Type("1");
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  t.Type("a");
+  // Each entry as the directory holds it, from column 23; then the warning and a pause.
+  std::vector<Placed> listing;
+  int row = 1;
+  for (const auto& e : Mdir(recipes).entries) {
+    std::string size = std::to_string(e.size);
+    listing.push_back({row++, 23, StoredName(e) + "      " + e.date + "  " + RightJustify(size, 7)});
+  }
+  listing.push_back({row + 1, 1, "Warning: You are reading a 9-sector disk under DOS 1."});
+  listing.push_back({row + 2, 1, "File directory entries 49-64 cannot be read.  See documentation."});
+  listing.push_back({row + 3, 20, PauseText});
+  ASSERT_TRUE(ExpectScreen(t, ScreenOf(listing)));
+  t.Type(Enter);
+  // No label and an empty catalogue: no proposal.
+  ASSERT_TRUE(ExpectScreen(t, NamePrompt("")));
+  t.Type("recipes\r");
+  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
+  t.Type(Enter);
+  ConfirmAdd(t);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+
+  // Under DOS 1 the free space is the capacity less the clusters used (none: both files are
+  // under a tenth of a 512-byte cluster).
+  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DT2"), IndexFile(2, {IndexLine("RECIPES", " Single-Sided 9-sect", 180, 1, 2)}));
+  std::string records;
+  for (const auto& e : Mdir(recipes).entries) records += Record(StoredName(e), "RECIPES", "", "", e.date, SizeField(e.size));
+  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), records + EndMarker());
+}
+
+TEST(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
+  Workspace ws;
+  Demo demo(ws);
+  const std::string archive = demo.Image("archive-320.img");
+  Terminal t(demo.Options());
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  ReadAndName(t, "b", "ARCHIVE");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
+  t.Type(Enter);
+  ConfirmAdd(t);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+
+  ASSERT_EQ(Mdir(archive).entries.size(), 80u);
+  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DT2"),
+            IndexFile(81, {IndexLine("ARCHIVE", " Double-Sided 8-sect", FreeK(Mdir(archive).bytesFree), 1, 81)}));
+  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), ExpectedRecords(archive, "ARCHIVE") + EndMarker());
+}
+
+TEST(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
+  Workspace ws;
+  Demo demo(ws);
+  Terminal t(demo.Options());
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  // Drives outside A to D draw the prompt again.
+  t.Type("e");
+  t.WaitForQuiet();
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+  EXPECT_EQ(ws.Find(demo.work, "QZ9.DTA"), "");
+  EXPECT_EQ(ws.Find(demo.work, "QZ9.DT2"), "");
+}
+
+TEST(ReadingDemo, AnEmptyDriveIsReportedBitByBit) {
+  Workspace ws;
+  Demo demo(ws);
+  Terminal t(demo.Options());
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  t.Type("d");  // no diskette drive D
+  ASSERT_TRUE(t.WaitForText(12, 15, "Error reading drive D:  Drive did not respond")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(25, 29, PauseText)) << t.Describe();
+  TypeEsc(t);  // Esc at the last pause ends the reading
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+}
+
+}  // namespace
+}  // namespace qz9::e2e
