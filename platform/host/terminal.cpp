@@ -165,8 +165,10 @@ TerminalDisplay::TerminalDisplay(const Drives& drives, bool mono, int inFd, int 
   intrflush(stdscr, FALSE);
   leaveok(stdscr, TRUE);
   const char* noColour = std::getenv("NO_COLOR");
-  if (!mono && !(noColour && *noColour) && has_colors() && start_color() == OK && COLOR_PAIRS > 1)
+  if (!mono && !(noColour && *noColour) && has_colors() && start_color() == OK && COLOR_PAIRS > 1) {
     colours_ = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+    use_default_colors();  // the status row and the size request in the terminal's own colours
+  }
   BuildRestoreSequence();
 }
 
