@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qz9 {
 
 struct Program;
+struct FreeSpace;
 
 constexpr int EntryListRows = 112;
 
@@ -50,6 +52,22 @@ struct Reader {
   bool updateFlag = false;
   int diskPosition = 0;
 };
+
+// The logical directory sectors read for a disk-type code 1 to 8, in order (none for others).
+const std::vector<unsigned>& DirectorySectors(int diskType);
+// Free space in thousands of bytes, rounded, with one leading blank: " 362".
+std::string FreeSpaceText(const FreeSpace& f);
+// The size column: " 17792", or the last six digits above 99,999.
+std::string SizeText(std::uint32_t size);
+// MM/DD/YY from the two bytes of a directory date word.
+std::string DateText(std::uint8_t lo, std::uint8_t hi);
+// The listing's size: two blanks and a field of seven with thousands commas.
+std::string GroupedSize(std::uint32_t size);
+// The space a file takes in whole clusters, a last cluster counting when a tenth full.
+float ClusterSpace(float size, int clusterSize);
+
+// "Error reading drive X:  " and a line per status bit from row 12, column 15, then the pause.
+void ReportReadError(Program& p, std::uint8_t status);
 
 void ReadDiskDirectory(Program& p);
 void DecodeEntry(Program& p, const std::uint8_t* entry);

@@ -1,0 +1,88 @@
+// Directory parsing: one 32-byte entry becomes one row of the entry list and one
+// line on the screen.
+#include <cmath>
+#include <string>
+
+#include "console/console.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+std::string TwoDigits(int n) {
+  n %= 100;
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+std::string SizeText(std::uint32_t size) {
+  std::string text = " " + std::to_string(size);
+  return size > 99999 ? text.substr(text.size() - 6) : text;
+}
+
+std::string DateText(std::uint8_t lo, std::uint8_t hi) {
+  int year = (hi & 0xFE) / 2 + 80;
+  int month = (hi & 1) * 8 + (lo & 0xE0) / 32;
+  int day = lo & 0x1F;
+  return TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year);
+}
+
+std::string GroupedSize(std::uint32_t size) {
+  std::string digits = std::to_string(size), grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  // Two blanks, then a field of seven; a longer number takes the room it needs.
+  if (grouped.size() < 7) grouped.insert(0, 7 - grouped.size(), ' ');
+  return "  " + grouped;
+}
+
+float ClusterSpace(float size, int clusterSize) {
+  if (clusterSize <= 0) return 0;
+  float cluster = static_cast<float>(clusterSize);
+  return std::floor(size / cluster + 0.9f) * cluster;
+}
+
+void DecodeEntry(Program& p, const std::uint8_t* entry) {
+  Reader& r = p.reader;
+  EntryList& list = r.EntryList;
+  // Unused, deleted and long-name fragments are no entries; nor is one the list has no room for.
+  if (entry[0] == 0x00 || entry[0] == 0xE5 || entry[11] == 0x0F) return;
+  if (list.nextRow < 1 || list.nextRow > EntryListRows) return;
+
+  DirectoryEntry& row = list.rows[static_cast<std::size_t>(list.nextRow)];
+  const std::string name8(reinterpret_cast<const char*>(entry), 8);
+  const std::string ext3(reinterpret_cast<const char*>(entry) + 8, 3);
+  row.name = name8 + "." + ext3;
+
+  std::uint32_t size = static_cast<std::uint32_t>(entry[28]) | (static_cast<std::uint32_t>(entry[29]) << 8) |
+                       (static_cast<std::uint32_t>(entry[30]) << 16) | (static_cast<std::uint32_t>(entry[31]) << 24);
+  r.spaceUsedSum += ClusterSpace(static_cast<float>(size), r.clusterSize);
+  row.size = SizeText(size);
+  row.date = DateText(entry[24], entry[25]);
+  row.category.clear();
+  row.description.clear();
+
+  Screen& s = p.console.Screen;
+  s.MoveToColumn(23);
+  s.Print(row.name + std::string(6, ' ') + row.date + GroupedSize(size));
+  s.NewLine();
+
+  if (entry[11] == 0x08) {
+    list.volumeNameRow = list.nextRow;
+    row.name = name8 + ext3 + " ";
+  } else if (entry[11] == 0x10) {
+    row.name = name8 + ext3 + " ";
+    s.MoveToColumn(25);
+    s.Print("-subdirectory name.  Subdirectory not read.");
+    s.NewLine();
+    row.category = "Subdir. ";
+  }
+  ++list.nextRow;
+  list.count = list.nextRow - 1;
+}
+
+}  // namespace qz9

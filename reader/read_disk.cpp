@@ -1,0 +1,139 @@
+// Drive choice and sector reading: the drive prompt, the free space, the disk kind
+// from the media descriptor byte, and that kind's directory sectors one by one.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+const std::array<DiskTypeRow, 5> DiskTypeTable = {{
+    {"", 0},
+    {" Single-Sided 9-sect", 180},
+    {" Double-Sided 9-sect", 360},
+    {" Single-Sided 8-sect", 160},
+    {" Double-Sided 8-sect", 320},
+}};
+
+const std::vector<unsigned>& DirectorySectors(int diskType) {
+  static const std::vector<unsigned> lists[9] = {
+      {},
+      {5, 6, 7},
+      {5, 6, 7, 320, 321, 322},
+      {3, 4, 5, 6},
+      {3, 4, 5, 6, 7, 320, 321},
+      {5, 6, 7, 8},
+      {5, 6, 7, 8, 9, 10, 11},
+      {3, 4, 5, 6},
+      {3, 4, 5, 6, 7, 8, 9},
+  };
+  return lists[(diskType >= 1 && diskType <= 8) ? diskType : 0];
+}
+
+// One message per status bit, from the highest; bit 0x01 has none.
+void ReportReadError(Program& p, std::uint8_t status) {
+  static const struct {
+    std::uint8_t bit;
+    const char* message;
+  } messages[] = {
+      {0x80, "Drive did not respond"}, {0x40, "Seek operation failed"}, {0x20, "Controller failure"},
+      {0x10, "Bad CRC"},               {0x08, "DMA overrun"},           {0x04, "Sector not found"},
+      {0x02, "Address mark not found"},
+  };
+  Screen& s = p.console.Screen;
+  PrintAt(p, 12, 15, "Error reading drive " + p.reader.driveLetter + ":  ");
+  for (const auto& m : messages) {
+    if (status & m.bit) {
+      s.Print(m.message);
+      s.NewLine();
+    }
+  }
+  PauseAtBottom(p);
+}
+
+namespace {
+
+// A read counts as failed when its status is above 1.
+bool ReadOneSector(Program& p, unsigned sector) {
+  std::uint8_t status = p.machine.drives.SectorReader(p.reader.driveIndex, sector, p.reader.SectorBuffer.data());
+  if (status > 1) {
+    ReportReadError(p, status);
+    return false;
+  }
+  return true;
+}
+
+// The drive prompt until a drive A to D (or Enter, for A) is given; false on Esc.
+bool ChooseDrive(Program& p) {
+  Console& c = p.console;
+  for (;;) {
+    SetNormalColours(p);
+    c.Screen.Clear();
+    c.LockIndicatorShown = 0;
+    p.reader.freeSpaceText.clear();
+    c.Screen.MoveCursor(14, 29);
+    HighlightText(p, "Press  |Esc|  to quit.");
+    PrintAt(p, 12, 15, "Which drive (A,B,etc.) has the disk to be read?  ");
+    c.FieldMode = -1;
+    c.FieldPreset.clear();
+    EditField(p);
+    if (c.LastKey == KeyCode::Esc) return false;
+    const std::string answer = c.FieldResult;
+    auto at = answer.empty() ? 0 : std::string("ABCD").find(answer);
+    if (at == std::string::npos) continue;
+    p.reader.driveIndex = static_cast<int>(at);
+    p.reader.driveLetter = answer;
+    c.Screen.Clear();
+    return true;
+  }
+}
+
+}  // namespace
+
+std::string FreeSpaceText(const FreeSpace& f) {
+  double thousands = static_cast<double>(f.bytesPerSector) * f.sectorsPerCluster * f.availableClusters / 1000.0 + 0.5;
+  return " " + std::to_string(static_cast<long long>(std::floor(thousands)));
+}
+
+void ReadDiskDirectory(Program& p) {
+  Reader& r = p.reader;
+  if (!ChooseDrive(p)) return;
+  if (p.DosMajorVersion == 2) {
+    r.freeSpaceText = FreeSpaceText(p.machine.drives.FreeSpaceQuery(r.driveIndex + 1));
+    r.lastDiskRead = r.currentDiskName;
+  }
+  r.EntryList.count = 0;
+  r.EntryList.volumeNameRow = 0;
+  r.EntryList.nextRow = 1;
+  r.spaceUsedSum = 0;
+
+  if (!ReadOneSector(p, 1)) {
+    r.DiskType = 0;
+    return;
+  }
+  std::uint8_t media = r.SectorBuffer[0];
+  if (media < 0xFC) {
+    r.DiskType = 0;
+    return;
+  }
+  r.DiskType = media - 0xFB + (p.DosMajorVersion == 2 ? 4 : 0);
+  r.clusterSize = r.DiskType % 2 == 0 ? 1024 : 512;
+
+  for (unsigned sector : DirectorySectors(r.DiskType)) {
+    if (!ReadOneSector(p, sector)) continue;
+    for (int i = 0; i < 16; ++i) DecodeEntry(p, r.SectorBuffer.data() + 32 * i);
+  }
+
+  if (r.DiskType == 1 || r.DiskType == 2) {
+    Screen& s = p.console.Screen;
+    s.NewLine();
+    s.PrintLine("Warning: You are reading a 9-sector disk under DOS 1.");
+    s.PrintLine("File directory entries 49-64 cannot be read.  See documentation.");
+    s.MoveToColumn(20);
+    PauseHere(p);
+  }
+}
+
+}  // namespace qz9
