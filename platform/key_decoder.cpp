@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint8_t Esc = 0x1B;
 constexpr std::size_t LongestSequence = 32;
 
+// The last byte of a control sequence (rxvt ends its Shift forms with a dollar sign).
+bool IsFinal(std::uint8_t b) { return b == '$' || (b >= 0x40 && b <= 0x7E); }
+
 DecodedKey Character(int code) { return {DecodedKey::Kind::Pc, {code, false}}; }
 DecodedKey Extended(int code) { return {DecodedKey::Kind::Pc, {code, true}}; }
 
@@ -188,7 +191,8 @@ void KeyDecoder::Abandon(std::uint8_t byte, std::vector<DecodedKey>& out) {
   Ground(byte, out);
 }
 
-void KeyDecoder::Finish(std::vector<DecodedKey>& out) {
+void KeyDecoder::Finish(std::uint8_t final, std::vector<DecodedKey>& out) {
+  sequence_ += static_cast<char>(final);
   auto it = table_.find(sequence_);
   if (it != table_.end()) out.push_back(it->second);
   Reset();
@@ -225,9 +229,8 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
       if (sequence_.size() == 2 && b == '[') {
         state_ = State::CsiBracket;
         sequence_ += static_cast<char>(b);
-      } else if (b == '$' || (b >= 0x40 && b <= 0x7E)) {
-        sequence_ += static_cast<char>(b);
-        Finish(out);
+      } else if (IsFinal(b)) {
+        Finish(b, out);
       } else if (b >= 0x20 && b <= 0x3F) {
         sequence_ += static_cast<char>(b);
         if (sequence_.size() > LongestSequence) state_ = State::Discard;
@@ -237,16 +240,14 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
       return;
     case State::CsiBracket:
       if (b >= 0x20 && b <= 0x7E) {
-        sequence_ += static_cast<char>(b);
-        Finish(out);
+        Finish(b, out);
       } else {
         Abandon(b, out);
       }
       return;
     case State::Ss3:
       if (b >= 0x40 && b <= 0x7E) {
-        sequence_ += static_cast<char>(b);
-        Finish(out);
+        Finish(b, out);
       } else if (b >= 0x30 && b <= 0x3F && sequence_.size() < LongestSequence) {
         sequence_ += static_cast<char>(b);
       } else {
@@ -265,7 +266,7 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
       }
       return;
     case State::Discard:
-      if (b == '$' || (b >= 0x40 && b <= 0x7E)) Reset();
+      if (IsFinal(b)) Reset();
       else if (b < 0x20 || b >= 0x80) Abandon(b, out);
       return;
   }

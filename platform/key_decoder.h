@@ -70,7 +70,8 @@ class KeyDecoder {
  private:
   enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Utf8, Discard };
   void Ground(std::uint8_t byte, std::vector<DecodedKey>& out);
-  void Finish(std::vector<DecodedKey>& out);
+  // The sequence ends with this byte: its key, if the table knows it.
+  void Finish(std::uint8_t final, std::vector<DecodedKey>& out);
   // The sequence so far is dropped and the byte starts afresh.
   void Abandon(std::uint8_t byte, std::vector<DecodedKey>& out);
 

@@ -345,7 +345,10 @@ TEST_F(TerminalTest, TheTerminalIsGivenBackAndTakenAgain) {
   display->Suspend();
   EXPECT_TRUE(Has(pty->Take(), "\x1b[?1049l"));
   display->Resume();
-  EXPECT_TRUE(Has(pty->Take(), "BACK AGAIN"));
+  std::string again = pty->Take();
+  EXPECT_TRUE(Has(again, "\x1b[?1049h")) << again;
+  EXPECT_TRUE(Has(again, "BACK AGAIN")) << again;
+  EXPECT_EQ(pty->Modes().c_lflag & (ICANON | ECHO), 0u);
   TearDown();
   std::string last = pty->Take();
   EXPECT_TRUE(Has(last, "\x1b[?1049l")) << last;
