@@ -1,6 +1,7 @@
 // Catalogue bytes from the formats, and image directories read through mdir.
 #include "catalog_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -104,6 +105,18 @@ std::string LabelDate(const std::string& image) {
     return text;
   }
   throw std::runtime_error("the image has no volume label entry");
+}
+
+std::string LabelledDiskRecords(const std::string& image, const std::string& diskName) {
+  MdirListing listing = Mdir(image);
+  std::string out = Record(Pad(listing.label, 11) + " ", diskName, "Vol. Name ", "", LabelDate(ReadHostFile(image)),
+                           SizeField(0));
+  std::vector<MdirEntry> entries = listing.entries;
+  std::sort(entries.begin(), entries.end(),
+            [](const MdirEntry& a, const MdirEntry& b) { return StoredName(a) < StoredName(b); });
+  for (const auto& e : entries)
+    out += Record(StoredName(e), diskName, e.directory ? "Subdir. " : "", "", e.date, SizeField(e.size));
+  return out;
 }
 
 long FreeK(long bytesFree) { return static_cast<long>(static_cast<double>(bytesFree) / 1000.0 + 0.5); }

@@ -50,6 +50,10 @@ std::string SizeField(long size);
 // The date of an image's volume-label entry as MM/DD/YY, read from its root directory bytes.
 std::string LabelDate(const std::string& imageBytes);
 
+// The records a disk with a volume label gets when it is added: the label first, then its
+// entries in name order, each field as the record format places it.
+std::string LabelledDiskRecords(const std::string& image, const std::string& diskName);
+
 // The free-space figure in K that the catalogue keeps for free bytes.
 long FreeK(long bytesFree);
 

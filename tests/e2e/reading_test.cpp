@@ -1,48 +1,12 @@
 // Option 1 as a new user meets it in the README's demo: diskettes read, named and added.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "catalog_files.h"
 #include "screen_text.h"
 #include "session.h"
 
 namespace qz9::e2e {
 namespace {
-
-const std::string DrivePrompt = ScreenOf(
-    {{12, 15, "Which drive (A,B,etc.) has the disk to be read?"}, {14, 29, "Press  Esc  to quit."}});
-
-std::string NamePrompt(const std::string& proposal) {
-  return ScreenOf({{10, 20, "Name or Number of disk being read: " + proposal}, {11, 30, "(Press Esc to quit.)"}});
-}
-
-// The records a disk with a volume label gets when it is added: the label first, then its
-// entries in name order, every field as the record format places it.
-std::string ExpectedRecords(const std::string& image, const std::string& diskName) {
-  MdirListing listing = Mdir(image);
-  std::string label = Pad(listing.label, 11) + " ";
-  std::string out = Record(label, diskName, "Vol. Name ", "", LabelDate(ReadHostFile(image)), SizeField(0));
-  std::vector<MdirEntry> entries = listing.entries;
-  std::sort(entries.begin(), entries.end(),
-            [](const MdirEntry& a, const MdirEntry& b) { return StoredName(a) < StoredName(b); });
-  for (const auto& e : entries)
-    out += Record(StoredName(e), diskName, e.directory ? "Subdir. " : "", "", e.date, SizeField(e.size));
-  return out;
-}
-
-// One pass of the reading loop: the drive prompt, a drive, the proposed name taken with Enter.
-void ReadAndName(Terminal& t, const char* drive, const std::string& proposal) {
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
-  t.Type(drive);
-  ASSERT_TRUE(ExpectScreen(t, NamePrompt(proposal)));
-  t.Type(Enter);
-}
-
-void ConfirmAdd(Terminal& t) {
-  ASSERT_TRUE(t.WaitForText(25, 27, "Add to catalog?  (Y/N)")) << t.Describe();
-  t.Type("y");
-}
 
 TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   Workspace ws;
@@ -57,7 +21,7 @@ TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   ReadAndName(t, "a", "UTILS");
   ASSERT_FALSE(HasFatalFailure());
   // The new catalogue's record file is made when the user confirms the data disk.
-  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
   t.Type(Enter);
   ConfirmAdd(t);
   ASSERT_FALSE(HasFatalFailure());
@@ -67,7 +31,7 @@ TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   ASSERT_FALSE(HasFatalFailure());
   ConfirmAdd(t);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   TypeEsc(t);
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
@@ -79,7 +43,7 @@ TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   EXPECT_EQ(ws.ReadFile(indexName),
             IndexFile(10, {IndexLine("UTILS", " Double-Sided 9-sect", FreeK(Mdir(utils).bytesFree), 1, 6),
                            IndexLine("LETTERS", " Single-Sided 8-sect", FreeK(Mdir(letters).bytesFree), 7, 10)}));
-  std::string expected = ExpectedRecords(utils, "UTILS") + ExpectedRecords(letters, "LETTERS") + EndMarker();
+  std::string expected = LabelledDiskRecords(utils, "UTILS") + LabelledDiskRecords(letters, "LETTERS") + EndMarker();
   std::string actual = ws.ReadFile(recordName);
   EXPECT_EQ(actual.size(), 11u * 82u);
   for (std::size_t r = 0; r * 82 < std::max(expected.size(), actual.size()); ++r) {
@@ -107,7 +71,7 @@ TEST(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
   t.Type(CtrlF4);
   t.Type(CtrlF4);  // the third diskette of drive A: 180 KB, no label
   t.Type("1");
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   t.Type("a");
   // Each entry as the directory holds it, from column 23; then the warning and a pause.
   std::vector<Placed> listing;
@@ -124,11 +88,11 @@ TEST(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
   // No label and an empty catalogue: no proposal.
   ASSERT_TRUE(ExpectScreen(t, NamePrompt("")));
   t.Type("recipes\r");
-  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
   t.Type(Enter);
   ConfirmAdd(t);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   TypeEsc(t);
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
@@ -149,13 +113,8 @@ TEST(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
   ReachMenu(t);
   ASSERT_FALSE(HasFatalFailure());
   t.Type("1");
-  ReadAndName(t, "b", "ARCHIVE");
+  AddDisk(t, "b", "ARCHIVE", true);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(t.WaitForText(25, 15, "Press ◄──┘ when disk with QZ9 data is in drive")) << t.Describe();
-  t.Type(Enter);
-  ConfirmAdd(t);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
   TypeEsc(t);
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
@@ -163,7 +122,7 @@ TEST(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
   ASSERT_EQ(Mdir(archive).entries.size(), 80u);
   EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DT2"),
             IndexFile(81, {IndexLine("ARCHIVE", " Double-Sided 8-sect", FreeK(Mdir(archive).bytesFree), 1, 81)}));
-  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), ExpectedRecords(archive, "ARCHIVE") + EndMarker());
+  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), LabelledDiskRecords(archive, "ARCHIVE") + EndMarker());
 }
 
 TEST(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
@@ -173,11 +132,11 @@ TEST(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
   ReachMenu(t);
   ASSERT_FALSE(HasFatalFailure());
   t.Type("1");
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   // Drives outside A to D draw the prompt again.
   t.Type("e");
   t.WaitForQuiet();
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   TypeEsc(t);
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
@@ -192,7 +151,7 @@ TEST(ReadingDemo, AnEmptyDriveIsReportedBitByBit) {
   ReachMenu(t);
   ASSERT_FALSE(HasFatalFailure());
   t.Type("1");
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt));
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   t.Type("d");  // no diskette drive D
   ASSERT_TRUE(t.WaitForText(12, 15, "Error reading drive D:  Drive did not respond")) << t.Describe();
   ASSERT_TRUE(t.WaitForText(25, 29, PauseText)) << t.Describe();

@@ -122,6 +122,49 @@ void QuitFromMenu(Terminal& t) {
   EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 0);
 }
 
+std::string DrivePrompt() {
+  return ScreenOf({{12, 15, "Which drive (A,B,etc.) has the disk to be read?"}, {14, 29, "Press  Esc  to quit."}});
+}
+
+std::string NamePrompt(const std::string& proposal) {
+  return ScreenOf({{10, 20, "Name or Number of disk being read: " + proposal}, {11, 30, "(Press Esc to quit.)"}});
+}
+
+void ReadAndName(Terminal& t, const char* drive, const std::string& proposal) {
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  t.Type(drive);
+  ASSERT_TRUE(ExpectScreen(t, NamePrompt(proposal)));
+  t.Type(Enter);
+}
+
+void ConfirmAdd(Terminal& t) {
+  ASSERT_TRUE(t.WaitForText(25, 27, "Add to catalog?  (Y/N)")) << t.Describe();
+  t.Type("y");
+}
+
+void AddDisk(Terminal& t, const char* drive, const std::string& proposal, bool firstOfNewCatalogue) {
+  ReadAndName(t, drive, proposal);
+  if (::testing::Test::HasFatalFailure()) return;
+  if (firstOfNewCatalogue) {
+    ASSERT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
+    t.Type(Enter);
+  }
+  ConfirmAdd(t);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+}
+
+void CatalogueUtilsAndLetters(Terminal& t) {
+  t.Type("1");
+  AddDisk(t, "a", "UTILS", true);
+  if (::testing::Test::HasFatalFailure()) return;
+  t.Type(CtrlF4);
+  AddDisk(t, "a", "LETTERS");
+  if (::testing::Test::HasFatalFailure()) return;
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+}
+
 Demo::Demo(Workspace& workspace, const std::string& folder)
     : ws(workspace), work(folder + "/work"), images(folder + "/images") {
   CommandResult r = RunCommand(ShellQuote(std::string(QZ9_SOURCE_DIR) + "/demo/run.sh") + " --prepare " +

@@ -50,6 +50,21 @@ void QuitFromMenu(Terminal& t);
 // cursor shown, the normal screen back where the terminal has an alternate one.
 void ExpectTerminalRestored(const Terminal& t, const std::string& term = "xterm-256color");
 
+// The reading loop of option 1: its drive prompt and name prompt screens.
+std::string DrivePrompt();
+std::string NamePrompt(const std::string& proposal);
+inline constexpr const char* DataDiskPrompt = "Press ◄──┘ when disk with QZ9 data is in drive";
+// From the drive prompt: a drive, then the proposed name taken with Enter.
+void ReadAndName(Terminal& t, const char* drive, const std::string& proposal);
+// "Add to catalog?  (Y/N) " answered Y.
+void ConfirmAdd(Terminal& t);
+// From the drive prompt: reads the diskette in the drive, takes the proposed name and adds it;
+// the first disk of a new catalogue also confirms the data disk. Ends at the drive prompt.
+void AddDisk(Terminal& t, const char* drive, const std::string& proposal, bool firstOfNewCatalogue = false);
+// From the menu of a new demo catalogue: option 1 adds UTILS, Ctrl-F4, LETTERS; back to the menu.
+// Drive A then holds LETTERS.
+void CatalogueUtilsAndLetters(Terminal& t);
+
 // The README's demo, laid out in a workspace folder by demo/run.sh --prepare.
 struct Demo {
   explicit Demo(Workspace& ws, const std::string& folder = "demo");
