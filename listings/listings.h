@@ -13,6 +13,8 @@ struct Listings {
   int ChosenDiskNumber = 0;
   std::string ChosenDiskName;
   bool CompressedCodeSent = false;
+  // Set when the printer refused bytes during the print under way.
+  bool printerFailed = false;
 };
 
 void ChooseDisk(Program& p);

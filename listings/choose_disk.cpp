@@ -1,0 +1,69 @@
+// Choosing one catalogued disk: a typed name, or stepping through the index with + and -.
+#include "console/console.h"
+#include "listings/listing_text.h"
+#include "listings/listings.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+// The first 8 characters of disk i's index text, blank-padded.
+std::string DiskName8(const Program& p, int i) {
+  return Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(i)].text, 8);
+}
+
+}  // namespace
+
+void ChooseDisk(Program& p) {
+  Console& c = p.console;
+  const int n = p.catalog.DiskIndex.diskCount;
+
+  SetNormalColours(p);
+  c.Screen.Clear();
+  c.Screen.MoveCursor(12, 15);
+  HighlightText(p, "Enter name or press  |+| or |-| to scroll disk names.");
+  c.Screen.MoveCursor(13, 29);
+  HighlightText(p, "(Press |Esc| to cancel.)");
+  PrintAt(p, 10, 30, "Disk name:  ");
+
+  // The proposal; with an empty index there is none and the field starts empty.
+  int proposal = n > 0 ? 1 : 0;
+  for (;;) {
+    c.Screen.MoveCursor(10, 42);
+    c.FieldMode = -8;
+    c.FieldPreset = proposal > 0 ? DiskName8(p, proposal) : std::string();
+    c.ScrollKeysEnabled = true;
+    EditField(p);
+    c.ScrollKeysEnabled = false;
+    if (c.LastKey == KeyCode::Esc) return;
+
+    const std::string& answer = c.FieldResult;
+    if (answer == "+" || answer == "-") {
+      // With an empty index there is nothing to scroll: the empty field is offered again.
+      if (n > 0 && answer == "+") proposal = proposal == n ? 1 : proposal + 1;
+      if (n > 0 && answer == "-") proposal = proposal == 1 ? n : proposal - 1;
+      continue;
+    }
+
+    int chosen = 0;
+    if (answer.empty()) {
+      chosen = proposal;
+    } else {
+      std::string key = Fit(answer, 8);
+      for (int i = 1; i <= n && chosen == 0; ++i)
+        if (DiskName8(p, i) == key) chosen = i;
+    }
+    if (chosen == 0) {
+      // Also the answer of an empty index: there is no disk to choose, only Esc leaves.
+      PrintAt(p, 15, 36, "NO MATCH.");
+      proposal = n;
+      continue;
+    }
+    p.listings.ChosenDiskName = DiskName8(p, chosen);
+    p.listings.ChosenDiskNumber = chosen;
+    return;
+  }
+}
+
+}  // namespace qz9

@@ -1,0 +1,167 @@
+// One disk's list: its entries gathered from the record file, then sorted and saved
+// as the disk's own list file of 81-byte records.
+#include <string>
+
+#include "catalog/catalog.h"
+#include "console/console.h"
+#include "listings/listing_text.h"
+#include "listings/listings.h"
+#include "reader/reader.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+void ShowGatherHeading(Program& p) {
+  Screen& s = p.console.Screen;
+  SetNormalColours(p);
+  s.Clear();
+  s.SetForeground(p.console.ScreenColours.Highlight);
+  PrintAt(p, 1, 30, "Contents of " + p.listings.ChosenDiskName);
+  s.NewLine();
+  SetNormalColours(p);
+  s.NewLine();
+}
+
+// An entry of the chosen disk: never a deleted record, nor a marker (a blank disk name
+// would otherwise take in the end marker and the blank records past it).
+bool SameDisk(const CatalogRecord& record, std::string_view key) {
+  return IsDiskRecord(record, key) && record.diskName() != DeletedDiskName &&
+         record.diskName() != OtherDeletedDiskName;
+}
+
+// Text fitted to 79 characters, then CR LF.
+void AppendLine(Bytes& out, std::string_view text) {
+  std::string line = Fit(text, 79) + "\r\n";
+  out.insert(out.end(), line.begin(), line.end());
+}
+
+std::string WriteFaultText(WriteResult result, char drive, const std::string& fileName) {
+  std::string d = std::string(1, drive) + ":";
+  std::string notSaved = "; the list file was not saved.";
+  switch (result) {
+    case WriteResult::NoDrive: return "There is no drive " + d + notSaved;
+    case WriteResult::NotFound: return d + fileName + " is not a usable file name" + notSaved;
+    case WriteResult::DiskFull: return "The disk in drive " + d + " is full" + notSaved;
+    case WriteResult::DirectoryFull: return "The directory of the disk in drive " + d + " is full" + notSaved;
+    case WriteResult::ReadOnly: return "The disk in drive " + d + " is write-protected" + notSaved;
+    default: return "Drive " + d + " could not write the file" + notSaved;
+  }
+}
+
+// The list file of the EntryList as it stands: 81-byte records, heading lines first.
+Bytes FormatDiskListFile(Program& p) {
+  const EntryList& list = p.reader.EntryList;
+  const std::string equals(79, '=');
+  Bytes out;
+  AppendLine(out, equals);
+  AppendLine(out, "DISK:  " + ChosenDiskText(p) + "   " + Fit(p.machine.clock.DateText(), 10) + "   " +
+                      Fit(p.machine.clock.TimeText(), 8));
+  const int v = list.volumeNameRow == 1 ? 1 : 0;
+  if (v == 1) AppendLine(out, Fit(list.rows[1].description, 36));
+  AppendLine(out, equals);
+  AppendLine(out, " FILE NAME     SIZE     DATE     CATEGORY             DESCRIPTION");
+  AppendLine(out, "------------  ------- --------  ----------  -----------------------------------");
+  for (int i = v + 1; i <= list.count; ++i) {
+    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    AppendLine(out, Fit(Fit(row.name, 12), 14) + Fit(Fit(row.size, 6), 8) + Fit(Fit(row.date, 8), 10) +
+                        Fit(Fit(row.category, 10), 12) + Fit(row.description, 35));
+  }
+  return out;
+}
+
+}  // namespace
+
+void GatherDiskEntries(Program& p) {
+  const DiskIndex& index = p.catalog.DiskIndex;
+  const DiskIndexEntry& disk = index.entries[static_cast<std::size_t>(p.listings.ChosenDiskNumber)];
+  const std::string key = Fit(p.listings.ChosenDiskName, 8);
+  const int recordCount = index.recordCount;
+  EntryList& list = p.reader.EntryList;
+  const CatalogRecord& record = p.catalog.RecordBuffer;
+
+  ShowGatherHeading(p);
+  int i = 1;
+  list.volumeNameRow = 0;
+
+  int first = disk.firstRecord > 0 ? disk.firstRecord : 1;
+  int last = disk.lastRecord > 0 ? disk.lastRecord : recordCount;
+  // The range may have been spread by updates: take in neighbours of the same disk.
+  while (first > 1) {
+    ReadRecord(p, first - 1);
+    if (record.diskName() != key) break;
+    --first;
+  }
+  while (last < recordCount) {
+    ReadRecord(p, last + 1);
+    if (record.diskName() != key) break;
+    ++last;
+  }
+  if (last < first) {
+    first = 1;
+    last = recordCount;
+  }
+
+  for (int r = first; r <= last; ++r) {
+    ReadRecord(p, r);
+    if (!SameDisk(record, key)) continue;
+    if (i > EntryListRows) {
+      // The list is full: the rest of this disk's records are left out, and the user is told.
+      ShowFault(p, 24, "Only " + std::to_string(EntryListRows) +
+                           " entries fit in the list: the rest of this disk's files are left out.");
+      break;
+    }
+    DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    row.name = std::string(record.fileName());
+    row.category = std::string(record.category());
+    row.description = std::string(record.description());
+    row.date = std::string(record.date());
+    row.size = std::string(record.size());
+    ++i;
+    p.console.Screen.Print(row.name + "  " + row.category + "  " + row.description + "  " + row.date + "  " +
+                           row.size);
+    if (row.category == VolumeNameCategory) list.volumeNameRow = i - 1;
+    if (i % 20 == 0 && r < recordCount) {
+      PauseAtBottom(p);
+      ShowGatherHeading(p);
+    }
+  }
+
+  CloseCatalog(p);
+  list.count = i - 1;
+  list.nextRow = i;
+}
+
+void WriteDiskListFile(Program& p) {
+  Console& c = p.console;
+  std::string drive;
+  for (;;) {
+    c.Screen.Clear();
+    PrintAt(p, 12, 25, "Sort by <1> File name or <2> Category?  ");
+    c.LockIndicatorShown = 0;
+    if (AskKey(p) == "1")
+      SortEntries(p);
+    else
+      SortEntriesByCategory(p);
+
+    c.Screen.Clear();
+    PrintAt(p, 12, 5, "Place " + p.listings.ChosenDiskName + " disk into a drive and enter the drive spec. (A-H): ");
+    c.LockIndicatorShown = 0;
+    drive = AskKey(p);
+    if (c.LastKey == KeyCode::Esc) return;
+    if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'H') break;
+  }
+
+  const std::string& listName = p.ParameterTable.entry[6];
+  c.Screen.Clear();
+  PrintAt(p, 12, 30, "Saving as " + listName);
+  c.Screen.NewLine();
+  Present(p);
+
+  // The whole file replaces any old one at once: nothing half-written is ever left behind.
+  WriteResult result = p.machine.drives.WriteFile(drive + ":" + listName, FormatDiskListFile(p));
+  if (result != WriteResult::Ok) ShowFault(p, 14, WriteFaultText(result, drive[0], listName));
+}
+
+}  // namespace qz9

@@ -1,0 +1,58 @@
+// The screen of all disk names: two framed columns of 18 names a page, in name order.
+#include <string>
+
+#include "catalog/catalog.h"
+#include "console/console.h"
+#include "listings/listing_text.h"
+#include "listings/listings.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+constexpr int FirstNameRow = 4;
+constexpr int PageEndRow = 22;
+constexpr int RightColumn = 42;
+
+void ShowNamesHeading(Program& p) {
+  Screen& s = p.console.Screen;
+  const std::string line(12, '\xCD');
+  SetNormalColours(p);
+  s.Clear();
+  PrintAt(p, 1, 28, "Names of Disks in Catalog");
+  s.SetForeground(p.console.ScreenColours.Highlight);
+  PrintAt(p, 2, 27, "\xC6" + line + "\xCB" + line + "\xB5");
+  for (int row = 3; row <= 22; ++row) PrintAt(p, row, 40, "\xBA");
+  PrintAt(p, 23, 27, "\xC6" + line + "\xCA" + line + "\xB5");
+  SetNormalColours(p);
+}
+
+}  // namespace
+
+void ShowDiskNames(Program& p) {
+  Screen& s = p.console.Screen;
+  SortDiskIndex(p);
+  int row = FirstNameRow;
+  int column = 1;
+  ShowNamesHeading(p);
+  const int count = p.catalog.DiskIndex.diskCount;
+  for (int i = 1; i <= count; ++i) {
+    // A text longer than its 38 characters would run into the next row.
+    PrintAt(p, row, column, Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(i)].text, 38));
+    s.NewLine();
+    if (++row < PageEndRow) continue;
+    row = FirstNameRow;
+    if (column == 1) {
+      column = RightColumn;
+      continue;
+    }
+    PauseAtBottom(p);
+    if (p.console.LastKey == KeyCode::Esc) break;
+    column = 1;
+    ShowNamesHeading(p);
+  }
+  PauseAtBottom(p);
+}
+
+}  // namespace qz9

@@ -1,0 +1,26 @@
+// Text helpers of the listings.
+#include "listings/listing_text.h"
+
+#include "console/console.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+std::string ChosenDiskText(const Program& p) {
+  int k = p.listings.ChosenDiskNumber;
+  if (k < 1 || k > p.catalog.DiskIndex.diskCount) return Fit("", 38);
+  return Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(k)].text, 38);
+}
+
+void ShowFault(Program& p, int row, std::string_view text) {
+  Screen& s = p.console.Screen;
+  std::string_view shown = text.substr(0, ScreenColumns - 1);
+  int column = (ScreenColumns - static_cast<int>(shown.size())) / 2 + 1;
+  PrintAt(p, row, column, shown);
+  // Row 25 is cleared up to the lock indicator; column 80 is never written, so nothing scrolls.
+  PrintAt(p, 25, 1, std::string(72, ' '));
+  s.MoveCursor(25, 1);
+  PauseAtBottom(p);
+}
+
+}  // namespace qz9

@@ -1,0 +1,20 @@
+// Small text helpers shared by the listing screens.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Fit: the catalogue's fixed-width text rule, shared with its records.
+#include "catalog/store.h"
+
+namespace qz9 {
+
+struct Program;
+
+// The chosen disk's 38-character index text.
+std::string ChosenDiskText(const Program& p);
+
+// A failure the user must see: the text centred on row, then the pause at the bottom.
+void ShowFault(Program& p, int row, std::string_view text);
+
+}  // namespace qz9
