@@ -199,3 +199,47 @@ struct CatalogRig {
 };
 
 }  // namespace qz9::test
+
+namespace qz9::test {
+
+// The index text of a disk read by the rig's default reading (double-sided, 354K free).
+inline std::string DiskText(const std::string& name) { return Pad(name, 8) + " Double-Sided 9-sect 354K free"; }
+// A record as the add writes a rig row: a Label row, or a file of 100 bytes dated 01/01/87.
+inline std::string LabelRec(const std::string& disk) { return Rec(disk, disk, "Vol. Name ", "", "01/01/87", " 0"); }
+inline std::string FileRec(const std::string& name, const std::string& disk) {
+  return Rec(name, disk, "", "", "01/01/87", " 100");
+}
+
+// Three disks in a new catalogue: ALPHA at records 1-3, BETA 4-5, GAMMA 6-7, the end marker at 8.
+inline void AddThreeDisks(CatalogRig& rig, bool withGamma = true) {
+  rig.p.catalog.StartNewCatalog = true;
+  rig.Add("ALPHA", {Label("ALPHA"), File("A1      .COM"), File("A2      .COM")}, 1);
+  rig.Add("BETA", {Label("BETA"), File("B1      .COM")}, 1);
+  if (withGamma) rig.Add("GAMMA", {Label("GAMMA"), File("G1      .COM")}, 1);
+}
+inline std::string AlphaRecs() {
+  return LabelRec("ALPHA") + FileRec("A1      .COM", "ALPHA") + FileRec("A2      .COM", "ALPHA");
+}
+inline std::string BetaRecs() { return LabelRec("BETA") + FileRec("B1      .COM", "BETA"); }
+inline std::string GammaRecs() { return LabelRec("GAMMA") + FileRec("G1      .COM", "GAMMA"); }
+
+// Rewrites the category and description of record n in the record file, as the
+// 'Add Categories' program does.
+inline void Describe(CatalogRig& rig, int n, const std::string& category, const std::string& description) {
+  Bytes& b = rig.fs.files["/c/QZ9.dta"];
+  std::string fields = Pad(category, 10) + Pad(description, 36);
+  std::copy(fields.begin(), fields.end(), b.begin() + (n - 1) * 82 + 20);
+}
+
+// 25 rows joined by line ends, as PageText gives them, from the rows given (1-based).
+inline std::string Page(const std::map<int, std::string>& rows) {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) {
+    if (r > 1) text += '\n';
+    auto it = rows.find(r);
+    if (it != rows.end()) text += it->second;
+  }
+  return text;
+}
+
+}  // namespace qz9::test
