@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "params/params.h"
-#include "support/test_program.h"
-#include "support/watched_program.h"
+#include "support/program_fixture.h"
 
 namespace qz9 {
 namespace {
@@ -24,10 +23,7 @@ class ParametersScreen : public ::testing::Test {
 
   void SetUp() override {
     ParameterTable& table = p.ParameterTable;
-    const char* entries[] = {"QZ9-READ", "QZ9-CAT", "QZ9-SORT", "QZ9-FIND", "QZ9", "DIR-LIST", "CHR$(15)",
-                             "CHR$(27) \"M\"", "CHR$(27) \"P\"", "CHR$(27) \"0\"", "CHR$(27) \"2\"", "", "",
-                             " 7", " 1", "14"};
-    for (int n = 1; n <= 16; ++n) table.entry[n] = entries[n - 1];
+    table = test::DefaultParameters();
     for (int n = 1; n <= 32; ++n) table.extra[n] = "extra" + std::to_string(n);
     p.console.ScreenColours = {7, 1, 14};
     file = FormatParameterFile(table);

@@ -6,6 +6,7 @@ namespace qz9::test {
 std::optional<Key> WatchedKeyboard::ReadKey(int timeoutMs) {
   int marker = 0;
   auto here = reinterpret_cast<std::uintptr_t>(&marker);
+  stack = here;
   lowestStack = std::min(lowestStack, here);
   highestStack = std::max(highestStack, here);
   ++reads;

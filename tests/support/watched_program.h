@@ -20,7 +20,8 @@ class WatchedKeyboard : public Keyboard {
   // Called before every read.
   std::function<void()> onRead;
   int reads = 0;
-  // The lowest and highest stack address seen at a read.
+  // The stack address at the latest read, and the lowest and highest seen.
+  std::uintptr_t stack = 0;
   std::uintptr_t lowestStack = UINTPTR_MAX;
   std::uintptr_t highestStack = 0;
 
