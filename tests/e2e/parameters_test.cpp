@@ -1,0 +1,105 @@
+// Option 9 changing a colour (the restart shows the title and menu anew) and option 7 handing
+// the terminal to the 'Sort/Print' companion program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "screen_text.h"
+#include "session.h"
+
+namespace qz9::e2e {
+namespace {
+
+TEST(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
+  Workspace ws;
+  ws.PlaceParameterFile("c");
+  ws.PlaceEmptyIndex("c");
+  Terminal t(ProgramIn(ws));
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("9");
+  // The parameters screen, the cursor in field 1.
+  ASSERT_TRUE(t.WaitForText(6, 1, "  'Disk Read' program ......... QZ9-READ")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(23, 1, "  Background color number......  1")) << t.Describe();
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{6, 33}; })) << t.Describe();
+  // Each field starts by dropping keys typed ahead: one key per field, once the cursor is there.
+  const int fieldRows[] = {6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 22, 23, 24};
+  for (int field = 2; field <= 15; ++field) {
+    t.Type(Down);
+    ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{fieldRows[field - 1], 33}; }))
+        << "field " << field << "\n" << t.Describe();
+  }
+  t.Type("4\r");  // red; the typed digit replaces the shown value
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{24, 33}; })) << t.Describe();
+  t.Type(Enter);  // field 16 left: the end of the fields
+  ASSERT_TRUE(t.WaitForText(25, 25, "Make changes permanent? (Y/N)")) << t.Describe();
+  t.Type("y");
+
+  // The restart: the title screen again, then the menu, both on red.
+  ASSERT_TRUE(ExpectScreen(t, TitleScreen()));
+  EXPECT_EQ(t.PcBackground(1, 1), 4);
+  EXPECT_EQ(t.PcBackground(2, 29), 4);
+  EXPECT_EQ(t.PcForeground(2, 29), 7);
+  t.Type(Enter);
+  ASSERT_TRUE(ExpectScreen(t, MenuScreen()));
+  EXPECT_EQ(t.PcBackground(1, 1), 4);
+  EXPECT_EQ(t.PcBackground(6, 21), 4);
+  EXPECT_EQ(t.PcForeground(3, 30), 14);
+  EXPECT_EQ(t.PcBackground(3, 30), 4);
+  QuitFromMenu(t);
+
+  // The parameter file keeps everything but line 15.
+  Workspace shipped;
+  shipped.PlaceParameterFile("c", {{15, "4"}});
+  EXPECT_EQ(ws.ReadFile("c/QZ9-PGM.DTA"), shipped.ReadFile("c/QZ9-PGM.DTA"));
+
+  // And the next start uses it.
+  Terminal again(ProgramIn(ws));
+  ReachTitle(again);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(again.PcBackground(1, 1), 4);
+}
+
+TEST(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
+  Workspace ws;
+  ws.PlaceParameterFile("c", {{12, "C:"}});  // the program drive: C, where it is not
+  ws.PlaceEmptyIndex("c");
+  const std::string script =
+      "#!/bin/sh\n"
+      "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv.txt\"\n"
+      "printf 'sort program started\\n'\n";
+  ws.WriteFile("b/QZ9-SORT", script);
+  ASSERT_EQ(chmod(ws.PathOf("b/QZ9-SORT").c_str(), 0755), 0);
+  RunOptions options = ProgramIn(ws, {"--drive", "B=" + ws.PathOf("b"), "--dos", "2"});
+  Terminal t(options);
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("7");
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+  ASSERT_TRUE(WIFEXITED(t.WaitStatus()));
+  EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 0);  // the companion's own status: it ran in our place
+  EXPECT_EQ(t.Transcript().find("Which drive is"), std::string::npos) << "asked for the drive";
+  EXPECT_NE(t.Transcript().find("sort program started"), std::string::npos);
+  ExpectTerminalRestored(t);
+  // The companion got the machine options, so it sees the same drives.
+  std::string expectedArgs;
+  for (const auto& a : options.args) expectedArgs += a + "\n";
+  EXPECT_EQ(ws.ReadFile("b/argv.txt"), expectedArgs);
+}
+
+TEST(Parameters, OptionSevenAsksForTheDriveWhenTheProgramIsNowhere) {
+  Workspace ws;
+  ws.PlaceParameterFile("c");
+  ws.PlaceEmptyIndex("c");
+  Terminal t(ProgramIn(ws));
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("7");
+  ASSERT_TRUE(ExpectScreen(t, ScreenOf({{12, 20, "Which drive is QZ9-SORT on?"}})));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+}
+
+}  // namespace
+}  // namespace qz9::e2e
