@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/shell.h"
+#include "support/disk_images.h"
 #include "support/program_fixture.h"
 
 namespace qz9 {
@@ -108,6 +109,42 @@ TEST_F(RunProgramTest, InsertModeNeedsEnter) {
   EXPECT_EQ(0, reads[3].menuOption);
   EXPECT_EQ(WorkPage, reads[4].visible);
   EXPECT_EQ(5, reads[4].menuOption);
+}
+
+TEST_F(RunProgramTest, ReadingDisksRepeatsUntilCancelled) {
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  t.fs().Remove("/c/QZ9.dt2");
+  t.fs().Put("/a.img", test::MakeImage({360, "GAMES", {test::DiskFile("CHESS.EXE", "x")}}));
+  t.fs().Put("/b.img", test::MakeImage({180, "WORK", {test::DiskFile("MEMO.TXT", "yy")}}));
+  t.mm.drives.AddImage('A', "/a.img");
+  t.mm.drives.AddImage('B', "/b.img");
+  // Esc at the index prompt begins a new catalogue; the first Enter at the data-disk
+  // prompt creates its record file.
+  t.keys().Type("\x1b\r1");
+  t.keys().Type("a\r\rY");  // drive, proposed name, data disk, add
+  t.keys().Type("b\rY");     // the next disk: the catalogue is open at once
+  t.keys().Type("\x1bq");    // Esc at the drive prompt
+  RunProgram(p);
+  int drivePrompts = 0;
+  for (const Read& r : reads) drivePrompts += r.work.find("Which drive (A,B,etc.)") != std::string::npos;
+  EXPECT_EQ(3, drivePrompts);
+  EXPECT_EQ(MenuPage, reads.back().visible);
+  EXPECT_EQ(2, p.catalog.DiskIndex.diskCount);
+  EXPECT_EQ("2\r\n", test::ToString(t.fs().files["/c/QZ9.dt2"]).substr(0, 3));
+  EXPECT_TRUE(t.keys().keys.empty());
+}
+
+TEST_F(RunProgramTest, EscAtTheDataDiskPromptOfAReadAddsNothing) {
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  t.fs().Put("/a.img", test::MakeImage({360, "GAMES", {test::DiskFile("CHESS.EXE", "x")}}));
+  t.mm.drives.AddImage('A', "/a.img");
+  Bytes index = t.fs().files["/c/QZ9.dt2"];
+  Run("1a\r\x1b");  // drive, proposed name, Esc at the data-disk prompt
+  EXPECT_NE(std::string::npos, reads[reads.size() - 2].work.find("data is in drive"));
+  EXPECT_EQ(MenuPage, reads.back().visible);
+  EXPECT_FALSE(t.fs().files.count("/c/QZ9.dta"));
+  EXPECT_EQ(index, t.fs().files["/c/QZ9.dt2"]);
+  EXPECT_EQ(0, p.catalog.DiskIndex.diskCount);
 }
 
 TEST_F(RunProgramTest, EscAtTheDataDiskPromptReturnsToTheMenu) {
