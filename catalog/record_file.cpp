@@ -138,6 +138,7 @@ void OpenCatalog(Program& p) {
       c.RecordBuffer.SetLineEnd();
       c.indexBefore = c.DiskIndex;
       c.currentEntry = 0;
+      p.console.LastKey = 0;
       return;
     }
     if (!AskForDataDisk(p)) return;

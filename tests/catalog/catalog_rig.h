@@ -177,7 +177,8 @@ struct CatalogRig {
     p.MenuOption = 1;
     p.reader.updateFlag = true;
     p.reader.diskPosition = FindDiskByName(p, Pad(disk, 8));
-    Script(std::string(12, '\r'));
+    // One pause per 63 result lines and one at the end; no more Enters than that.
+    Script(std::string(1 + 2 * rows.size() / 63, '\r'));
     OpenCatalog(p);
     if (p.console.LastKey != 27) AddDiskToCatalog(p);
   }

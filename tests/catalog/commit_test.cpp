@@ -1,0 +1,239 @@
+// Nothing half-written: an operation killed at any mutation of the data drive, or meeting a
+// failed write, leaves the catalogue old or new, never a mix, also after a following purge.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "catalog/catalog.h"
+#include "catalog_rig.h"
+#include "support/disk_images.h"
+
+namespace qz9::test {
+namespace {
+
+using Files = std::map<std::string, Bytes>;
+
+struct Scenario {
+  const char* name;
+  std::function<void(CatalogRig&)> setUp;
+  std::function<void(CatalogRig&)> operation;
+};
+
+std::vector<Scenario> Scenarios() {
+  auto threeDisks = [](CatalogRig& r) { AddThreeDisks(r); };
+  return {
+      {"first add to a new catalogue", [](CatalogRig&) {},
+       [](CatalogRig& r) { r.Add("WORKDISK", {Label("WORKDISK"), File("A       .COM")}, 1); }},
+      {"add", threeDisks, [](CatalogRig& r) { r.Add("DELTA", {Label("DELTA"), File("D1      .COM")}, 1); }},
+      {"update", threeDisks,
+       [](CatalogRig& r) { r.Update("ALPHA", {Label("ALPHA"), File("A1      .COM"), File("A9      .COM")}, 1); }},
+      {"delete", threeDisks, [](CatalogRig& r) { r.Delete("BETA"); }},
+      {"purge",
+       [](CatalogRig& r) {
+         AddThreeDisks(r);
+         r.Update("ALPHA", {Label("ALPHA"), File("A1      .COM"), File("A9      .COM")}, 1);
+         r.Delete("BETA");
+       },
+       [](CatalogRig& r) { r.Purge(); }},
+  };
+}
+
+// A rig over the given files, its index loaded as start-up loads it (Esc at a drive prompt).
+void Start(CatalogRig& r, const Files& files) {
+  r.fs.files = files;
+  r.Script("\x1b");
+  LoadDiskIndex(r.p);
+}
+
+Files Build(const Scenario& s) {
+  CatalogRig r;
+  s.setUp(r);
+  return r.fs.files;
+}
+
+struct Outcome {
+  Files files;
+  int mutations = 0;
+};
+
+Outcome RunUntouched(const Scenario& s, const Files& before) {
+  CatalogRig r;
+  Start(r, before);
+  r.fs.KillAt(0);
+  s.operation(r);
+  return {r.fs.files, r.fs.Count()};
+}
+
+Files Purged(const Files& files) {
+  CatalogRig r;
+  Start(r, files);
+  r.Purge();
+  return r.fs.files;
+}
+
+// The record file and the index, the only files a recovered catalogue may hold.
+std::string Pair(const Files& files) {
+  std::string s;
+  for (const auto& [path, bytes] : files) s += path + "=" + ToString(bytes) + "|";
+  return s;
+}
+
+// After a purge: every record in use is there once, inside its disk's range.
+void ExpectWhole(const Files& files) {
+  if (!files.count("/c/QZ9.dt2")) return;
+  IndexParse index = ParseIndexFile(files.at("/c/QZ9.dt2"));
+  ASSERT_EQ(index.outcome, IndexParse::Outcome::Ok);
+  const std::string dta = ToString(files.at("/c/QZ9.dta"));
+  std::set<std::string> seen;
+  for (int n = 1; n <= index.index.recordCount; ++n) {
+    const std::string record = dta.substr(static_cast<std::size_t>(n - 1) * 82, 82);
+    EXPECT_TRUE(seen.insert(record.substr(0, 20)).second) << "record " << n << " twice: " << record;
+    bool inRange = false;
+    for (int d = 1; d <= index.index.diskCount; ++d) {
+      const DiskIndexEntry& e = index.index.entries[static_cast<std::size_t>(d)];
+      if (e.text.substr(0, 8) == record.substr(12, 8)) inRange = e.firstRecord <= n && n <= e.lastRecord;
+    }
+    EXPECT_TRUE(inRange) << "record " << n << " outside its disk's range";
+  }
+  EXPECT_EQ(dta.substr(static_cast<std::size_t>(index.index.recordCount) * 82, 82), EndRec());
+}
+
+TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) {
+  for (const Scenario& s : Scenarios()) {
+    SCOPED_TRACE(s.name);
+    const Files before = Build(s);
+    const Outcome after = RunUntouched(s, before);
+    ASSERT_GT(after.mutations, 3);
+    const Files purgedAfter = Purged(after.files);
+    int olds = 0, news = 0;
+    for (int kill = 1; kill <= after.mutations; ++kill) {
+      SCOPED_TRACE("killed at mutation " + std::to_string(kill));
+      CatalogRig dying;
+      Start(dying, before);
+      dying.fs.KillAt(kill);
+      EXPECT_THROW(s.operation(dying), Killed);
+
+      CatalogRig restarted;
+      restarted.fs.files = dying.fs.files;
+      RecoverCatalog(restarted.p);
+      restarted.Script("\x1b");
+      LoadDiskIndex(restarted.p);
+      EXPECT_FALSE(restarted.Leftovers());
+      Files recovered = restarted.fs.files;
+      // A new catalogue's first Enter creates its empty record file before anything else.
+      if (!before.count("/c/QZ9.dta") && recovered.count("/c/QZ9.dta") && recovered["/c/QZ9.dta"].empty() &&
+          !recovered.count("/c/QZ9.dt2"))
+        recovered.erase("/c/QZ9.dta");
+      const bool old = Pair(recovered) == Pair(before);
+      const bool isNew = Pair(recovered) == Pair(after.files);
+      ASSERT_TRUE(old || isNew);
+      (old ? olds : news) += 1;
+
+      const Files recoveredRaw = restarted.fs.files;
+      restarted.Purge();
+      EXPECT_EQ(Pair(restarted.fs.files), Pair(old ? Purged(recoveredRaw) : purgedAfter));
+      ExpectWhole(restarted.fs.files);
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+  }
+}
+
+TEST(CatalogCommit, AFailedWriteCommitsNothingAndSaysSo) {
+  for (const Scenario& s : Scenarios()) {
+    SCOPED_TRACE(s.name);
+    const Files before = Build(s);
+    const Outcome after = RunUntouched(s, before);
+    int failures = 0;
+    for (int fail = 1; fail <= after.mutations; ++fail) {
+      SCOPED_TRACE("failing mutation " + std::to_string(fail));
+      CatalogRig r;
+      Start(r, before);
+      r.fs.FailAfter(fail);
+      s.operation(r);
+      r.fs.FailAfter(0);
+      const DiskIndex inMemory = r.p.catalog.DiskIndex;
+      const bool told = RowText(r.p, 24).find("Catalog not changed:") == 0;
+
+      RecoverCatalog(r.p);
+      Files files = r.fs.files;
+      if (!before.count("/c/QZ9.dta") && files.count("/c/QZ9.dta") && !files.count("/c/QZ9.dt2"))
+        files.erase("/c/QZ9.dta");
+      const bool old = Pair(files) == Pair(before);
+      ASSERT_TRUE(old || Pair(files) == Pair(after.files));
+      // What the program holds is what the files say; an old catalogue was never reported as changed.
+      CatalogRig check;
+      Start(check, r.fs.files);
+      EXPECT_EQ(inMemory, check.p.catalog.DiskIndex);
+      if (old) {
+        EXPECT_EQ(r.p.console.LastKey, 27);
+        failures += told;
+      } else {
+        EXPECT_FALSE(told);
+      }
+    }
+    EXPECT_GT(failures, 0);
+  }
+}
+
+TEST(CatalogCommit, StartUpFinishesACommitWhoseMarkerIsWritten) {
+  CatalogRig r;
+  AddThreeDisks(r);
+  const std::string dta = r.Dta(), dt2 = r.Dt2();
+  r.Put("QZ9.dt$", dta + "NEW");
+  r.Put("QZ9.di$", IndexBytes(0, 0, {}));
+  r.Put("QZ9.dtc", "");
+  LoadDiskIndex(r.p);
+  EXPECT_EQ(r.Dta(), dta + "NEW");
+  EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 0);
+  EXPECT_FALSE(r.Leftovers());
+
+  // Without the marker the temporaries are a commit that never happened.
+  r.Put("QZ9.dt$", "partial");
+  r.Put("QZ9.di$", dt2);
+  LoadDiskIndex(r.p);
+  EXPECT_EQ(r.Dta(), dta + "NEW");
+  EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 0);
+  EXPECT_FALSE(r.Leftovers());
+}
+
+TEST(CatalogCommit, AFailedAddInAReadOnlyFolderKeepsBothFiles) {
+  CatalogRig r;
+  AddThreeDisks(r);
+  const std::string dta = r.Dta(), dt2 = r.Dt2();
+  const DiskIndex before = r.p.catalog.DiskIndex;
+  r.fs.SetReadOnly("/c");
+  r.Add("DELTA", {Label("DELTA")}, 1);
+  EXPECT_EQ(r.Dta(), dta);
+  EXPECT_EQ(r.Dt2(), dt2);
+  EXPECT_EQ(r.p.catalog.DiskIndex, before);
+  EXPECT_EQ(RowText(r.p, 24), "Catalog not changed: C:QZ9.dta cannot be written (read-only).");
+  EXPECT_EQ(RowText(r.p, 25), std::string(28, ' ') + "press" + EnterGlyph + "to continue");
+  EXPECT_EQ(r.p.console.LastKey, 27);
+}
+
+// A data drive without renaming (a diskette) finishes its commit by copying.
+TEST(CatalogCommit, ADisketteDataDriveCommitsByCopying) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  CatalogRig r;
+  r.fs.Put("/a.img", MakeImage(DiskSpec(360)));
+  r.drives.AddImage('A', "/a.img");
+  r.p.ParameterTable.entry[13] = "A:";
+  r.Script("\x1b");
+  LoadDiskIndex(r.p);
+  r.p.catalog.StartNewCatalog = true;
+  r.Add("WORKDISK", {Label("WORKDISK"), File("A       .COM")}, 1);
+  const Bytes image = r.fs.files["/a.img"];
+  EXPECT_TRUE(FsckClean(CheckImage(image)));
+  std::optional<Bytes> dta = ToolReadFile(image, "QZ9.DTA");
+  ASSERT_TRUE(dta);
+  EXPECT_EQ(ToString(*dta), LabelRec("WORKDISK") + FileRec("A       .COM", "WORKDISK") + EndRec());
+  EXPECT_EQ(ToolReadFile(image, "QZ9.DT2"),
+            ToBytes(IndexBytes(1, 2, {IndexLine("WORKDISK Double-Sided 9-sect 354K free", 1, 2)})));
+  EXPECT_FALSE(r.drives.FileExists("A:QZ9.dt$") || r.drives.FileExists("A:QZ9.di$") ||
+               r.drives.FileExists("A:QZ9.dtc"));
+}
+
+}  // namespace
+}  // namespace qz9::test
