@@ -6,6 +6,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import sys
 import termios
@@ -17,13 +18,14 @@ class Session:
         program = os.path.abspath(program)
         pid, fd = pty.fork()
         if pid == 0:
+            # The size is set before the program starts, so that it sees it at once.
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
             os.chdir(cwd)
             env = dict(os.environ, TERM=term)
             for name in ("NO_COLOR", "LINES", "COLUMNS"):
                 env.pop(name, None)
             os.execve(program, [program] + args, env)
         self.pid, self.fd = pid, fd
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.output = bytearray()
         self.status = None
 
@@ -65,6 +67,10 @@ class Session:
 
     def type(self, data):
         os.write(self.fd, data.encode("latin-1") if isinstance(data, str) else data)
+
+    def resize(self, rows, cols):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        os.kill(self.pid, signal.SIGWINCH)
 
     def cpu_ticks(self):
         with open(f"/proc/{self.pid}/stat") as f:
@@ -122,6 +128,9 @@ def main():
     hz = os.sysconf("SC_CLK_TCK")
     rows.append((f"CPU idle at the menu, {opts.idle:g} s", f"{ticks / hz * 1000:.0f} ms ({ticks} ticks)"))
     rows.append((f"bytes written while idle, {opts.idle:g} s", f"{len(s.output) - start_bytes} bytes"))
+
+    s.resize(opts.rows, opts.cols)  # a resize redraws the whole page: the yardstick
+    rows.append(("resize: the whole menu page redrawn", f"{len(s.quiet())} bytes"))
 
     s.type("5")  # the disk chooser: an 8-character name field
     to_work = s.quiet()

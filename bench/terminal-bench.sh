@@ -22,8 +22,11 @@ while [ $# -gt 0 ]; do
 done
 
 if [ -z "$program" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$root/build-bench" -j "$(nproc)" --target qz9-read > /dev/null
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_WERROR=OFF > /dev/null
+  if ! log="$(cmake --build "$root/build-bench" -j "$(nproc)" --target qz9-read 2>&1)"; then
+    printf '%s\n' "$log" >&2
+    exit 1
+  fi
   program="$root/build-bench/qz9-read"
 fi
 

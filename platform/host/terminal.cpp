@@ -305,8 +305,8 @@ void TerminalDisplay::Resized() {
 
 void TerminalDisplay::ShowSizeRequest() {
   shadowValid_ = false;
-  std::string text = "Please enlarge the terminal to at least 80x25 (it is " + std::to_string(COLS) + "x" +
-                     std::to_string(LINES) + "); Ctrl-C ends the program.";
+  std::string text =
+      "Enlarge the terminal to 80x25 (it is " + std::to_string(COLS) + "x" + std::to_string(LINES) + "); Ctrl-C quits.";
   wclear(stdscr);
   curs_set(0);
   cursorMode_ = -1;

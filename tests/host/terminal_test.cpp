@@ -269,7 +269,7 @@ TEST_F(TerminalTest, ATooSmallTerminalAsksToBeEnlargedAndDropsKeys) {
   display->Present(screen);  // waits for the larger terminal
   grow.join();
   std::string out = pty->Take();
-  EXPECT_TRUE(Has(out, "Please enlarge the terminal to at least 80x25 (it is 60x20)")) << out;
+  EXPECT_TRUE(Has(out, "Enlarge the terminal to 80x25 (it is 60x20); Ctrl-C quits.")) << out;
   EXPECT_TRUE(Has(out, "MENU")) << out;
   EXPECT_FALSE(keyboard->ReadKey(50));
 }
