@@ -10,12 +10,24 @@
 namespace qz9::e2e {
 namespace {
 
-TEST(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
+// The shipped parameter file with some lines changed, an empty catalogue, and the menu reached.
+class Parameters : public ::testing::Test {
+ protected:
+  Terminal& Start(const std::vector<std::pair<int, std::string>>& changes, std::vector<std::string> extraArgs = {}) {
+    ws.PlaceParameterFile("c", changes);
+    ws.PlaceEmptyIndex("c");
+    options = ProgramIn(ws, extraArgs);
+    term = std::make_unique<Terminal>(options);
+    ReachMenu(*term);
+    return *term;
+  }
   Workspace ws;
-  ws.PlaceParameterFile("c");
-  ws.PlaceEmptyIndex("c");
-  Terminal t(ProgramIn(ws));
-  ReachMenu(t);
+  RunOptions options;
+  std::unique_ptr<Terminal> term;
+};
+
+TEST_F(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
+  Terminal& t = Start({});
   ASSERT_FALSE(HasFatalFailure());
   t.Type("9");
   // The parameters screen, the cursor in field 1.
@@ -60,19 +72,15 @@ TEST(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
   EXPECT_EQ(again.PcBackground(1, 1), 4);
 }
 
-TEST(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
-  Workspace ws;
-  ws.PlaceParameterFile("c", {{12, "C:"}});  // the program drive: C, where it is not
-  ws.PlaceEmptyIndex("c");
+TEST_F(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
   const std::string script =
       "#!/bin/sh\n"
       "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv.txt\"\n"
       "printf 'sort program started\\n'\n";
   ws.WriteFile("b/QZ9-SORT", script);
   ASSERT_EQ(chmod(ws.PathOf("b/QZ9-SORT").c_str(), 0755), 0);
-  RunOptions options = ProgramIn(ws, {"--drive", "B=" + ws.PathOf("b"), "--dos", "2"});
-  Terminal t(options);
-  ReachMenu(t);
+  // The program drive is C, where the program is not.
+  Terminal& t = Start({{12, "C:"}}, {"--drive", "B=" + ws.PathOf("b"), "--dos", "2"});
   ASSERT_FALSE(HasFatalFailure());
   t.Type("7");
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
@@ -87,18 +95,12 @@ TEST(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
   EXPECT_EQ(ws.ReadFile("b/argv.txt"), expectedArgs);
 }
 
-TEST(Parameters, OptionSevenAsksForTheDriveWhenTheProgramIsNowhere) {
-  Workspace ws;
-  ws.PlaceParameterFile("c");
-  ws.PlaceEmptyIndex("c");
-  Terminal t(ProgramIn(ws));
-  ReachMenu(t);
+TEST_F(Parameters, OptionSevenAsksForTheDriveWhenTheProgramIsNowhere) {
+  Terminal& t = Start({});
   ASSERT_FALSE(HasFatalFailure());
   t.Type("7");
   ASSERT_TRUE(ExpectScreen(t, ScreenOf({{12, 20, "Which drive is QZ9-SORT on?"}})));
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+  EscThenQuit(t);
 }
 
 }  // namespace

@@ -8,14 +8,37 @@
 namespace qz9::e2e {
 namespace {
 
-TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
+class ReadingDemo : public ::testing::Test {
+ protected:
+  // The demo started and taken to its menu (Esc at the data-drive prompt: a new catalogue).
+  Terminal& Start(std::vector<std::string> extraArgs = {}, int dosVersion = 2) {
+    term = std::make_unique<Terminal>(demo.Options(extraArgs));
+    ReachMenu(*term, dosVersion);
+    return *term;
+  }
+  // On to the drive prompt of option 1.
+  Terminal& StartReading() {
+    Terminal& t = Start();
+    if (HasFatalFailure()) return t;
+    t.Type("1");
+    EXPECT_TRUE(ExpectScreen(t, DrivePrompt()));
+    return t;
+  }
+  std::string CatalogueFile(const std::string& name) {
+    std::string found = ws.Find(demo.work, name);
+    return found.empty() ? "" : ws.ReadFile(found);
+  }
+
   Workspace ws;
-  Demo demo(ws);
+  Demo demo{ws};
+  std::unique_ptr<Terminal> term;
+};
+
+TEST_F(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   const std::string utils = demo.Image("utils-360.img"), letters = demo.Image("letters-160.img");
   const std::string utilsBefore = ReadHostFile(utils), lettersBefore = ReadHostFile(letters);
 
-  Terminal t(demo.Options());
-  ReachMenu(t);  // Esc at the data-drive prompt: a new catalogue
+  Terminal& t = Start();
   ASSERT_FALSE(HasFatalFailure());
   t.Type("1");
   ReadAndName(t, "a", "UTILS");
@@ -32,9 +55,7 @@ TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   ConfirmAdd(t);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+  EscThenQuit(t);
   ExpectTerminalRestored(t);
 
   std::string indexName = ws.Find(demo.work, "QZ9.DT2"), recordName = ws.Find(demo.work, "QZ9.DTA");
@@ -56,17 +77,9 @@ TEST(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   EXPECT_TRUE(ReadHostFile(letters) == lettersBefore);
 }
 
-std::string CatalogueFile(const Workspace& ws, const Demo& demo, const std::string& name) {
-  std::string found = ws.Find(demo.work, name);
-  return found.empty() ? "" : ws.ReadFile(found);
-}
-
-TEST(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
-  Workspace ws;
-  Demo demo(ws);
+TEST_F(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
   const std::string recipes = demo.Image("recipes-180.img");
-  Terminal t(demo.Options({"--dos", "1"}));
-  ReachMenu(t, 1);
+  Terminal& t = Start({"--dos", "1"}, 1);
   ASSERT_FALSE(HasFatalFailure());
   t.Type(CtrlF4);
   t.Type(CtrlF4);  // the third diskette of drive A: 180 KB, no label
@@ -93,65 +106,46 @@ TEST(ReadingDemo, UnderDos1ANineSectorDiskShowsItsListingAndTheWarning) {
   ConfirmAdd(t);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+  EscThenQuit(t);
 
   // Under DOS 1 the free space is the capacity less the clusters used (none: both files are
   // under a tenth of a 512-byte cluster).
-  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DT2"), IndexFile(2, {IndexLine("RECIPES", " Single-Sided 9-sect", 180, 1, 2)}));
+  EXPECT_EQ(CatalogueFile("QZ9.DT2"), IndexFile(2, {IndexLine("RECIPES", " Single-Sided 9-sect", 180, 1, 2)}));
   std::string records;
   for (const auto& e : Mdir(recipes).entries) records += Record(StoredName(e), "RECIPES", "", "", e.date, SizeField(e.size));
-  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), records + EndMarker());
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), records + EndMarker());
 }
 
-TEST(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
-  Workspace ws;
-  Demo demo(ws);
+TEST_F(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
   const std::string archive = demo.Image("archive-320.img");
-  Terminal t(demo.Options());
-  ReachMenu(t);
+  Terminal& t = Start();
   ASSERT_FALSE(HasFatalFailure());
   t.Type("1");
   AddDisk(t, "b", "ARCHIVE", true);
   ASSERT_FALSE(HasFatalFailure());
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+  EscThenQuit(t);
 
   ASSERT_EQ(Mdir(archive).entries.size(), 80u);
-  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DT2"),
+  EXPECT_EQ(CatalogueFile("QZ9.DT2"),
             IndexFile(81, {IndexLine("ARCHIVE", " Double-Sided 8-sect", FreeK(Mdir(archive).bytesFree), 1, 81)}));
-  EXPECT_EQ(CatalogueFile(ws, demo, "QZ9.DTA"), LabelledDiskRecords(archive, "ARCHIVE") + EndMarker());
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), LabelledDiskRecords(archive, "ARCHIVE") + EndMarker());
 }
 
-TEST(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
-  Workspace ws;
-  Demo demo(ws);
-  Terminal t(demo.Options());
-  ReachMenu(t);
+TEST_F(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
+  Terminal& t = StartReading();
   ASSERT_FALSE(HasFatalFailure());
-  t.Type("1");
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   // Drives outside A to D draw the prompt again.
   t.Type("e");
   t.WaitForQuiet();
   ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
-  EXPECT_EQ(ws.Find(demo.work, "QZ9.DTA"), "");
-  EXPECT_EQ(ws.Find(demo.work, "QZ9.DT2"), "");
+  EscThenQuit(t);
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), "");
+  EXPECT_EQ(CatalogueFile("QZ9.DT2"), "");
 }
 
-TEST(ReadingDemo, AnEmptyDriveIsReportedBitByBit) {
-  Workspace ws;
-  Demo demo(ws);
-  Terminal t(demo.Options());
-  ReachMenu(t);
+TEST_F(ReadingDemo, AnEmptyDriveIsReportedBitByBit) {
+  Terminal& t = StartReading();
   ASSERT_FALSE(HasFatalFailure());
-  t.Type("1");
-  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   t.Type("d");  // no diskette drive D
   ASSERT_TRUE(t.WaitForText(12, 15, "Error reading drive D:  Drive did not respond")) << t.Describe();
   ASSERT_TRUE(t.WaitForText(25, 29, PauseText)) << t.Describe();

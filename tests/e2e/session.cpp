@@ -115,6 +115,12 @@ bool BackAtMenu(Terminal& t, int timeoutMs) {
   return t.WaitFor([&] { return Top25(t) == MenuScreen(); }, timeoutMs);
 }
 
+void EscThenQuit(Terminal& t) {
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+}
+
 void QuitFromMenu(Terminal& t) {
   t.Type("q");
   ASSERT_TRUE(t.WaitForExit()) << "the program did not end:\n" << t.Describe();

@@ -43,6 +43,8 @@ void ReachTitle(Terminal& t, int dosVersion = 2);
 void ReachMenu(Terminal& t, int dosVersion = 2);
 // Back at the menu after a function (waits for its last row).
 bool BackAtMenu(Terminal& t, int timeoutMs = DefaultTimeoutMs);
+// Esc at a prompt of a function, back at the menu, then Q.
+void EscThenQuit(Terminal& t);
 // Q at the menu: the program ends with status 0 and the terminal is given back.
 void QuitFromMenu(Terminal& t);
 

@@ -115,9 +115,7 @@ TEST_F(StartUp, TypingFiveRunsOptionFiveWithoutEnter) {
   ASSERT_TRUE(t.WaitForText(10, 30, "Disk name:  ")) << t.Describe();
   EXPECT_EQ(t.ScreenRow(12), std::string(14, ' ') + "Enter name or press  + or - to scroll disk names.");
   EXPECT_EQ(t.ScreenRow(13), std::string(28, ' ') + "(Press Esc to cancel.)");
-  TypeEsc(t);
-  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+  EscThenQuit(t);
 }
 
 TEST_F(StartUp, QuitsWithLowerAndUpperCaseQ) {

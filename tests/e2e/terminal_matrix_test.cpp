@@ -89,14 +89,25 @@ bool ShowsEnlargeRequest(const Terminal& t) {
          t.ScreenText().find("KORAVEL FILE CATALOG") == std::string::npos;
 }
 
-TEST(TooSmallTerminal, AsksToBeEnlargedAndGoesOnWhenItIs) {
+class TooSmallTerminal : public ::testing::Test {
+ protected:
+  // The program started in an 80x24 terminal, showing its request.
+  Terminal& Start() {
+    ws.PlaceParameterFile("c");
+    ws.PlaceEmptyIndex("c");
+    RunOptions options = ProgramIn(ws);
+    options.rows = 24;
+    term = std::make_unique<Terminal>(options);
+    EXPECT_TRUE(term->WaitFor([&] { return ShowsEnlargeRequest(*term); })) << term->Describe();
+    return *term;
+  }
   Workspace ws;
-  ws.PlaceParameterFile("c");
-  ws.PlaceEmptyIndex("c");
-  RunOptions options = ProgramIn(ws);
-  options.rows = 24;
-  Terminal t(options);
-  ASSERT_TRUE(t.WaitFor([&] { return ShowsEnlargeRequest(t); })) << t.Describe();
+  std::unique_ptr<Terminal> term;
+};
+
+TEST_F(TooSmallTerminal, AsksToBeEnlargedAndGoesOnWhenItIs) {
+  Terminal& t = Start();
+  ASSERT_FALSE(HasFailure());
   t.Type(Enter);  // keys are not taken while the request stands
   t.WaitForQuiet();
   EXPECT_TRUE(ShowsEnlargeRequest(t)) << t.Describe();
@@ -114,14 +125,9 @@ TEST(TooSmallTerminal, AsksToBeEnlargedAndGoesOnWhenItIs) {
   ExpectTerminalRestored(t);
 }
 
-TEST(TooSmallTerminal, CtrlCEndsTheRequest) {
-  Workspace ws;
-  ws.PlaceParameterFile("c");
-  ws.PlaceEmptyIndex("c");
-  RunOptions options = ProgramIn(ws);
-  options.rows = 24;
-  Terminal t(options);
-  ASSERT_TRUE(t.WaitFor([&] { return ShowsEnlargeRequest(t); })) << t.Describe();
+TEST_F(TooSmallTerminal, CtrlCEndsTheRequest) {
+  Terminal& t = Start();
+  ASSERT_FALSE(HasFailure());
   t.Type(CtrlC);
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
   ExpectTerminalRestored(t);
