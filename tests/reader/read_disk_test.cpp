@@ -260,21 +260,19 @@ TEST(ReadDiskDirectory, FreeSpaceTexts) {
 TEST(ReadDiskDirectory, FreeSpaceAndLastDiskUnderEachVersion) {
   REQUIRE_TOOLS();
   Bytes empty360 = test::MakeImage({360});
-  {
-    Reading r(2);
+  struct Row {
+    int dos;
+    const char* freeText;
+    const char* lastDiskRead;
+  };
+  for (const Row& c : std::vector<Row>{{2, " 362", "UTIL    "}, {1, "", ""}}) {
+    SCOPED_TRACE(c.dos);
+    Reading r(c.dos);
     r.p.reader.currentDiskName = "UTIL    ";
     r.Insert(empty360);
-    r.Read("A");
-    EXPECT_EQ(r.p.reader.freeSpaceText, " 362");
-    EXPECT_EQ(r.p.reader.lastDiskRead, "UTIL    ");
-  }
-  {
-    Reading r(1);
-    r.p.reader.currentDiskName = "UTIL    ";
-    r.Insert(empty360);
-    r.Read("A\r");
-    EXPECT_EQ(r.p.reader.freeSpaceText, "");
-    EXPECT_EQ(r.p.reader.lastDiskRead, "");
+    r.Read("A\r");  // Enter for the warning's pause under DOS 1
+    EXPECT_EQ(r.p.reader.freeSpaceText, c.freeText);
+    EXPECT_EQ(r.p.reader.lastDiskRead, c.lastDiskRead);
   }
 }
 
