@@ -1,0 +1,142 @@
+// The catalogue store's two heavy operations on a full catalogue: a purge of 9999 records
+// (200 disks, a third of the records deleted) and an update of a 112-entry disk by full scan.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "catalog/catalog.h"
+#include "platform/memory_machine.h"
+#include "shell/program.h"
+
+namespace qz9 {
+namespace {
+
+struct BenchProgram {
+  BenchProgram() {
+    FillBuiltInParameters(p.ParameterTable);
+    p.ParameterTable.entry[5] = "QZ9";
+    p.ParameterTable.entry[13] = "C:";
+  }
+  MemoryMachine mm;
+  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, mm.drives, mm.options};
+  Program p{machine};
+};
+
+std::string Field(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string Digits(int n, std::size_t width, char fill) {
+  std::string s = std::to_string(n);
+  return std::string(width > s.size() ? width - s.size() : 0, fill) + s;
+}
+
+std::string FileName(int i) { return "F" + Digits(i, 4, '0') + "   .COM"; }
+
+std::string Record(const std::string& fileName, const std::string& disk) {
+  return Field(fileName, 12) + Field(disk, 8) + Field("", 46) + "01/01/87" + "   100" + "\r\n";
+}
+
+std::string DiskName(int d) { return "D" + Digits(d, 7, '0'); }
+
+struct Files {
+  std::string dta, dt2;
+};
+
+// Disks of the given sizes one after another; every third record deleted when asked;
+// the last disk's range left unset when asked.
+Files Catalogue(const std::vector<int>& sizes, bool deleteThird, bool lastUnset) {
+  Files f;
+  std::string lines;
+  int n = 0;
+  for (std::size_t d = 0; d < sizes.size(); ++d) {
+    const int first = n + 1;
+    for (int i = 0; i < sizes[d]; ++i) {
+      ++n;
+      f.dta += deleteThird && n % 3 == 0 ? std::string(80, '/') + "\r\n" : Record(FileName(i), DiskName(int(d)));
+    }
+    std::string text = Field(DiskName(int(d)) + " Double-Sided 9-sect 100K free", 38);
+    if (lastUnset && d + 1 == sizes.size()) {
+      lines += "\"" + text + "\"\r\n";
+    } else {
+      lines += "\"" + text + Digits(first, 5, ' ') + Digits(n, 5, ' ') + "\"\r\n";
+    }
+  }
+  f.dta += "\\\x1A" + std::string(78, ' ') + "\r\n";
+  f.dt2 = std::to_string(sizes.size()) + "\r\n" + std::to_string(n) + "\r\n" + lines + "\x1A";
+  return f;
+}
+
+void Load(BenchProgram& b, const Files& f) {
+  b.mm.fs.Put("/c/QZ9.dta", f.dta);
+  b.mm.fs.Put("/c/QZ9.dt2", f.dt2);
+  LoadDiskIndex(b.p);
+}
+
+void BM_PurgeFullCatalogue(benchmark::State& state) {
+  std::vector<int> sizes(200, 50);
+  sizes.back() = 49;  // 9999 records
+  const Files files = Catalogue(sizes, true, false);
+  long reads = 0, writes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<BenchProgram>();
+    Load(*b, files);
+    state.ResumeTiming();
+    PurgeCatalog(b->p);
+    state.PauseTiming();
+    reads = b->p.catalog.lastReads;
+    writes = b->p.catalog.lastWrites;
+    if (b->p.catalog.DiskIndex.recordCount != 6666) state.SkipWithError("purge kept the wrong records");
+    b.reset();
+    state.ResumeTiming();
+  }
+  state.counters["record_reads"] = double(reads);
+  state.counters["record_writes"] = double(writes);
+}
+BENCHMARK(BM_PurgeFullCatalogue)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateByFullScan(benchmark::State& state) {
+  // 88 disks of 100 records, then the 112-entry disk whose index line has no range.
+  std::vector<int> sizes(88, 100);
+  sizes.push_back(112);
+  const Files files = Catalogue(sizes, false, true);
+  const std::string disk = DiskName(88);
+  long reads = 0, writes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<BenchProgram>();
+    Load(*b, files);
+    Reader& r = b->p.reader;
+    r.EntryList.count = 112;
+    for (int i = 1; i <= 112; ++i) {
+      DirectoryEntry& e = r.EntryList.rows[static_cast<std::size_t>(i)];
+      e.name = FileName(i - 1);
+      e.date = "02/02/88";
+      e.size = " 200";
+    }
+    r.currentDiskName = disk;
+    r.updateFlag = true;
+    r.diskPosition = FindDiskByName(b->p, disk);
+    r.DiskType = 6;
+    r.freeSpaceText = " 100";
+    b->mm.keyboard.Type("\r\r");  // the pause after 63 lines and the last one
+    state.ResumeTiming();
+    OpenCatalog(b->p);
+    AddDiskToCatalog(b->p);
+    state.PauseTiming();
+    reads = b->p.catalog.lastReads;
+    writes = b->p.catalog.lastWrites;
+    const DiskIndexEntry& e = b->p.catalog.DiskIndex.entries[89];
+    if (e.firstRecord != 8801 || e.lastRecord != 8912) state.SkipWithError("update rebuilt the wrong range");
+    b.reset();
+    state.ResumeTiming();
+  }
+  state.counters["record_reads"] = double(reads);
+  state.counters["record_writes"] = double(writes);
+}
+BENCHMARK(BM_UpdateByFullScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qz9
