@@ -157,7 +157,7 @@ void PrintDiskList(Program& p) {
   // The line width is 132 columns: no line of the listing is longer, so none is broken.
   PrintListing(p);
   if (failed()) return;
-  printer.Close();
+  if (!printer.Close()) ShowFault(p, 24, "The printer command failed; the listing may be incomplete.");
 }
 
 }  // namespace qz9

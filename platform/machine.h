@@ -61,7 +61,8 @@ class Printer {
   virtual ~Printer() = default;
   virtual bool Open() = 0;
   virtual bool Write(const std::string& bytes) = 0;
-  virtual void Close() = 0;
+  // True when everything sent reached the printer (a command ended well); true when not open.
+  virtual bool Close() = 0;
 };
 
 class Launcher {

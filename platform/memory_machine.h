@@ -110,10 +110,15 @@ class MemoryPrinter : public Printer {
     output += bytes;
     return true;
   }
-  void Close() override { open = false; }
+  bool Close() override {
+    bool wasOpen = open;
+    open = false;
+    return !wasOpen || !failsOnClose;
+  }
   std::string output;
   bool open = false;
   bool fails = false;
+  bool failsOnClose = false;
 };
 
 class MemoryLauncher : public Launcher {

@@ -44,7 +44,7 @@ class HostPrinter : public Printer {
   bool Open() override;
   // False once anything failed: no open device, a write error, a command that has ended.
   bool Write(const std::string& bytes) override;
-  void Close() override { Finish(); }
+  bool Close() override { return fd_ < 0 || Finish(); }
   // Closes the device; true when every byte went out and a command ended with status 0.
   bool Finish();
 

@@ -184,6 +184,17 @@ TEST_F(Printing, PrinterThatCannotOpenGetsAMessageAndAPause) {
   EXPECT_EQ(t.keys().exhausted, 0);
 }
 
+TEST_F(Printing, CommandThatFailsAtTheEndIsReported) {
+  FourEntries(t.p);
+  t.p.ParameterTable.entry[7] = "CHR$(15)";
+  t.mm.printer.failsOnClose = true;
+  t.keys().Type("Y\r");
+  PrintDiskList(t.p);
+  EXPECT_FALSE(t.mm.printer.output.empty());
+  EXPECT_EQ(RowText(t.p, 24), std::string(11, ' ') + "The printer command failed; the listing may be incomplete.");
+  EXPECT_EQ(t.keys().exhausted, 0);
+}
+
 // A printer that takes the codes and then refuses the listing.
 class FailingPrinter : public MemoryPrinter {
  public:
