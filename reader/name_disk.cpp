@@ -59,9 +59,12 @@ bool AskDiskName(Program& p) {
     c.FieldPreset = preset;
     EditField(p);
     if (c.LastKey == KeyCode::Esc) return false;
-    // A double quote would break the index file's quoted lines.
+    // A double quote would break the index file's quoted lines, and the two names that
+    // mark deleted records would have the disk's records dropped by the next purge.
     if (c.FieldResult.find('"') != std::string::npos) continue;
-    p.reader.currentDiskName = Name8(c.FieldResult);
+    std::string name = Name8(c.FieldResult);
+    if (name == "////////" || name == "zzzzzzzz") continue;
+    p.reader.currentDiskName = name;
     p.reader.updateFlag = false;
     return true;
   }

@@ -237,6 +237,7 @@ TEST(NameDisk, NamesAndTheirLookUp) {
   for (const Case& c : std::vector<Case>{
            {"work\r2", "WORK    ", 2, true},           // capitals, padded: the catalogued name
            {"A\"B\rAB\r", "AB      ", 3, false},      // a double quote is refused
+           {"////////\rAB\r", "AB      ", 3, false},  // the deleted-record mark is refused
            {"\r", "        ", 3, false},               // no default, nothing typed: blanks
            {"ABCDEFGHIJ\r", "ABCDEFGH", 3, false},     // eight characters at most
        }) {
@@ -250,6 +251,16 @@ TEST(NameDisk, NamesAndTheirLookUp) {
     EXPECT_EQ(n.p.reader.diskPosition, c.position);
     EXPECT_EQ(n.p.reader.updateFlag, c.update);
   }
+}
+
+TEST(NameDisk, ALabelSpellingTheDeletedMarkIsNotTakenAsTheName) {
+  Naming n;
+  n.Catalogue({"OTHER"});
+  n.Entries(3, "zzzzzzzz");
+  n.t.keys().Type("\rAB\r");
+  NameDisk(n.p);
+  EXPECT_EQ(n.p.reader.currentDiskName, "AB      ");
+  EXPECT_TRUE(n.t.keys().keys.empty());
 }
 
 TEST(NameDisk, EscAtTheNamePrompt) {
