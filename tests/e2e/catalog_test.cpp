@@ -52,7 +52,7 @@ TEST(CatalogStartUp, AnIndexOnAnotherDriveIsLoadedFromTheDriveNamed) {
   ASSERT_TRUE(ExpectScreen(t, DataDrivePrompt));
   // A drive that has no index brings the prompt back; then b finds it.
   t.Type("d");
-  t.WaitForQuiet();
+  t.Settle();
   ASSERT_TRUE(ExpectScreen(t, DataDrivePrompt));
   t.Type("b");
   ASSERT_TRUE(ExpectScreen(t, TitleScreen()));

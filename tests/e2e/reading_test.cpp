@@ -136,7 +136,7 @@ TEST_F(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
   ASSERT_FALSE(HasFatalFailure());
   // Drives outside A to D draw the prompt again.
   t.Type("e");
-  t.WaitForQuiet();
+  t.Settle();
   ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
   EscThenQuit(t);
   EXPECT_EQ(CatalogueFile("QZ9.DTA"), "");

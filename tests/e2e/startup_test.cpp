@@ -43,7 +43,7 @@ TEST_F(StartUp, ShowsLoadingDataThenTheTitleAndTheContinuePrompt) {
   ExpectColours(t, 24, 39, Foreground, Background);
   // A character key does not end the wait; Enter does.
   t.Type("q");
-  t.WaitForQuiet();
+  t.Settle();
   EXPECT_EQ(Top25(t), TitleScreen());
   t.Type(Enter);
   EXPECT_TRUE(ExpectScreen(t, MenuScreen()));
@@ -97,11 +97,11 @@ TEST_F(StartUp, AnswersOtherThanAnOptionLeaveTheMenuAsItIs) {
   for (const char* key : {Enter, "0", " ", "x", "+"}) {
     SCOPED_TRACE(std::string("key ") + (key[0] == '\r' ? "Enter" : key));
     t.Type(key);
-    t.WaitForQuiet();
+    t.Settle();
     EXPECT_EQ(Top25(t), MenuScreen());
   }
   TypeEsc(t);
-  t.WaitForQuiet();
+  t.Settle();
   EXPECT_EQ(Top25(t), MenuScreen());
   QuitFromMenu(t);
 }

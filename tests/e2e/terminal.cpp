@@ -206,6 +206,7 @@ void Terminal::Pump(int ms) {
 }
 
 void Terminal::Type(std::string_view bytes) {
+  typedAt_ = transcript_.size();
   while (!bytes.empty() && master_ >= 0) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -251,6 +252,11 @@ void Terminal::WaitForQuiet(int quietMs, int timeoutMs) {
       return;
     }
   }
+}
+
+void Terminal::Settle(int changeTimeoutMs, int quietMs) {
+  WaitFor([&] { return transcript_.size() > typedAt_; }, changeTimeoutMs);
+  WaitForQuiet(quietMs);
 }
 
 bool Terminal::WaitForExit(int timeoutMs) {

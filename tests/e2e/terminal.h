@@ -60,6 +60,9 @@ class Terminal {
   bool WaitForText(int row, int col, std::string_view text, int timeoutMs = DefaultTimeoutMs);
   // Waits until the screen has not changed for quietMs (the program is waiting for a key).
   void WaitForQuiet(int quietMs = 150, int timeoutMs = DefaultTimeoutMs);
+  // After typing: waits for the program's answer to the keys (up to changeTimeoutMs; some
+  // keys change nothing) and then for quiet, so that the next keys meet a waiting input.
+  void Settle(int changeTimeoutMs = 500, int quietMs = 150);
   // Waits for the program to end and for its last output.
   bool WaitForExit(int timeoutMs = DefaultTimeoutMs);
 
@@ -118,6 +121,7 @@ class Terminal {
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   std::string transcript_;
+  std::size_t typedAt_ = 0;  // transcript size when keys were last typed
   unsigned long changes_ = 0;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
