@@ -23,6 +23,10 @@ class Listings : public ::testing::Test {
   }
   std::string UtilsText() { return IndexText("utils-360.img", "UTILS", " Double-Sided 9-sect"); }
   std::string LettersText() { return IndexText("letters-160.img", "LETTERS", " Single-Sided 8-sect"); }
+  // Option 5 on UTILS, the proposal taken, its entries shown, printed, and Q.
+  void ShowAndPrintUtils();
+  // The printer bytes of UTILS with the shipped Epson/IBM codes.
+  std::string PrintedUtils();
 
   Workspace ws;
   Demo demo{ws};
@@ -39,6 +43,37 @@ std::vector<std::string> Records(const std::string& bytes) {
   std::vector<std::string> out;
   for (std::size_t at = 0; at + 82 <= bytes.size(); at += 82) out.push_back(bytes.substr(at, 82));
   return out;
+}
+
+void Listings::ShowAndPrintUtils() {
+  t->Type("5");
+  // The chooser proposes the first disk of the index.
+  ASSERT_TRUE(ExpectScreen(*t, ScreenOf({{10, 30, "Disk name:  UTILS"},
+                                         {12, 15, "Enter name or press  + or - to scroll disk names."},
+                                         {13, 29, "(Press Esc to cancel.)"}})));
+  t->Type(Enter);
+  std::vector<std::string> records = Records(LabelledDiskRecords(demo.Image("utils-360.img"), "UTILS"));
+  std::vector<Placed> gathered = {{1, 30, "Contents of UTILS"}};
+  for (std::size_t i = 0; i < records.size(); ++i) gathered.push_back({static_cast<int>(i) + 3, 1, GatherLine(records[i])});
+  gathered.push_back({25, 31, "Print hardcopy? (Y/N)"});
+  ASSERT_TRUE(ExpectScreen(*t, ScreenOf(gathered)));
+  EXPECT_EQ(t->PcForeground(1, 30), 14);  // the heading in the highlight colour
+  t->Type("y");
+  ASSERT_TRUE(BackAtMenu(*t)) << t->Describe();
+  QuitFromMenu(*t);
+}
+
+std::string Listings::PrintedUtils() {
+  std::vector<std::string> records = Records(LabelledDiskRecords(demo.Image("utils-360.img"), "UTILS"));
+  // The Epson/IBM codes for compressed print and 8 lines per inch, then the disk's text, a rule
+  // and its five entries in two columns: the label's blank description is not printed.
+  auto name = [&](std::size_t row) { return records[row].substr(0, 12); };
+  auto description = [&](std::size_t row) { return records[row].substr(30, 28); };
+  std::string expected = std::string("\x0f") + "\x1b" + "0" + UtilsText() + "\r\n" + std::string(38, '=') + "\r\n";
+  expected += name(1) + " " + description(1) + " " + name(4) + " " + description(4) + "\r\n";
+  expected += name(2) + " " + description(2) + " " + name(5) + " " + description(5) + "\r\n";
+  expected += name(3) + " " + description(3) + " \r\n";  // a last line of the left column alone
+  return expected;
 }
 
 TEST_F(Listings, DiskNamesAreShownSortedInTheirFrame) {
@@ -59,31 +94,15 @@ TEST_F(Listings, DiskNamesAreShownSortedInTheirFrame) {
 TEST_F(Listings, OptionFiveShowsADiskAndPrintsIt) {
   Start({"--printer", ws.PathOf("printed.prn")});
   ASSERT_FALSE(HasFatalFailure());
-  t->Type("5");
-  // The chooser proposes the first disk of the index.
-  ASSERT_TRUE(ExpectScreen(*t, ScreenOf({{10, 30, "Disk name:  UTILS"},
-                                         {12, 15, "Enter name or press  + or - to scroll disk names."},
-                                         {13, 29, "(Press Esc to cancel.)"}})));
-  t->Type(Enter);
-  std::vector<std::string> records = Records(LabelledDiskRecords(demo.Image("utils-360.img"), "UTILS"));
-  std::vector<Placed> gathered = {{1, 30, "Contents of UTILS"}};
-  for (std::size_t i = 0; i < records.size(); ++i) gathered.push_back({static_cast<int>(i) + 3, 1, GatherLine(records[i])});
-  gathered.push_back({25, 31, "Print hardcopy? (Y/N)"});
-  ASSERT_TRUE(ExpectScreen(*t, ScreenOf(gathered)));
-  EXPECT_EQ(t->PcForeground(1, 30), 14);  // the heading in the highlight colour
-  t->Type("y");
-  ASSERT_TRUE(BackAtMenu(*t)) << t->Describe();
-  QuitFromMenu(*t);
+  ShowAndPrintUtils();
+  EXPECT_EQ(ws.ReadFile("printed.prn"), PrintedUtils());
+}
 
-  // The Epson/IBM codes for compressed print and 8 lines per inch, then the disk's text, a rule
-  // and its five entries in two columns: the label's blank description is not printed.
-  auto name = [&](std::size_t row) { return records[row].substr(0, 12); };
-  auto description = [&](std::size_t row) { return records[row].substr(30, 28); };
-  std::string expected = std::string("\x0f") + "\x1b" + "0" + UtilsText() + "\r\n" + std::string(38, '=') + "\r\n";
-  expected += name(1) + " " + description(1) + " " + name(4) + " " + description(4) + "\r\n";
-  expected += name(2) + " " + description(2) + " " + name(5) + " " + description(5) + "\r\n";
-  expected += name(3) + " " + description(3) + " \r\n";  // a last line of the left column alone
-  EXPECT_EQ(ws.ReadFile("printed.prn"), expected);
+TEST_F(Listings, ThePrinterCanBeAPipeToACommand) {
+  Start({"--printer", "|cat > " + ShellQuote(ws.PathOf("piped.prn"))});
+  ASSERT_FALSE(HasFatalFailure());
+  ShowAndPrintUtils();
+  EXPECT_TRUE(t->WaitFor([&] { return ws.ReadFile("piped.prn") == PrintedUtils(); })) << ws.ReadFile("piped.prn");
 }
 
 TEST_F(Listings, OptionThreeWritesTheListOntoTheDisketteInDriveA) {

@@ -72,6 +72,32 @@ TEST_F(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
   EXPECT_EQ(again.PcBackground(1, 1), 4);
 }
 
+TEST_F(Parameters, AltIFromTheTerminalFillsThePrinterCodesWithTheIdsSet) {
+  Terminal& t = Start({});
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("9");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{6, 33}; })) << t.Describe();
+  for (int row : {7, 8, 9, 10, 11, 13}) {
+    t.Type(Down);
+    ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{row, 33}; })) << t.Describe();
+  }
+  t.Type("\x1bi");  // Alt-I as a terminal sends it: Esc and the letter at once
+  const char* ids[] = {"CHR$(31)", "CHR$(30)", "CHR$(29)", "CHR$(27) \"B,6,$\"", "CHR$(27) \"B,8,$\""};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(std::string("row ") + std::to_string(13 + i));
+    EXPECT_TRUE(t.WaitForText(13 + i, 33, std::string(ids[i]) + "      ")) << t.Describe();
+  }
+  EXPECT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{13, 33}; })) << "field 7 again\n" << t.Describe();
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForText(25, 25, "Make changes permanent? (Y/N)")) << t.Describe();
+  t.Type("n");
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+  Workspace shipped;
+  shipped.PlaceParameterFile("c");
+  EXPECT_EQ(ws.ReadFile("c/QZ9-PGM.DTA"), shipped.ReadFile("c/QZ9-PGM.DTA")) << "saved after N";
+}
+
 TEST_F(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
   const std::string script =
       "#!/bin/sh\n"
