@@ -131,6 +131,29 @@ TEST_F(ReadingDemo, ADiskWithMoreThan64RootEntriesIsReadWhole) {
   EXPECT_EQ(CatalogueFile("QZ9.DTA"), LabelledDiskRecords(archive, "ARCHIVE") + EndMarker());
 }
 
+TEST_F(ReadingDemo, ATallerTerminalNamesTheDiskettesInTheDrivesBelowTheScreen) {
+  term = std::make_unique<Terminal>([&] {
+    RunOptions options = demo.Options();
+    options.rows = 30;
+    return options;
+  }());
+  Terminal& t = *term;
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  auto status = [&] { return t.ScreenRow(26); };
+  ASSERT_TRUE(t.WaitFor([&] { return status().find("utils-360.img") != std::string::npos; })) << t.Describe();
+  EXPECT_NE(status().find("archive-320.img"), std::string::npos) << status();
+  t.Type(CtrlF4);
+  EXPECT_TRUE(t.WaitFor([&] { return status().find("letters-160.img") != std::string::npos; })) << t.Describe();
+  t.Type(CtrlF4);
+  EXPECT_TRUE(t.WaitFor([&] { return status().find("recipes-180.img") != std::string::npos; })) << t.Describe();
+  t.Type(CtrlF4);  // and round to the first again
+  EXPECT_TRUE(t.WaitFor([&] { return status().find("utils-360.img") != std::string::npos; })) << t.Describe();
+  EXPECT_NE(status().find("archive-320.img"), std::string::npos) << "drive B holds one diskette";
+  EXPECT_EQ(Top25(t), MenuScreen());  // the disk change never reaches the menu
+  QuitFromMenu(t);
+}
+
 TEST_F(ReadingDemo, EscAtTheDrivePromptReadsNothing) {
   Terminal& t = StartReading();
   ASSERT_FALSE(HasFatalFailure());

@@ -94,10 +94,11 @@ TEST_F(StartUp, AnswersOtherThanAnOptionLeaveTheMenuAsItIs) {
   Terminal t(ProgramIn(ws));
   ReachMenu(t);
   ASSERT_FALSE(HasFatalFailure());
-  for (const char* key : {Enter, "0", " ", "x", "+"}) {
-    SCOPED_TRACE(std::string("key ") + (key[0] == '\r' ? "Enter" : key));
+  // Enter, characters that are no option, a function key, and a sequence no key sends.
+  for (const char* key : {Enter, "0", " ", "x", "+", "\x1b[24~", "\x1b[99~"}) {
+    SCOPED_TRACE(std::string("key ") + (key[0] == '\r' ? "Enter" : key[0] == '\x1b' ? key + 1 : key));
     t.Type(key);
-    t.Settle();
+    t.Settle(250);
     EXPECT_EQ(Top25(t), MenuScreen());
   }
   TypeEsc(t);
