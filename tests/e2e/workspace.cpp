@@ -127,28 +127,28 @@ std::string Workspace::Find(const std::string& folder, const std::string& name) 
   return "";
 }
 
-std::string Workspace::MakeImage(const std::string& relative, const ImageSpec& spec) {
+std::string Workspace::MakeImage(const std::string& relative, const ImageLayout& layout) {
   std::string image = PathOf(relative);
   fs::create_directories(fs::path(image).parent_path());
   fs::remove(image);
   std::string q = ShellQuote(image);
   std::string format;
-  if (spec.kilobytes == 360) {
+  if (layout.kilobytes == 360) {
     // mkfs.fat chooses the standard 360 KB geometry by itself.
-    format = "mkfs.fat -C --invariant" + (spec.label.empty() ? "" : " -n " + ShellQuote(spec.label)) + " " + q + " 360";
+    format = "mkfs.fat -C --invariant" + (layout.label.empty() ? "" : " -n " + ShellQuote(layout.label)) + " " + q + " 360";
   } else {
-    format = "mformat -C -f " + std::to_string(spec.kilobytes) + " -N 12345678" +
-             (spec.label.empty() ? "" : " -v " + ShellQuote(spec.label)) + " -i " + q + " ::";
+    format = "mformat -C -f " + std::to_string(layout.kilobytes) + " -N 12345678" +
+             (layout.label.empty() ? "" : " -v " + ShellQuote(layout.label)) + " -i " + q + " ::";
   }
   CommandResult made = RunCommand(format);
   if (made.status != 0) throw std::runtime_error("cannot make image: " + made.output);
 
   std::string staging = Folder(".staging");
-  for (const auto& dir : spec.subdirectories) {
+  for (const auto& dir : layout.subdirectories) {
     CommandResult r = RunCommand("mmd -i " + q + " ::" + ShellQuote(dir));
     if (r.status != 0) throw std::runtime_error("mmd: " + r.output);
   }
-  for (const auto& file : spec.files) {
+  for (const auto& file : layout.files) {
     std::string host = staging + "/" + file.name;
     WriteFile(fs::relative(host, root_).string(), file.content);
     // Fixed dates, so that listings are the same each run.

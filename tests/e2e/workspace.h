@@ -25,7 +25,7 @@ struct ImageFile {
   std::string content;  // bytes
 };
 
-struct ImageSpec {
+struct ImageLayout {
   int kilobytes = 360;            // 160, 180, 320 or 360
   std::string label;              // volume label, none when empty
   std::vector<ImageFile> files;   // root directory files
@@ -59,7 +59,7 @@ class Workspace {
   std::string Find(const std::string& folder, const std::string& name) const;
 
   // Makes a diskette image with mformat/mkfs.fat and fills it with mcopy, mmd and mlabel.
-  std::string MakeImage(const std::string& relative, const ImageSpec& spec);
+  std::string MakeImage(const std::string& relative, const ImageLayout& layout);
 
  private:
   std::string root_;
