@@ -1,7 +1,9 @@
 // The catalogue store's two heavy operations on a full catalogue: a purge of 9999 records
-// (200 disks, a third of the records deleted) and an update of a 112-entry disk by full scan.
+// (200 disks, a third of the records deleted) and an update of a 112-entry disk by full scan of
+// the same size of catalogue.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "catalog/catalog.h"
@@ -98,11 +100,13 @@ void BM_PurgeFullCatalogue(benchmark::State& state) {
 BENCHMARK(BM_PurgeFullCatalogue)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateByFullScan(benchmark::State& state) {
-  // 88 disks of 100 records, then the 112-entry disk whose index line has no range.
-  std::vector<int> sizes(88, 100);
+  // A full catalogue: 199 disks of 49 or 50 records, then the 112-entry disk whose index line
+  // has no range; 200 disks, 9999 records.
+  std::vector<int> sizes(199, 49);
+  std::fill_n(sizes.begin(), 136, 50);
   sizes.push_back(112);
   const Files files = Catalogue(sizes, false, true);
-  const std::string disk = DiskName(88);
+  const std::string disk = DiskName(199);
   long reads = 0, writes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -128,8 +132,9 @@ void BM_UpdateByFullScan(benchmark::State& state) {
     state.PauseTiming();
     reads = b->p.catalog.lastReads;
     writes = b->p.catalog.lastWrites;
-    const DiskIndexEntry& e = b->p.catalog.DiskIndex.entries[89];
-    if (e.firstRecord != 8801 || e.lastRecord != 8912) state.SkipWithError("update rebuilt the wrong range");
+    const DiskIndexEntry& e = b->p.catalog.DiskIndex.entries[200];
+    if (e.firstRecord != 9888 || e.lastRecord != 9999 || b->p.catalog.DiskIndex.recordCount != 9999)
+      state.SkipWithError("update rebuilt the wrong range");
     b.reset();
     state.ResumeTiming();
   }
