@@ -106,25 +106,27 @@ const World& BaseWorld() {
   return world;
 }
 
-// The base catalogue on a diskette in drive B (its data drive), with room left as given.
+// A 360 KB diskette with the files and a filler that leaves `room` bytes free, by mdir's count.
+Bytes FullDiskette(const std::string& label, std::vector<DiskFile> files, std::size_t room) {
+  TempDir dir;
+  WriteBytes(dir.File("probe.img"), MakeImage({360, label, files}));
+  std::string out = RunTool("mdir -i " + ShellQuote(dir.File("probe.img")) + " ::").output;
+  std::string digits;
+  std::size_t end = out.find("bytes free");
+  for (std::size_t i = out.rfind('\n', end) + 1; i < end; ++i)
+    if (out[i] >= '0' && out[i] <= '9') digits += out[i];
+  files.push_back(Sized("FILLER.BIN", std::stoul(digits) - room));
+  return MakeImage({360, label, files});
+}
+
+// The base catalogue on a diskette in drive B (its data drive); when full, one cluster is
+// left, too little for a new record file.
 World DataDisketteWorld(bool full) {
   World w = ParametersOnly("B:");
   const World& base = BaseWorld();
   std::vector<DiskFile> files = {DiskFile("QZ9.DTA", ToString(base.files.at("/c/QZ9.dta"))),
                                  DiskFile("QZ9.DT2", ToString(base.files.at("/c/QZ9.dt2")))};
-  if (full) {
-    // mdir's count of free bytes, less one cluster: no new record file fits.
-    Bytes probe = MakeImage({360, "", files});
-    TempDir dir;
-    WriteBytes(dir.File("probe.img"), probe);
-    std::string out = RunTool("mdir -i " + ShellQuote(dir.File("probe.img")) + " ::").output;
-    std::string digits;
-    std::size_t end = out.find("bytes free");
-    for (std::size_t i = out.rfind('\n', end) + 1; i < end; ++i)
-      if (out[i] >= '0' && out[i] <= '9') digits += out[i];
-    files.push_back(Sized("FILLER.BIN", std::stoul(digits) - 1024));
-  }
-  w.files["/data.img"] = MakeImage({360, "DATA", files});
+  w.files["/data.img"] = full ? FullDiskette("DATA", files, 1024) : MakeImage({360, "DATA", files});
   w.images['B'] = "/data.img";
   w.folderB = false;
   return w;
@@ -330,6 +332,115 @@ class Faults : public ::testing::Test {
     if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   }
 };
+
+// ---- a read-only folder, a full, write-protected or missing diskette ----
+
+struct Environment {
+  std::string name;
+  Scenario scenario;
+  std::function<void(ProofRig&)> fault;  // before the run
+  const char* message;                   // part of the fault text shown; none: the data-disk prompt
+  bool madeAfterAll = false;             // the diskette was put back and the change made
+};
+
+// The files with every diskette that was taken out put back into its drive.
+Files WithDisksBack(const Scenario& s, Files files) {
+  for (const auto& [letter, path] : s.world.images)
+    if (!files.count(path)) files[path] = s.world.files.at(path);
+  return files;
+}
+
+Step WithDataDiskTakenOut(Step s, bool putBack) {
+  s.atConfirm = [](ProofRig& r) { r.fs.files.erase("/data.img"); };
+  if (putBack) {
+    const Bytes image = DataDisketteWorld(false).files.at("/data.img");
+    s.atDataDisk = [image](ProofRig& r) { r.fs.files["/data.img"] = image; };
+    s.dataDisk = "\r";
+  }
+  return s;
+}
+
+std::vector<Environment> Environments() {
+  std::vector<Environment> list;
+  auto readOnly = [](ProofRig& r) { r.fs.SetReadOnly("/c"); };
+  for (const Scenario& s : Scenarios()) {
+    if (s.dataDrive != 'C' || s.name.rfind("list file", 0) == 0) continue;
+    const char* message = s.name == "parameter save"                 ? "could not be written"
+                          : s.name == "first add to a new catalogue" ? nullptr
+                                                                     : "cannot be written (read-only)";
+    list.push_back({"read-only data folder: " + s.name, s, readOnly, message});
+  }
+  const Step addDelta = ReadDisk(Disks().delta, "DELTA");
+  const World onDiskette = DataDisketteWorld(false);
+  list.push_back({"full data diskette: add", CatalogueChange("add", DataDisketteWorld(true), addDelta, 'B'), {},
+                  "disk is full"});
+  list.push_back({"full data diskette: purge", CatalogueChange("purge", DataDisketteWorld(true), Purge(), 'B'), {},
+                  "disk is full"});
+  list.push_back({"write-protected data diskette: add", CatalogueChange("add", onDiskette, addDelta, 'B'),
+                  [](ProofRig& r) { r.fs.SetReadOnly("/data.img"); }, "read-only"});
+  list.push_back({"data diskette taken out before the add", CatalogueChange("add", onDiskette, addDelta, 'B'),
+                  [](ProofRig& r) { r.fs.files.erase("/data.img"); }, nullptr});
+  list.push_back({"data diskette taken out during the add",
+                  CatalogueChange("add", onDiskette, WithDataDiskTakenOut(addDelta, false), 'B'), {}, "not changed"});
+  list.push_back({"data diskette taken out during the add and put back",
+                  CatalogueChange("add", onDiskette, WithDataDiskTakenOut(addDelta, true), 'B'), {}, nullptr, true});
+  {
+    Step read = ReadDisk(Disks().delta, "DELTA");
+    read.atMenu = [](ProofRig& r) { r.fs.files.erase("/a.img"); };
+    read.names = 0;
+    list.push_back({"diskette to read taken out", CatalogueChange("add", BaseWorld(), read), {},
+                    "Error reading drive A:"});
+  }
+  World fullA = BaseWorld();
+  fullA.files["/a.img"] = FullDiskette("LISTS", {}, 0);
+  list.push_back({"full diskette for the list file",
+                  OtherChange("list file", fullA, Choose('3', "ALPHA"), ListOnDiskette), {}, "is full"});
+  World listA = BaseWorld();
+  listA.files["/a.img"] = Disks().lists;
+  list.push_back({"write-protected diskette for the list file",
+                  OtherChange("list file", listA, Choose('3', "ALPHA"), ListOnDiskette),
+                  [](ProofRig& r) { r.fs.SetReadOnly("/a.img"); }, "write-protected"});
+  list.push_back({"no diskette for the list file",
+                  OtherChange("list file", listA, Choose('3', "ALPHA"), ListOnDiskette),
+                  [](ProofRig& r) { r.fs.files.erase("/a.img"); }, "not saved"});
+  {
+    World w = BaseWorld();
+    w.files["/b/DIR-LIST"] = ToBytes("an old list\r\n");
+    Step s = Choose('3', "BETA");
+    s.drive = 'B';
+    list.push_back({"read-only folder for the list file", OtherChange("list file", w, s, ListOnFolder),
+                    [](ProofRig& r) { r.fs.SetReadOnly("/b"); }, "write-protected"});
+  }
+  return list;
+}
+
+TEST_F(Faults, AReadOnlyFullOrMissingDiskChangesNothingAndSaysSo) {
+  for (const Environment& e : Environments()) {
+    SCOPED_TRACE(e.name);
+    const Scenario& s = e.scenario;
+    const Outcome clean = RunPlan(s.world, s.op);
+    ASSERT_EQ(clean.ending, "");
+    const Outcome o = RunPlan(s.world, s.op, e.fault);
+    ASSERT_EQ(o.ending, "");
+    const Segment& op = o.segments[1];
+    const std::string expected = StateOf(s, e.madeAfterAll ? clean.files : s.world.files);
+    EXPECT_EQ(StateOf(s, WithDisksBack(s, op.filesAtEnd)), expected);
+    if (!s.catalogueOp) {
+      EXPECT_EQ(CatalogueOf(s, o.files), CatalogueOf(s, s.world.files));
+    }
+    if (e.message) {
+      bool shown = false;
+      for (const std::string& row : op.failures) shown = shown || row.find(e.message) != std::string::npos;
+      EXPECT_TRUE(shown) << "expected \"" << e.message << "\" among:\n" << Join(op.failures);
+    } else {
+      EXPECT_EQ(Join(op.failures), "");
+      // The prompt names the missing data disk; where the operation itself asks for it, once more.
+      EXPECT_GT(op.dataDiskPrompts, e.madeAfterAll ? 0 : clean.segments[1].dataDiskPrompts)
+          << "the data-disk prompt was not shown";
+    }
+    ExpectRestart(s, WithDisksBack(s, o.files));
+  }
+}
 
 // Every write of the operation fails in turn (and then every write of the purge after it).
 TEST_F(Faults, EveryWriteFailsInTurn) {
