@@ -167,7 +167,7 @@ class Session:
         return self.wait_until(done, what) - t0
 
     def escape(self, done, what):
-        """A lone Esc (told from an Alt key by the pause after it), then the screen that follows."""
+        """A lone Esc (told from an Alt key by the silence after it), then the screen that follows."""
         self.type(ESC)
         return self.wait_until(done, what)
 
@@ -176,10 +176,17 @@ class Session:
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         os.kill(self.pid, signal.SIGWINCH)
 
-    def cpu_ticks(self):
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])  # utime + stime
+    def cpu_used(self):
+        """CPU time so far in ms and the times the program woke from waiting (None where the
+        kernel keeps no scheduler statistics: then the time is in whole clock ticks)."""
+        try:
+            with open(f"/proc/{self.pid}/sched") as f:
+                fields = {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in f if ":" in line)}
+            return float(fields["se.sum_exec_runtime"]), int(fields["nr_voluntary_switches"])
+        except (OSError, KeyError, ValueError):
+            with open(f"/proc/{self.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK"), None  # utime + stime
 
     def peak_memory_kb(self):
         """The program's peak resident set so far. (wait4's ru_maxrss would not do: the kernel
@@ -308,8 +315,7 @@ class Bench:
     def __init__(self, opts):
         self.o = opts
         self.scratch = tempfile.mkdtemp(prefix="qz9-bench-")
-        self.rss = {}
-        self.rows = []
+        self.peak_kb = {}  # the most of each kind of session
 
     def workspace(self, name, catalogue=None):
         """A fresh drive C: the parameter file and a catalogue (empty when none is given)."""
@@ -322,8 +328,8 @@ class Bench:
                 f.write(b"0\r\n0\r\n\x1a")
             open(os.path.join(folder, "QZ9.DTA"), "wb").close()
         else:
-            for name_, path in catalogue.items():
-                shutil.copy(path, os.path.join(folder, name_))
+            for file_name, path in catalogue.items():
+                shutil.copy(path, os.path.join(folder, file_name))
         return folder
 
     def start(self, folder, kind):
@@ -338,7 +344,7 @@ class Bench:
 
     def done(self, s):
         s.quit()
-        self.rss[s.kind] = max(self.rss.get(s.kind, 0), s.peak_kb)
+        self.peak_kb[s.kind] = max(self.peak_kb.get(s.kind, 0), s.peak_kb)
 
     def startup(self, catalogue, kind):
         """Exec to the menu on screen, Enter typed the moment the title's prompt shows."""
@@ -441,16 +447,14 @@ class Bench:
         s = self.start(self.workspace("terminal"), "idle and keys")
         s.wait_until(title_prompt, "the title screen")
         s.quiet()
-        before = len(s.output)
+        first_screen = len(s.output)
         s.type(ENTER)  # the menu page was drawn while hidden: a switch of the visible page
         page_switch = len(s.quiet())
         if not menu(s.screen):
             raise BenchFailure("no menu after the title")
-        ticks0, bytes0 = s.cpu_ticks(), len(s.output)
-        t0 = time.monotonic()
+        (cpu0, wakeups0), bytes0 = s.cpu_used(), len(s.output)
         s.pump(self.o.idle)
-        idle_s = time.monotonic() - t0
-        ticks = s.cpu_ticks() - ticks0
+        cpu1, wakeups1 = s.cpu_used()
         idle_bytes = len(s.output) - bytes0
         s.resize(25, 80)  # a resize redraws the whole page: the yardstick
         redraw = len(s.quiet())
@@ -463,9 +467,9 @@ class Bench:
         s.escape(menu, "the menu")
         s.quiet()
         self.done(s)
-        hz = os.sysconf("SC_CLK_TCK")
-        return {"idle_ms": ticks * 1000 / hz, "ticks": ticks, "hz": hz, "idle_s": idle_s, "idle_bytes": idle_bytes,
-                "page_switch": page_switch, "redraw": redraw, "typed": typed, "before": before}
+        return {"idle_ms": cpu1 - cpu0, "wakeups": None if wakeups0 is None else wakeups1 - wakeups0,
+                "idle_bytes": idle_bytes, "page_switch": page_switch, "redraw": redraw, "typed": typed,
+                "first_screen": first_screen}
 
 
 def ms(seconds):
@@ -562,16 +566,16 @@ def main():
         c = core["BM_PurgeFullCatalogue"]
         rows.append(("core: the same purge", "in process, memory files (Google Benchmark)",
                      f"{c['ms']:.3f} ms, {c['record_reads']:.0f} record reads, {c['record_writes']:.0f} writes"))
-    rows.append((f"CPU idle at the menu prompt, {o.idle:g} s", "pty, /proc utime+stime",
-                 f"{term['idle_ms']:.0f} ms ({term['ticks']} ticks of 1/{term['hz']} s), "
-                 f"{term['idle_bytes']} bytes written"))
+    wakeups = "" if term["wakeups"] is None else f", {term['wakeups']} wake-ups"
+    rows.append((f"CPU idle at the menu prompt, {o.idle:g} s", "pty, /proc/PID/sched",
+                 f"{term['idle_ms']:.2f} ms{wakeups}, {term['idle_bytes']} bytes written"))
     typed = term["typed"]
     rows.append(("bytes for one typed character", "pty, 8 characters into a name field",
                  f"{min(typed)}-{max(typed)} (mean {sum(typed) / len(typed):.1f})"))
     rows.append(("bytes for one page switch", "pty, Enter: title page to the kept menu page", str(term["page_switch"])))
     rows.append(("bytes for a full redraw", "pty, resize: the whole menu page again", str(term["redraw"])))
-    rows.append(("  (first screen: start-up to the title)", "pty", str(term["before"])))
-    for kind, kb in b.rss.items():
+    rows.append(("  (first screen: start-up to the title)", "pty", str(term["first_screen"])))
+    for kind, kb in b.peak_kb.items():
         rows.append((f"peak memory, session: {kind}", "VmHWM before Q, most of all runs", f"{kb / 1024:.1f} MiB"))
 
     head = ("measure", "how", "result")
