@@ -100,7 +100,7 @@ TEST(WriteDiskListFile, EscAtTheDriveQuestionWritesNothing) {
   ASSERT_EQ(d.keyboard.pages.size(), 2u);
   EXPECT_EQ(Row12(d.keyboard.pages[0]), std::string(24, ' ') + "Sort by <1> File name or <2> Category?");
   EXPECT_EQ(Row12(d.keyboard.pages[1]),
-            "    Place GAMES    disk into a drive and enter the drive spec. (A-H):");
+            "    Place GAMES    disk into a drive and enter the drive layout. (A-H):");
   EXPECT_EQ(d.p.console.LastKey, KeyCode::Esc);
   EXPECT_EQ(d.mm.fs.files.count("/a/DIR-LIST"), 0u);
 }
@@ -169,11 +169,11 @@ TEST(WriteDiskListFile, OntoEveryKindOfImage) {
     SCOPED_TRACE(std::to_string(c.kilobytes) + "K under DOS " + std::to_string(c.dosVersion));
     ListProgram d(c.dosVersion);
     Catalogue(d);
-    test::DiskSpec spec;
-    spec.kilobytes = c.kilobytes;
-    spec.label = "GAMES";
-    spec.files = {{"README.TXT", std::string(3000, 'r')}, {"ZORK.COM", std::string(77312, 'z')}};
-    LoadImage(d, test::MakeImage(spec));
+    test::DiskSpec layout;
+    layout.kilobytes = c.kilobytes;
+    layout.label = "GAMES";
+    layout.files = {{"README.TXT", std::string(3000, 'r')}, {"ZORK.COM", std::string(77312, 'z')}};
+    LoadImage(d, test::MakeImage(layout));
     SaveList(d, 1, "1A");
     EXPECT_EQ(RowText(d.p, 14), "");
     test::ToolResult fsck = test::CheckImage(ImageNow(d));
@@ -189,11 +189,11 @@ TEST(WriteDiskListFile, WritingAgainReplacesTheListOnTheImage) {
   REQUIRE_TOOLS();
   ListProgram d;
   Catalogue(d);
-  test::DiskSpec spec;
-  spec.kilobytes = 360;
+  test::DiskSpec layout;
+  layout.kilobytes = 360;
   // An older, longer list file of the same name.
-  spec.files = {{"DIR-LIST", std::string(5000, 'o')}, {"A.TXT", "a"}};
-  LoadImage(d, test::MakeImage(spec));
+  layout.files = {{"DIR-LIST", std::string(5000, 'o')}, {"A.TXT", "a"}};
+  LoadImage(d, test::MakeImage(layout));
   SaveList(d, 1, "2A");
   SaveList(d, 1, "1A");
   test::ToolResult fsck = test::CheckImage(ImageNow(d));
@@ -223,7 +223,7 @@ TEST(WriteDiskListFile, ImagesThatCannotTakeItStayAsTheyWere) {
 
   struct Case {
     const char* name;
-    const test::DiskSpec& spec;
+    const test::DiskSpec& layout;
     bool protect;
     std::string message;
   };
@@ -237,7 +237,7 @@ TEST(WriteDiskListFile, ImagesThatCannotTakeItStayAsTheyWere) {
     SCOPED_TRACE(c.name);
     ListProgram d;
     Catalogue(d);
-    const Bytes before = test::MakeImage(c.spec);
+    const Bytes before = test::MakeImage(c.layout);
     LoadImage(d, before);
     d.mm.fs.SetReadOnly(ImagePath, c.protect);
     SaveList(d, 1, "1A\r");

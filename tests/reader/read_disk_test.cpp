@@ -317,9 +317,9 @@ TEST(ReadDiskDirectory, ImagesMadeByMkfsAndMtoolsReadAsMdirListsThem) {
       {320, "DISK320", {{"ONE.DAT", std::string(1127, '1')}, {"TWO.DAT", ""}}, {"SUB1", "SUB2"}},
       {360, "", {{"BIG.ZIP", std::string(316836, 'z'), "1990-06-03 20:17:00"}}, {"ETC"}, {"X.X"}},
   };
-  for (const test::DiskSpec& spec : specs) {
-    SCOPED_TRACE(spec.kilobytes);
-    Bytes image = test::MakeImage(spec);
+  for (const test::DiskSpec& layout : specs) {
+    SCOPED_TRACE(layout.kilobytes);
+    Bytes image = test::MakeImage(layout);
     Reading r;
     r.Insert(image);
     r.Read("A");
@@ -330,8 +330,8 @@ TEST(ReadDiskDirectory, ImagesMadeByMkfsAndMtoolsReadAsMdirListsThem) {
 
 TEST(ReadDiskDirectory, AnEntryStartingWithZeroInTheMiddleIsSkippedAndReadingGoesOn) {
   REQUIRE_TOOLS();
-  test::DiskSpec spec{360, "", {{"FIRST.TXT", "1"}, {"MIDDLE.TXT", "2"}, {"LAST.TXT", "3"}}};
-  Bytes image = test::MakeImage(spec);
+  test::DiskSpec layout{360, "", {{"FIRST.TXT", "1"}, {"MIDDLE.TXT", "2"}, {"LAST.TXT", "3"}}};
+  Bytes image = test::MakeImage(layout);
   std::vector<test::MdirRow> all = test::Mdir(image);
   ASSERT_EQ(all.size(), 3u);
   image[5 * 512 + 32] = 0x00;  // slot 1: MIDDLE.TXT
@@ -344,11 +344,11 @@ TEST(ReadDiskDirectory, AnEntryStartingWithZeroInTheMiddleIsSkippedAndReadingGoe
 
 TEST(ReadDiskDirectory, EntriesFortyNineToSixtyFourUnderDosOne) {
   REQUIRE_TOOLS();
-  test::DiskSpec spec{360};
+  test::DiskSpec layout{360};
   for (int i = 1; i <= 70; ++i) {
-    spec.files.push_back({"F" + ThreeDigits(static_cast<unsigned>(i)) + ".TXT", std::to_string(i)});
+    layout.files.push_back({"F" + ThreeDigits(static_cast<unsigned>(i)) + ".TXT", std::to_string(i)});
   }
-  Bytes image = test::MakeImage(spec);
+  Bytes image = test::MakeImage(layout);
   for (int dos : {1, 2}) {
     SCOPED_TRACE(dos);
     Reading r(dos);

@@ -102,20 +102,20 @@ ToolResult OnImage(const Bytes& image, const std::string& commandBeforeImage) {
 
 }  // namespace
 
-Bytes MakeImage(const DiskSpec& spec) {
+Bytes MakeImage(const DiskSpec& layout) {
   TempDir dir;
   std::string image = dir.File("disk.img");
-  Run(FormatCommand(spec.kilobytes, image, spec.label));
-  for (std::size_t i = 0; i < spec.files.size(); ++i) {
-    CopyFile(dir, image, spec.files[i]);
+  Run(FormatCommand(layout.kilobytes, image, layout.label));
+  for (std::size_t i = 0; i < layout.files.size(); ++i) {
+    CopyFile(dir, image, layout.files[i]);
     // Deleted entries come between the first file and the others.
     if (i == 0)
-      for (const std::string& name : spec.deleted) CopyFile(dir, image, DiskFile{name, "gone"});
+      for (const std::string& name : layout.deleted) CopyFile(dir, image, DiskFile{name, "gone"});
   }
-  if (spec.files.empty())
-    for (const std::string& name : spec.deleted) CopyFile(dir, image, DiskFile{name, "gone"});
-  for (const std::string& sub : spec.subdirectories) Run("mmd -i " + ShellQuote(image) + " " + ShellQuote("::" + sub));
-  for (const std::string& name : spec.deleted) Run("mdel -i " + ShellQuote(image) + " " + ShellQuote("::" + name));
+  if (layout.files.empty())
+    for (const std::string& name : layout.deleted) CopyFile(dir, image, DiskFile{name, "gone"});
+  for (const std::string& sub : layout.subdirectories) Run("mmd -i " + ShellQuote(image) + " " + ShellQuote("::" + sub));
+  for (const std::string& name : layout.deleted) Run("mdel -i " + ShellQuote(image) + " " + ShellQuote("::" + name));
   return ReadBytes(image);
 }
 

@@ -61,7 +61,7 @@ struct DiskSpec {
 
 // Formats with mkfs.fat at the kind's standard geometry and fills the root with mtools.
 // Throws std::runtime_error when a tool fails.
-Bytes MakeImage(const DiskSpec& spec);
+Bytes MakeImage(const DiskSpec& layout);
 // Writes bytes to a file.
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
