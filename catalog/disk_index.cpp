@@ -163,6 +163,9 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
     std::optional<std::string> item = in.Item();
     if (!item)
       return damaged("only " + std::to_string(i - 1) + " of " + std::to_string(*disks) + " disk lines");
+    // Only an unquoted line can hold a quote, and no save could write it back.
+    if (item->find('"') != std::string::npos)
+      return damaged("disk line " + std::to_string(i) + " holds a double quote");
     DiskIndexEntry& e = r.index.entries[static_cast<std::size_t>(i)];
     if (item->size() >= 48) {
       e.text = item->substr(0, 38);

@@ -30,10 +30,13 @@ void PurgeCatalog(Program& p) {
   const int end = x.recordCount + 1;
   for (int n = 1; n <= end; ++n) {
     ReadRecord(p, n);
-    // A catalogue that never had a disk has no end marker yet: it gets one.
-    if (n == end && !c.OpenRecords->Holds(n)) r.SetWholeRecord(EndMarkerText);
+    auto deleted = [&r] { return r.diskName() == DeletedDiskName || r.diskName() == OtherDeletedDiskName; };
+    // The end marker's place keeps an end marker: a catalogue that never had a disk has none
+    // yet, and a damaged one may hold a deleted record there, whose drop would leave the
+    // last kept record past recordCount.
+    if (n == end && (!c.OpenRecords->Holds(n) || deleted())) r.SetWholeRecord(EndMarkerText);
     const std::string_view diskName = r.diskName();
-    if (diskName == DeletedDiskName || diskName == OtherDeletedDiskName) {
+    if (deleted()) {
       --x.recordCount;
       continue;
     }

@@ -157,8 +157,10 @@ void ReadRecord(Program& p, int n) {
     c.RecordBuffer = CatalogRecord();
 }
 
+// Every record written ends in CR LF, whatever line end the last record read carried.
 void WriteRecord(Program& p, int n) {
   Catalog& c = p.catalog;
+  c.RecordBuffer.SetLineEnd();
   if (c.OpenRecords) c.OpenRecords->Write(n, c.RecordBuffer);
 }
 
