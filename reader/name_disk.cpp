@@ -59,9 +59,10 @@ bool AskDiskName(Program& p) {
     c.FieldPreset = preset;
     EditField(p);
     if (c.LastKey == KeyCode::Esc) return false;
-    // A double quote would break the index file's quoted lines, and the two names that
-    // mark deleted records would have the disk's records dropped by the next purge.
-    if (c.FieldResult.find('"') != std::string::npos) continue;
+    // A double quote or the end-of-file code 26 (both may come from a volume label) would
+    // break the index file's quoted lines, and the two names that mark deleted records
+    // would have the disk's records dropped by the next purge.
+    if (c.FieldResult.find_first_of("\"\x1A") != std::string::npos) continue;
     std::string name = Name8(c.FieldResult);
     if (name == "////////" || name == "zzzzzzzz") continue;
     p.reader.currentDiskName = name;
