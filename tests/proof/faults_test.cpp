@@ -121,7 +121,7 @@ Bytes FullDiskette(const std::string& label, std::vector<DiskFile> files, std::s
 
 // The base catalogue on a diskette in drive B (its data drive); when full, one cluster is
 // left, too little for a new record file.
-World DataDisketteWorld(bool full) {
+World MakeDataDisketteWorld(bool full) {
   World w = ParametersOnly("B:");
   const World& base = BaseWorld();
   std::vector<DiskFile> files = {DiskFile("QZ9.DTA", ToString(base.files.at("/c/QZ9.dta"))),
@@ -130,6 +130,11 @@ World DataDisketteWorld(bool full) {
   w.images['B'] = "/data.img";
   w.folderB = false;
   return w;
+}
+
+const World& DataDisketteWorld(bool full) {
+  static const World roomy = MakeDataDisketteWorld(false), tight = MakeDataDisketteWorld(true);
+  return full ? tight : roomy;
 }
 
 // ---- runs ----
@@ -318,11 +323,13 @@ struct Tally {
   int oldStates = 0;
   int newStates = 0;
   int falseAlarms = 0;
+  int recoveryKills = 0;
 };
 
 void Print(const std::string& what, const Tally& t) {
   std::printf("[ proof    ] %-36s %3d failed writes, %3d kills (old %d, new %d after a kill)", what.c_str(),
               t.failedWrites, t.kills, t.oldStates, t.newStates);
+  if (t.recoveryKills) std::printf(", %d kills during the recovery", t.recoveryKills);
   std::printf(t.falseAlarms ? ", %d known false alarms\n" : "\n", t.falseAlarms);
 }
 
@@ -442,6 +449,26 @@ TEST_F(Faults, AReadOnlyFullOrMissingDiskChangesNothingAndSaysSo) {
   }
 }
 
+// A commit cut off after its marker, met by a start from a read-only folder: it cannot be
+// finished, so the program stops at start-up naming the file and changes nothing.
+TEST_F(Faults, AHalfDoneCommitThatCannotBeFinishedStopsTheStartUp) {
+  const Scenario s = CatalogueChange("add", BaseWorld(), ReadDisk(Disks().delta, "DELTA"));
+  const Outcome clean = RunPlan(s.world, s.op, {}, true);
+  ASSERT_EQ(clean.ending, "");
+  int tried = 0;
+  for (const Files& f : clean.snapshots) {
+    if (!ReadCatalogueFiles(f, 'C', s.world).marker) continue;
+    ++tried;
+    World w = s.world;
+    w.files = f;
+    const Outcome o = RunPlan(w, {}, [](ProofRig& r) { r.fs.SetReadOnly("/c"); });
+    EXPECT_EQ(o.ending, "stopped: QZ9.dt2: an interrupted change to the catalog cannot be finished (QZ9.dtc remains)");
+    EXPECT_EQ(o.files, f);
+    ExpectRestart(s, f);
+  }
+  EXPECT_GT(tried, 0);
+}
+
 // Every write of the operation fails in turn (and then every write of the purge after it).
 TEST_F(Faults, EveryWriteFailsInTurn) {
   for (const Scenario& s : Scenarios()) {
@@ -516,6 +543,7 @@ TEST_F(Faults, AKillBetweenAnyTwoWritesLeavesTheOldOrTheNewState) {
     const std::set<std::string> allowed = AllowedStates(s, clean.snapshots);
 
     Tally tally;
+    std::set<int> shapes;
     std::vector<Files> kills = {s.world.files};
     kills.insert(kills.end(), clean.snapshots.begin(), clean.snapshots.end());
     for (std::size_t k = 0; k < kills.size(); ++k) {
@@ -527,6 +555,22 @@ TEST_F(Faults, AKillBetweenAnyTwoWritesLeavesTheOldOrTheNewState) {
       tally.newStates += found == newState;
       if (!s.catalogueOp) {
         EXPECT_EQ(CatalogueOf(s, kills[k]), CatalogueOf(s, s.world.files));
+        continue;
+      }
+      // Killed again while the start-up finishes the half-done commit: the next start
+      // still comes to the same catalogue.
+      // Once for each set of leftover files: a diskette's commit copies in many writes.
+      const CatalogueFiles left = ReadCatalogueFiles(kills[k], s.dataDrive, s.world);
+      const int shape = (left.pendingDta ? 1 : 0) | (left.pendingDt2 ? 2 : 0) | (left.marker ? 4 : 0);
+      if (!shape || !shapes.insert(shape).second) continue;
+      World w = s.world;
+      w.files = kills[k];
+      const Outcome recovery = RunPlan(w, {}, {}, true);
+      ASSERT_EQ(recovery.ending, "");
+      for (std::size_t j = 0; j + 1 < recovery.snapshots.size(); ++j) {
+        SCOPED_TRACE("and again after write " + std::to_string(j + 1) + " of the recovery");
+        ++tally.recoveryKills;
+        EXPECT_EQ(ExpectRestart(s, recovery.snapshots[j]), found);
       }
     }
     EXPECT_GT(tally.oldStates, 0);

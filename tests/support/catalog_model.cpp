@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "console/console.h"
 #include "params/params.h"
@@ -118,19 +120,17 @@ void User::Answer() {
   const Screen& s = p.console.Screen;
   const int page = s.ActivePage();
   const int row = s.CursorRow();
-  const std::string at = RowText(p, row, page);
-  auto shows = [&](const char* text) {
-    for (int r = 1; r <= ScreenRows; ++r)
-      if (RowText(p, r, page).find(text) != std::string::npos) return true;
-    return false;
+  std::vector<std::string> rows(ScreenRows + 1);
+  for (int r = 1; r <= ScreenRows; ++r) rows[static_cast<std::size_t>(r)] = RowText(p, r, page);
+  const std::string& at = rows[static_cast<std::size_t>(std::clamp(row, 1, ScreenRows))];
+  auto shows = [&rows](const char* text) {
+    return std::any_of(rows.begin(), rows.end(), [text](const std::string& r) { return r.find(text) != std::string::npos; });
   };
 
   Segment& seg = segments.back();
-  for (int r = 1; r <= ScreenRows; ++r) {
-    std::string text = RowText(p, r, page);
+  for (const std::string& text : rows)
     if (IsFaultText(text) && std::find(seg.failures.begin(), seg.failures.end(), text) == seg.failures.end())
       seg.failures.push_back(text);
-  }
   const Step* step = step_ ? &*step_ : nullptr;
 
   if (shows("Enter drive containing QZ9-PGM.DTA")) {
@@ -148,7 +148,7 @@ void User::Answer() {
     else
       Type("\x1b");
   } else if (row == 18 && at.find("Select an option.") != std::string::npos) {
-    seg.filesAtEnd = rig_.fs.files;
+    if (keepFiles) seg.filesAtEnd = rig_.fs.files;
     step_ = next_(++stepIndex_);
     namesTyped_ = drivesAnswered_ = 0;
     dataDiskAnswered_ = 0;
@@ -208,12 +208,22 @@ CatalogueFiles ReadCatalogueFiles(const Files& files, char dataDrive, const Worl
   } else {
     auto image = files.find(world.images.at(dataDrive));
     if (image != files.end()) {
-      TempDir dir;
-      WriteBytes(dir.File("disk.img"), image->second);
-      std::filesystem::create_directory(dir.File("out"));
-      RunTool("mcopy -n -i " + ShellQuote(dir.File("disk.img")) + " '::QZ9.*' " + ShellQuote(dir.File("out")));
-      for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
-        found[Upper(e.path().filename().string())] = ReadBytes(e.path().string());
+      // The same image comes back many times in a fault loop: mtools reads each one once.
+      static std::unordered_map<std::size_t, std::map<std::string, Bytes>> seen;
+      const std::size_t key = std::hash<std::string_view>()(
+          std::string_view(reinterpret_cast<const char*>(image->second.data()), image->second.size()));
+      auto cached = seen.find(key);
+      if (cached == seen.end()) {
+        TempDir dir;
+        WriteBytes(dir.File("disk.img"), image->second);
+        std::filesystem::create_directory(dir.File("out"));
+        RunTool("mcopy -n -i " + ShellQuote(dir.File("disk.img")) + " '::QZ9.*' " + ShellQuote(dir.File("out")));
+        std::map<std::string, Bytes> read;
+        for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
+          read[Upper(e.path().filename().string())] = ReadBytes(e.path().string());
+        cached = seen.emplace(key, std::move(read)).first;
+      }
+      found = cached->second;
     }
   }
   auto get = [&found](const char* name) -> std::optional<Bytes> {
@@ -402,6 +412,8 @@ void CatalogModel::Update(const std::string& name, const std::vector<File>& file
   d.entries = rows;
 }
 
+void CatalogModel::Delete(const std::string& name) { disks.erase(Pad(name, 8)); }
+
 std::vector<std::string> CatalogModel::Differences(const CatalogueView& view) const {
   std::vector<std::string> out;
   std::set<std::string> indexed;
@@ -453,7 +465,8 @@ Bytes DisketteWith(const std::string& label, const std::vector<CatalogModel::Fil
 
 long HeapInUse() {
   if (&__sanitizer_get_current_allocated_bytes) return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-  return static_cast<long>(mallinfo2().uordblks);
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>(m.uordblks + m.hblkhd);
 }
 
 }  // namespace qz9::test

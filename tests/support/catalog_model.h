@@ -87,6 +87,8 @@ class User {
   std::string Run();
 
   std::vector<Segment> segments;
+  // Whether each segment keeps a copy of the files at its end.
+  bool keepFiles = true;
   std::string stuck;  // the screen no answer was known for
   bool newCatalogue = false;
   bool quit = false;
@@ -167,7 +169,7 @@ class CatalogModel {
                                            bool withMadeUpRow);
   void Add(const std::string& name, bool labelled, const std::vector<File>& files);
   void Update(const std::string& name, const std::vector<File>& files);
-  void Delete(const std::string& name) { disks.erase(name); }
+  void Delete(const std::string& name);
   // What the view must hold; empty when it does.
   std::vector<std::string> Differences(const CatalogueView& view) const;
 
