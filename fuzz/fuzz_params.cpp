@@ -1,0 +1,90 @@
+// Arbitrary bytes as the parameter file: parsed, formatted and parsed again; then loaded by
+// a whole start-up (title, parameters screen and menu drawn with its texts and colours),
+// saved by the parameters screen's save, and loaded by a second start-up. A damaged file
+// stops the start-up cleanly and exactly when the parser rejects it; a file that loads
+// survives its own save and reload.
+#include <cstdint>
+
+#include "fuzz/fuzz_program.h"
+#include "shell/shell.h"
+
+using namespace qz9;
+using qz9::fuzz::FuzzProgram;
+
+namespace {
+
+bool SameValues(const ParameterTable& a, const ParameterTable& b) { return a.entry == b.entry && a.extra == b.extra; }
+
+// Start-up with every prompt answered by Esc (a new catalogue, the continue prompt left).
+// False when it stopped on a damaged file.
+bool StartUpCleanly(FuzzProgram& f) {
+  f.Keys("");
+  try {
+    StartUp(f.p);
+  } catch (const FatalCalled&) {
+    return false;
+  } catch (const KeysExhausted&) {
+    std::abort();  // start-up waits for keys it never asks for
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 65536) return 0;
+  const Bytes bytes(data, data + size);
+
+  // The parser alone: what it reads, it writes back so that it reads the same again.
+  ParameterParse parse = ParseParameterFile(bytes);
+  FUZZ_CHECK(parse.table.has_value() == parse.error.empty());
+  if (parse.table) {
+    const Bytes written = FormatParameterFile(*parse.table);
+    ParameterParse again = ParseParameterFile(written);
+    FUZZ_CHECK(again.table && SameValues(*again.table, *parse.table));
+    FUZZ_CHECK(FormatParameterFile(*again.table) == written);
+    for (int n = 14; n <= 16; ++n) {
+      int colour = ColourNumber(parse.table->entry[static_cast<std::size_t>(n)]);
+      FUZZ_CHECK(colour >= -32767 && colour <= 32767);
+    }
+  }
+
+  // The program's own load, from the current drive's parameter file.
+  FuzzProgram first;
+  first.mm.fs.Put("/c/QZ9-PGM.DTA", bytes);
+  const bool loaded = StartUpCleanly(first);
+  FUZZ_CHECK(loaded == parse.table.has_value());
+  FUZZ_CHECK(*first.File("/c/QZ9-PGM.DTA") == bytes);  // a load never changes the file
+  if (!loaded) return 0;
+  const ParameterTable& table = first.p.ParameterTable;
+  FUZZ_CHECK(table.extra == parse.table->extra);
+  for (int n = 1; n <= 13; ++n)
+    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == parse.table->entry[static_cast<std::size_t>(n)]);
+  // The colours in force come from entries 14 to 16, and the parameters screen writes
+  // them back as the last two characters of their numbers.
+  const ScreenColours& colours = first.p.console.ScreenColours;
+  const int inForce[] = {colours.Foreground, colours.Background, colours.Highlight};
+  for (int n = 14; n <= 16; ++n) {
+    const int colour = ColourNumber(parse.table->entry[static_cast<std::size_t>(n)]);
+    FUZZ_CHECK(inForce[n - 14] == colour);
+    const std::string text = (colour < 0 ? "" : " ") + std::to_string(colour);
+    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == text.substr(text.size() - 2));
+  }
+
+  // The save: when the stored program drive does not hold the file, the prompt is told C.
+  first.Keys("C\r");
+  try {
+    SaveParameterFile(first.p);
+  } catch (const KeysExhausted&) {
+    std::abort();  // the save asks for the drive again and again
+  }
+  const Bytes* saved = first.File("/c/QZ9-PGM.DTA");
+  FUZZ_CHECK(saved && *saved == FormatParameterFile(table));
+  FUZZ_CHECK(first.mm.fs.files.size() == 1);  // nothing else was written
+
+  FuzzProgram second;
+  second.mm.fs.Put("/c/QZ9-PGM.DTA", *saved);
+  FUZZ_CHECK(StartUpCleanly(second));
+  FUZZ_CHECK(SameValues(second.p.ParameterTable, table));
+  return 0;
+}
