@@ -148,37 +148,35 @@ class Soak {
     SoakDisk& d = kind == Kind::Add ? *out[static_cast<std::size_t>(Below(static_cast<int>(out.size())))]
                                     : *in[static_cast<std::size_t>(Below(static_cast<int>(in.size())))];
     Step s;
+    // A read of the disk with these files; the model follows once the menu is back.
+    auto read = [&](const std::vector<CatalogModel::File>& files, std::function<void()> change) {
+      s = Reading(d, files);
+      pending_ = [&d, files, change] {
+        change();
+        d.files = files;
+      };
+    };
     switch (kind) {
       case Kind::Add: {
         std::vector<CatalogModel::File> files;
         for (int n = Chance(0.05) ? 0 : 1 + Below(40); n > 0; --n) files.push_back(NewFile());
-        s = Reading(d, files);
-        pending_ = [this, &d, files] {
-          model_.Add(d.name, d.labelled, files);
-          d.files = files;
-        };
+        read(files, [this, &d, files] { model_.Add(d.name, d.labelled, files); });
         break;
       }
       case Kind::Update: {
         const std::vector<CatalogModel::File> files = Changed(d.files);
-        s = Reading(d, files);
+        read(files, [this, &d, files] { model_.Update(d.name, files); });
         s.nameUsed = '2';
-        pending_ = [this, &d, files] {
-          model_.Update(d.name, files);
-          d.files = files;
-        };
         break;
       }
       case Kind::DeleteAndReadAgain: {
         const std::vector<CatalogModel::File> files = Changed(d.files);
-        s = Reading(d, files);
-        s.nameUsed = '1';
-        s.names = 2;
-        pending_ = [this, &d, files] {
+        read(files, [this, &d, files] {
           model_.Delete(d.name);
           model_.Add(d.name, d.labelled, files);
-          d.files = files;
-        };
+        });
+        s.nameUsed = '1';
+        s.names = 2;
         break;
       }
       case Kind::Delete:

@@ -136,8 +136,7 @@ void User::Answer() {
   if (shows("Enter drive containing QZ9-PGM.DTA")) {
     stuck = PageText(p, page);
   } else if (at.find("Drive containing ") != std::string::npos) {
-    newCatalogue = true;
-    Type("\x1b");
+    Type("\x1b");  // no index: a new catalogue
   } else if (at.find("to continue") != std::string::npos) {
     Type("\r");
   } else if (at.find("data is in drive") != std::string::npos) {
@@ -164,7 +163,6 @@ void User::Answer() {
   } else if (!step) {
     stuck = PageText(p, page);
   } else if (at.find("Which drive (A,B,etc.)") != std::string::npos) {
-    ++seg.drivePrompts;
     Type(drivesAnswered_++ == 0 ? std::string(1, step->drive) : std::string("\x1b"));
   } else if (at.find("Name or Number of disk being read:") != std::string::npos) {
     Type(namesTyped_++ < step->names ? step->name + "\r" : std::string("\x1b"));

@@ -71,7 +71,6 @@ struct Step {
 struct Segment {
   std::vector<std::string> failures;  // rows showing a fault message
   int dataDiskPrompts = 0;
-  int drivePrompts = 0;
   Files filesAtEnd;
 };
 
@@ -90,7 +89,6 @@ class User {
   // Whether each segment keeps a copy of the files at its end.
   bool keepFiles = true;
   std::string stuck;  // the screen no answer was known for
-  bool newCatalogue = false;
   bool quit = false;
 
  private:
