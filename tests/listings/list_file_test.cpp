@@ -100,7 +100,7 @@ TEST(WriteDiskListFile, EscAtTheDriveQuestionWritesNothing) {
   ASSERT_EQ(d.keyboard.pages.size(), 2u);
   EXPECT_EQ(Row12(d.keyboard.pages[0]), std::string(24, ' ') + "Sort by <1> File name or <2> Category?");
   EXPECT_EQ(Row12(d.keyboard.pages[1]),
-            "    Place GAMES    disk into a drive and enter the drive layout. (A-H):");
+            "    Place GAMES    disk into a drive and enter the drive spec. (A-H):");
   EXPECT_EQ(d.p.console.LastKey, KeyCode::Esc);
   EXPECT_EQ(d.mm.fs.files.count("/a/DIR-LIST"), 0u);
 }
