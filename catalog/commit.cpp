@@ -34,7 +34,7 @@ std::array<Move, 2> Moves(const Program& p) {
 bool MoveOver(Drives& d, const Move& m) {
   if (d.RenameFile(m.from, m.to)) return true;
   std::optional<Bytes> bytes = d.ReadFile(m.from);
-  if (!bytes || d.WriteFile(m.to, *bytes) != WriteResult::Ok) return false;
+  if (!bytes || !Written(d.WriteFile(m.to, *bytes))) return false;
   return d.DeleteFile(m.from);
 }
 
@@ -48,8 +48,10 @@ void RollBack(Program& p) {
 
 std::string Describe(WriteResult r, const std::string& name) {
   switch (r) {
-    case WriteResult::Ok: return "";
+    case WriteResult::Ok:
+    case WriteResult::SavedSpaceNotFreed: return "";
     case WriteResult::NoDrive: return "there is no drive for " + name;
+    case WriteResult::NoDiskette: return "there is no diskette in the drive for " + name;
     case WriteResult::NotFound: return name + " is not a usable file name";
     case WriteResult::DiskFull: return "the disk is full writing " + name;
     case WriteResult::DirectoryFull: return "the directory is full writing " + name;
@@ -93,13 +95,13 @@ std::string CommitCatalog(Program& p, const Bytes* records, const Bytes& index) 
   const Bytes* contents[] = {records, &index};
   for (std::size_t i = 0; i < moves.size(); ++i) {
     WriteResult r = d.WriteFile(moves[i].from, *contents[i]);
-    if (r != WriteResult::Ok) {
+    if (!Written(r)) {
       RollBack(p);
       return Describe(r, moves[i].to);
     }
   }
   WriteResult r = d.WriteFile(marker, Bytes(markerText.begin(), markerText.end()));
-  if (r != WriteResult::Ok) {
+  if (!Written(r)) {
     RollBack(p);
     return Describe(r, IndexFileName(p));
   }

@@ -131,7 +131,7 @@ void OpenCatalog(Program& p) {
     // A commit left half done must be finished before the file is read.
     if (FinishPendingCommit(p)) {
       bytes = p.machine.drives.ReadFile(name);
-      if (!bytes && create && p.machine.drives.WriteFile(name, Bytes{}) == WriteResult::Ok) bytes = Bytes{};
+      if (!bytes && create && Written(p.machine.drives.WriteFile(name, Bytes{}))) bytes = Bytes{};
     }
     if (bytes) {
       c.OpenRecords = std::make_unique<RecordFile>(name, std::move(*bytes));

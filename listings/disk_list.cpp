@@ -42,6 +42,7 @@ std::string WriteFaultText(WriteResult result, char drive, const std::string& fi
   std::string notSaved = "; the list file was not saved.";
   switch (result) {
     case WriteResult::NoDrive: return "There is no drive " + d + notSaved;
+    case WriteResult::NoDiskette: return "There is no diskette in drive " + d + notSaved;
     case WriteResult::NotFound: return d + fileName + " is not a usable file name" + notSaved;
     case WriteResult::DiskFull: return "The disk in drive " + d + " is full" + notSaved;
     case WriteResult::DirectoryFull: return "The directory of the disk in drive " + d + " is full" + notSaved;
@@ -161,7 +162,10 @@ void WriteDiskListFile(Program& p) {
 
   // The whole file replaces any old one at once: nothing half-written is ever left behind.
   WriteResult result = p.machine.drives.WriteFile(drive + ":" + listName, FormatDiskListFile(p));
-  if (result != WriteResult::Ok) ShowFault(p, 14, WriteFaultText(result, drive[0], listName));
+  if (result == WriteResult::SavedSpaceNotFreed)
+    ShowFault(p, 14, "The list file is saved; the space of the old one on drive " + drive + ": stays in use.");
+  else if (!Written(result))
+    ShowFault(p, 14, WriteFaultText(result, drive[0], listName));
 }
 
 }  // namespace qz9

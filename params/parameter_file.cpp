@@ -125,7 +125,7 @@ void SaveParameterFile(Program& p) {
   PrintAt(p, 12, 30, "Saving...");
   Present(p);
   std::string name = FileName(p, "QZ9-PGM.DTA");
-  if (p.machine.drives.WriteFile(name, FormatParameterFile(p.ParameterTable)) == WriteResult::Ok) return;
+  if (Written(p.machine.drives.WriteFile(name, FormatParameterFile(p.ParameterTable)))) return;
   s.Clear();
   PrintAt(p, 12, 20, name + " could not be written.");
   PrintAt(p, 14, 20, "The old parameter file is unchanged.");

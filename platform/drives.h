@@ -21,7 +21,11 @@ struct FreeSpace {
   int totalClusters = 0;
 };
 
-enum class WriteResult { Ok, NoDrive, NotFound, DiskFull, DirectoryFull, ReadOnly, Failed };
+// SavedSpaceNotFreed: the file is written and reads back, but the clusters of the file it
+// replaced could not be given back (they stay allocated until the disk is checked).
+enum class WriteResult { Ok, SavedSpaceNotFreed, NoDrive, NoDiskette, NotFound, DiskFull, DirectoryFull, ReadOnly, Failed };
+// True when the new file is in place.
+inline bool Written(WriteResult r) { return r == WriteResult::Ok || r == WriteResult::SavedSpaceNotFreed; }
 
 // A DOS file name split into its drive letter (upper case, 0 for none) and its name.
 struct DosName {

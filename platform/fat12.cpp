@@ -334,7 +334,7 @@ bool Fat12Volume::WriteRootSector(const Loaded& v, unsigned sector) {
 WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
   auto dosName = DirectoryName(name);
   if (!dosName) return WriteResult::NotFound;
-  if (fs_.Stat(path_) != HostFs::Kind::File) return WriteResult::NoDrive;
+  if (fs_.Stat(path_) != HostFs::Kind::File) return WriteResult::NoDiskette;
   if (!fs_.Writable(path_)) return WriteResult::ReadOnly;
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
@@ -424,10 +424,11 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
   }
   if (!WriteRootSector(v, entrySector)) return WriteResult::Failed;
 
-  // The old clusters of a replaced file are given back only now.
+  // The old clusters of a replaced file are given back only now; the new file is in place
+  // whether or not that succeeds.
   if (!oldChain.empty()) {
     for (unsigned c : oldChain) SetFatEntry(v.fat, c, 0);
-    if (!WriteFats(v)) return WriteResult::Failed;
+    if (!WriteFats(v)) return WriteResult::SavedSpaceNotFreed;
   }
   return WriteResult::Ok;
 }

@@ -460,7 +460,7 @@ TEST(Fat12Volume, RefusalsChangeNothing) {
   {
     SCOPED_TRACE("no image, no volume, or a data area past the end of the image");
     MemoryFs fs;
-    EXPECT_EQ(Fat12Volume(fs, "/none.img", false).WriteFile("A", ToBytes("x")), WriteResult::NoDrive);
+    EXPECT_EQ(Fat12Volume(fs, "/none.img", false).WriteFile("A", ToBytes("x")), WriteResult::NoDiskette);
     Disk garbage(Sized(720 * 512, 0));
     EXPECT_EQ(garbage.Volume().WriteFile("A", ToBytes("x")), WriteResult::Failed);
     Bytes cut = b.Build();
@@ -512,8 +512,12 @@ TEST(Fat12Volume, AnInterruptedWriteNeverLeavesAnEntryOverGarbage) {
         ExpectClean(disk.Image());
         break;
       }
-      EXPECT_EQ(result, WriteResult::Failed);
-      EXPECT_TRUE(!now || *now == old || *now == fresh);
+      if (result == WriteResult::SavedSpaceNotFreed) {
+        EXPECT_EQ(now, fresh) << "saved means the new file reads back";
+      } else {
+        EXPECT_EQ(result, WriteResult::Failed);
+        EXPECT_TRUE(!now || *now == old || *now == fresh);
+      }
       ASSERT_LT(failing, 50);
     }
   }

@@ -248,9 +248,6 @@ std::vector<Scenario> Scenarios() {
     World w = base;
     w.files["/a.img"] = Disks().lists;
     list.push_back(OtherChange("list file onto a diskette", w, Choose('3', "ALPHA"), ListOnDiskette));
-    // When giving back the old list's clusters fails, the new list is in place already, yet
-    // the diskette's write answers Failed and the screen says it was not saved.
-    list.back().knownFalseAlarm = "old clusters not given back";
   }
   {
     World w = base;
