@@ -1,7 +1,8 @@
 // One disk's list file written by menu option 3 onto an arbitrary diskette image in drive A,
 // twice (a first file, then a shorter or longer one over it), and the same list written to
 // a folder drive as the yardstick. The image never changes its size, nothing else on the
-// host is written, and a list file not reported as failed reads back as the folder's copy.
+// host is written, a list file not reported as failed reads back as the folder's copy, and
+// one reported as failed left the image as it was.
 //
 // Input: byte 0 control (bit 0: the first DOS's numbering; bits 1-2: zeros appended up to
 // a 160, 320 or 360 KB image; bits 3-7: the first list's entries in steps of 4), byte 1 the
@@ -70,12 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int count : counts) {
     FUZZ_CHECK(WriteList(f, count, 'B'));
     const Bytes expected = *f.File("/b/DIR-LIST");
+    const Bytes imageBefore = *f.File(ImagePath);
     const bool written = WriteList(f, count, 'A');
     FUZZ_CHECK(f.File(ImagePath)->size() == image.size());
     FUZZ_CHECK(f.mm.fs.files.size() == 2);  // the image and the folder's copy
     if (written) {
       std::optional<Bytes> back = f.mm.drives.ReadFile("A:dir-list");
       FUZZ_CHECK(back && *back == expected);
+    } else {
+      FUZZ_CHECK(*f.File(ImagePath) == imageBefore);  // a write that failed changed nothing
     }
   }
   return 0;

@@ -2,7 +2,7 @@
 // a whole start-up (title, parameters screen and menu drawn with its texts and colours),
 // saved by the parameters screen's save, and loaded by a second start-up. A damaged file
 // stops the start-up cleanly and exactly when the parser rejects it; a file that loads
-// survives its own save and reload.
+// survives its own save and reload (the colour numbers as the parameters screen shows them).
 #include <cstdint>
 
 #include "fuzz/fuzz_program.h"
@@ -27,6 +27,24 @@ bool StartUpCleanly(FuzzProgram& f) {
     std::abort();  // start-up waits for keys it never asks for
   }
   return true;
+}
+
+// The table after a start-up that read the file holding fromFile: every entry and extra
+// string as in the file, but for the colours. Those in force come from entries 14 to 16,
+// and the parameters screen writes them back as the last two characters of their numbers.
+void CheckLoaded(const FuzzProgram& f, const ParameterTable& fromFile) {
+  const ParameterTable& table = f.p.ParameterTable;
+  FUZZ_CHECK(table.extra == fromFile.extra);
+  for (int n = 1; n <= 13; ++n)
+    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == fromFile.entry[static_cast<std::size_t>(n)]);
+  const ScreenColours& colours = f.p.console.ScreenColours;
+  const int inForce[] = {colours.Foreground, colours.Background, colours.Highlight};
+  for (int n = 14; n <= 16; ++n) {
+    const int colour = ColourNumber(fromFile.entry[static_cast<std::size_t>(n)]);
+    FUZZ_CHECK(inForce[n - 14] == colour);
+    const std::string text = (colour < 0 ? "" : " ") + std::to_string(colour);
+    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == text.substr(text.size() - 2));
+  }
 }
 
 }  // namespace
@@ -56,20 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(loaded == parse.table.has_value());
   FUZZ_CHECK(*first.File("/c/QZ9-PGM.DTA") == bytes);  // a load never changes the file
   if (!loaded) return 0;
+  CheckLoaded(first, *parse.table);
   const ParameterTable& table = first.p.ParameterTable;
-  FUZZ_CHECK(table.extra == parse.table->extra);
-  for (int n = 1; n <= 13; ++n)
-    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == parse.table->entry[static_cast<std::size_t>(n)]);
-  // The colours in force come from entries 14 to 16, and the parameters screen writes
-  // them back as the last two characters of their numbers.
-  const ScreenColours& colours = first.p.console.ScreenColours;
-  const int inForce[] = {colours.Foreground, colours.Background, colours.Highlight};
-  for (int n = 14; n <= 16; ++n) {
-    const int colour = ColourNumber(parse.table->entry[static_cast<std::size_t>(n)]);
-    FUZZ_CHECK(inForce[n - 14] == colour);
-    const std::string text = (colour < 0 ? "" : " ") + std::to_string(colour);
-    FUZZ_CHECK(table.entry[static_cast<std::size_t>(n)] == text.substr(text.size() - 2));
-  }
 
   // The save: when the stored program drive does not hold the file, the prompt is told C.
   first.Keys("C\r");
@@ -85,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzProgram second;
   second.mm.fs.Put("/c/QZ9-PGM.DTA", *saved);
   FUZZ_CHECK(StartUpCleanly(second));
-  FUZZ_CHECK(SameValues(second.p.ParameterTable, table));
+  CheckLoaded(second, table);
   return 0;
 }
