@@ -1,11 +1,13 @@
 // Arbitrary bytes as the parameter file: parsed, formatted and parsed again; then loaded by
 // a whole start-up (title, parameters screen and menu drawn with its texts and colours),
-// saved by the parameters screen's save, and loaded by a second start-up. A damaged file
+// its printer codes sent to the printer, saved by the parameters screen's save, and loaded
+// by a second start-up. A damaged file
 // stops the start-up cleanly and exactly when the parser rejects it; a file that loads
 // survives its own save and reload (the colour numbers as the parameters screen shows them).
 #include <cstdint>
 
 #include "fuzz/fuzz_program.h"
+#include "listings/listings.h"
 #include "shell/shell.h"
 
 using namespace qz9;
@@ -76,6 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded) return 0;
   CheckLoaded(first, *parse.table);
   const ParameterTable& table = first.p.ParameterTable;
+
+  // The printer codes as the printed list sends them: an item never gives more bytes than
+  // it takes characters.
+  MemoryPrinter& printer = first.mm.printer;
+  for (int n = 7; n <= 11; ++n) {
+    const std::string& code = table.entry[static_cast<std::size_t>(n)];
+    printer.output.clear();
+    printer.Open();
+    SendPrinterCode(first.p, code);
+    printer.Close();
+    FUZZ_CHECK(printer.output.size() <= code.size());
+  }
 
   // The save: when the stored program drive does not hold the file, the prompt is told C.
   first.Keys("C\r");
