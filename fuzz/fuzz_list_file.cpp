@@ -5,8 +5,9 @@
 // one reported as failed left the image as it was.
 //
 // Input: byte 0 control (bit 0: the first DOS's numbering; bits 1-2: zeros appended up to
-// a 160, 320 or 360 KB image; bits 3-7: the first list's entries in steps of 4), byte 1 the
-// second list's entries (up to 112), then the image.
+// a 160, 320 or 360 KB image; bits 3-7: the first list's entries), byte 1 the second
+// list's entries (modulo 48), then the image.
+#include <algorithm>
 #include <cstdint>
 
 #include "fuzz/fuzz_program.h"
@@ -50,15 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2 || size > 400000) return 0;
   const std::uint8_t control = data[0];
   const int dos = (control & 1) ? 1 : 2;
-  Bytes image(data + 2, data + size);
   static const std::size_t padded[] = {0, 163840, 327680, 368640};
-  if (image.size() < padded[(control >> 1) & 3]) image.resize(padded[(control >> 1) & 3], 0);
-  const int counts[2] = {std::min((control >> 3) * 4, EntryListRows), data[1] % (EntryListRows + 1)};
+  const std::size_t imageSize = std::max(size - 2, padded[(control >> 1) & 3]);
+  Bytes image(imageSize, 0);
+  std::copy(data + 2, data + size, image.begin());
+  // Up to 47 entries: lists of up to 4 KB, chains of several clusters; longer lists cost
+  // time in formatting, not in the image.
+  const int counts[2] = {control >> 3, data[1] % 48};
 
   FuzzProgram f(true, dos);
   f.mm.fs.AddDirectory("/b");
   f.mm.drives.MapFolder('B', "/b");
-  f.mm.fs.Put(ImagePath, image);
+  f.mm.fs.files[ImagePath] = std::move(image);
   f.mm.drives.AddImage('A', ImagePath);
   DiskIndex& x = f.p.catalog.DiskIndex;
   x.diskCount = 1;
@@ -73,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes expected = *f.File("/b/DIR-LIST");
     const Bytes imageBefore = *f.File(ImagePath);
     const bool written = WriteList(f, count, 'A');
-    FUZZ_CHECK(f.File(ImagePath)->size() == image.size());
+    FUZZ_CHECK(f.File(ImagePath)->size() == imageSize);
     FUZZ_CHECK(f.mm.fs.files.size() == 2);  // the image and the folder's copy
     if (written) {
       std::optional<Bytes> back = f.mm.drives.ReadFile("A:dir-list");
