@@ -153,7 +153,7 @@ struct Run {
     }
   }
 
-  void Update(int k, std::uint8_t spec, bool withLabel) {
+  void Update(int k, std::uint8_t changes, bool withLabel) {
     const DiskIndex x = index();
     const Records before = File();
     const std::string name = NameOf(x.entries[static_cast<std::size_t>(k)]);
@@ -165,9 +165,9 @@ struct Run {
       const CatalogRecord r = before.At(n);
       if (!IsDiskRecord(r, name)) continue;
       const std::string fileName(r.fileName());
-      if (((spec >> (file++ % 4)) & 1) && seen.insert(fileName).second) names.push_back(fileName);
+      if (((changes >> (file++ % 4)) & 1) && seen.insert(fileName).second) names.push_back(fileName);
     }
-    for (int i = 0; i < spec >> 4; ++i) {
+    for (int i = 0; i < changes >> 4; ++i) {
       const std::string fileName = "NEW" + std::to_string(i) + std::string(i < 10 ? 4 : 3, ' ') + ".COM";
       if (seen.insert(fileName).second) names.push_back(fileName);
     }
@@ -332,7 +332,7 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4 || size > 200000) return 0;
   const std::uint8_t control = data[0];
-  const std::uint8_t spec = data[1];
+  const std::uint8_t changes = data[1];
   const std::size_t indexLength = std::min<std::size_t>(data[2] | (data[3] << 8), size - 4);
   const Bytes indexBytes(data + 4, data + 4 + indexLength);
   const Bytes recordBytes(data + 4 + indexLength, data + size);
@@ -355,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.GatherAll(run.matching);
   // A purge of the file as it came, then one after the changes.
   run.Purge();
-  if (run.index().diskCount > 0) run.Update(1 + ((control >> 2) & 7) % run.index().diskCount, spec, control & 2);
+  if (run.index().diskCount > 0) run.Update(1 + ((control >> 2) & 7) % run.index().diskCount, changes, control & 2);
   if (const int k = control >> 5; k >= 1 && k <= run.index().diskCount) run.Delete(k);
   run.Add();
   run.Purge();
