@@ -20,7 +20,7 @@ struct BenchProgram {
     p.ParameterTable.entry[13] = "C:";
   }
   MemoryMachine mm;
-  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, mm.drives, mm.options};
+  Machine machine = mm.Wire();
   Program p{machine};
 };
 

@@ -16,7 +16,7 @@ using namespace qz9;
 namespace {
 
 void ReadAsOptionOneDoes(MemoryMachine& mm, int dos) {
-  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, mm.drives, mm.options};
+  Machine machine = mm.Wire();
   Program p(machine);
   p.DosMajorVersion = dos;
   mm.keyboard.Type("A");

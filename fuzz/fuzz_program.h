@@ -26,7 +26,7 @@ namespace qz9::fuzz {
 struct FuzzProgram {
   explicit FuzzProgram(bool colour = true, int dos = 2)
       : mm(colour, dos),
-        machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, mm.drives, mm.options},
+        machine(mm.Wire()),
         p(machine) {
     p.ColourDisplay = colour;
     p.DosMajorVersion = dos == 2 ? 2 : 1;

@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
+#include "platform/machine_set.h"
 #include "platform/options.h"
 
 namespace qz9 {
@@ -137,6 +138,8 @@ class MemoryLauncher : public Launcher {
 // Everything a Program needs, in memory. Drive C is the folder "/c", the current drive.
 struct MemoryMachine {
   explicit MemoryMachine(bool colour = true, int dosVersion = 2);
+  // The services as one Machine; valid while this object lives.
+  Machine Wire() { return Machine{display, keyboard, speaker, clock, printer, launcher, drives, options}; }
 
   MemoryFs fs;
   ScriptedKeyboard keyboard;

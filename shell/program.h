@@ -7,21 +7,11 @@
 #include "params/params.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
+#include "platform/machine_set.h"
 #include "platform/options.h"
 #include "reader/reader.h"
 
 namespace qz9 {
-
-struct Machine {
-  Display& display;
-  Keyboard& keyboard;
-  Speaker& speaker;
-  Clock& clock;
-  Printer& printer;
-  Launcher& launcher;
-  Drives& drives;
-  MachineOptions options;
-};
 
 struct Program {
   explicit Program(Machine& m) : machine(m) {}

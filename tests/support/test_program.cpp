@@ -9,7 +9,7 @@ namespace qz9::test {
 
 TestProgram::TestProgram(bool colour, int dosVersion)
     : mm(colour, dosVersion),
-      machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, mm.drives, mm.options},
+      machine(mm.Wire()),
       p(machine) {
   p.ColourDisplay = colour;
   p.DosMajorVersion = dosVersion == 2 ? 2 : 1;
