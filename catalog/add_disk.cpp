@@ -69,6 +69,8 @@ void AddDiskToCatalog(Program& p) {
     PrintAt(p, 25, 1, std::string(70, ' '));
     PrintAt(p, 25, 27, "Add to catalog?  (Y/N) ");
     std::string answer = AskKey(p, -1);
+    // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
+    if (p.console.LastKey == KeyCode::Esc) continue;
     if (answer == "N") {
       CloseCatalog(p);
       AbandonOperation(p);

@@ -20,7 +20,9 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8) {
   s.NewLine();
   s.PrintLine("Verify - ");
   s.Print("Delete files already in the catalog with the disk name of " + name + " (Y/N) ");
-  if (AskKey(p, -1) != "Y") {
+  // Esc cancels even a Y typed in insert mode.
+  std::string answer = AskKey(p, -1);
+  if (p.console.LastKey == KeyCode::Esc || answer != "Y") {
     DeclineDelete(p);
     return;
   }

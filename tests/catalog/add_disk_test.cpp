@@ -73,6 +73,23 @@ TEST_F(AddDiskTest, NoLeavesBothFilesAndOtherAnswersAskAgain) {
   EXPECT_FALSE(p.catalog.OpenRecords);
 }
 
+TEST_F(AddDiskTest, AnAnswerEndedByEscIsAskedAgain) {
+  AddWorkDisk();
+  const std::string dta = rig.Dta(), dt2 = rig.Dt2();
+  rig.Read("GAMES", {File("PACMAN  .EXE")}, 0);
+  int questions = 0;
+  rig.keys.onRead = [&] { questions += RowText(p, 25).find("Add to catalog?") != std::string::npos; };
+  rig.Script("");
+  rig.keys.Press(KeyCode::Ins);
+  rig.keys.Type("Y\x1bn");
+  OpenCatalog(p);
+  AddDiskToCatalog(p);
+  EXPECT_EQ(questions, 4);  // Ins, Y and Esc at the first question, n at the second
+  EXPECT_EQ(rig.Dta(), dta);
+  EXPECT_EQ(rig.Dt2(), dt2);
+  EXPECT_EQ(p.catalog.DiskIndex.diskCount, 1);
+}
+
 TEST_F(AddDiskTest, AfterSortingTheNewDiskFollowsTheSortedEntries) {
   rig.Put("QZ9.dta", EndRec());
   rig.Put("QZ9.dt2", IndexBytes(2, 0, {IndexLine("BETA", 0, 0), IndexLine("ALPHA", 0, 0)}));

@@ -100,6 +100,21 @@ TEST_F(DeleteDiskTest, AnyAnswerButYChangesNothing) {
   }
 }
 
+TEST_F(DeleteDiskTest, AYEndedByEscCancels) {
+  CatalogRig r;
+  AddThreeDisks(r);
+  const std::string dta = r.Dta(), dt2 = r.Dt2();
+  r.p.MenuOption = 4;
+  r.Script("");
+  r.keys.Press(KeyCode::Ins);  // insert mode: the Y waits for Enter
+  r.keys.Type("Y\x1b");
+  DeleteDisk(r.p, 1, "ALPHA   ");
+  EXPECT_EQ(r.p.console.LastKey, 27);
+  EXPECT_EQ(r.Dta(), dta);
+  EXPECT_EQ(r.Dt2(), dt2);
+  EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 3);
+}
+
 TEST_F(DeleteDiskTest, EscAtTheDataDiskPromptChangesNothing) {
   AddThreeDisks(rig);
   rig.fs.files.erase("/c/QZ9.dta");  // the data disk is out of the drive
