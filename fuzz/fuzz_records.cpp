@@ -132,7 +132,7 @@ struct Run {
       GatherDiskEntries(p());
       FUZZ_CHECK(!p().catalog.OpenRecords);
       const EntryList& list = p().reader.EntryList;
-      FUZZ_CHECK(list.count >= 0 && list.count <= EntryListRows);
+      FUZZ_CHECK(list.count >= 0 && list.count <= EntryListCapacity);
       // The disk's records in file order: up to recordCount, or anywhere in the file.
       std::vector<std::string> own;
       const int scanned = exactRanges ? index().recordCount : before.Count();
@@ -141,7 +141,7 @@ struct Run {
         if (IsListed(r, name)) own.emplace_back(r.fileName());
       }
       if (exactRanges) {
-        FUZZ_CHECK(list.count == std::min<int>(EntryListRows, static_cast<int>(own.size())));
+        FUZZ_CHECK(list.count == std::min<int>(EntryListCapacity, static_cast<int>(own.size())));
         for (int i = 1; i <= list.count; ++i)
           FUZZ_CHECK(list.rows[static_cast<std::size_t>(i)].name == own[static_cast<std::size_t>(i - 1)]);
       } else {

@@ -107,9 +107,9 @@ void GatherDiskEntries(Program& p) {
   for (int r = first; r <= last; ++r) {
     ReadRecord(p, r);
     if (!SameDisk(record, key)) continue;
-    if (i > EntryListRows) {
+    if (i > EntryListCapacity) {
       // The list is full: the rest of this disk's records are left out, and the user is told.
-      ShowFault(p, 24, "Only " + std::to_string(EntryListRows) +
+      ShowFault(p, 24, "Only " + std::to_string(EntryListCapacity) +
                            " entries fit in the list: the rest of this disk's files are left out.");
       break;
     }

@@ -13,6 +13,8 @@ struct Program;
 struct FreeSpace;
 
 constexpr int EntryListRows = 112;
+// The most rows a disk's list holds: a full directory and its made-up volume-name row.
+constexpr int EntryListCapacity = EntryListRows + 1;
 
 struct DirectoryEntry {
   std::string name;         // 12 characters

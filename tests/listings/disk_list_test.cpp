@@ -204,18 +204,16 @@ TEST(GatherDiskEntries, GatherStopsAtTheListsCapacityAndSaysSo) {
   auto& p = d.p;
   SetDisk(p, 1, DiskText("GAMES"), 1, 115);
   d.Records(GamesFiles(1, 115));
-  const DirectoryEntry untouched = test::Row("SPARE", "", "");
-  p.reader.EntryList.rows[EntryListRows + 1] = untouched;
   d.Choose(1);
   d.keys().Type("\r\r\r\r\r\r");
   d.Gather();
-  EXPECT_EQ(p.reader.EntryList.count, EntryListRows);
-  EXPECT_EQ(p.reader.EntryList.rows[EntryListRows].name, FileName(112));
-  EXPECT_EQ(p.reader.EntryList.rows[EntryListRows + 1].name, untouched.name);
+  // A full directory and its made-up volume-name row fit: 113 rows.
+  EXPECT_EQ(p.reader.EntryList.count, EntryListCapacity);
+  EXPECT_EQ(p.reader.EntryList.rows[EntryListCapacity].name, FileName(113));
   ASSERT_EQ(d.keyboard.pages.size(), 6u);
-  EXPECT_EQ(RowText(p, 15), ScreenLine(112));
+  EXPECT_EQ(RowText(p, 16), ScreenLine(113));
   EXPECT_EQ(RowText(p, 24),
-            " Only 112 entries fit in the list: the rest of this disk's files are left out.");
+            " Only 113 entries fit in the list: the rest of this disk's files are left out.");
   EXPECT_TRUE(d.keys().keys.empty());
   EXPECT_FALSE(p.catalog.OpenRecords);
 }
