@@ -11,3 +11,13 @@ function(qz9_set_options target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# A program of the system: main.cpp of its folder over the folder's library, built into the
+# top of the build tree beside qz9-read and installed with it.
+function(qz9_add_program name library)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  qz9_set_options(${name})
+  target_link_libraries(${name} PRIVATE ${library} qz9_host)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QZ9_PROGRAM_DIR})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
