@@ -76,6 +76,12 @@ class Launcher {
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
 };
 
+// Held while a diskette image is read, changed and written back; released when destroyed.
+class ImageLock {
+ public:
+  virtual ~ImageLock() = default;
+};
+
 // Raw host storage under the drive map: plain paths, no DOS rules.
 class HostFs {
  public:
@@ -94,6 +100,9 @@ class HostFs {
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
   virtual bool Writable(const std::string& path) = 0;
+  // An exclusive lock on an image file for a whole read-modify-write, as mtools takes one;
+  // nothing when another program keeps holding it.
+  virtual std::unique_ptr<ImageLock> LockImage(const std::string& path) = 0;
 };
 
 }  // namespace qz9

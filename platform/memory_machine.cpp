@@ -52,6 +52,27 @@ bool MemoryFs::Writable(const std::string& path) {
   return true;
 }
 
+namespace {
+
+class MemoryImageLock : public ImageLock {
+ public:
+  MemoryImageLock(std::map<std::string, int>& held, std::string path) : held_(held), path_(std::move(path)) { ++held_[path_]; }
+  ~MemoryImageLock() override {
+    if (--held_[path_] == 0) held_.erase(path_);
+  }
+
+ private:
+  std::map<std::string, int>& held_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageLock> MemoryFs::LockImage(const std::string& path) {
+  if (lockedElsewhere.count(path)) return nullptr;
+  return std::make_unique<MemoryImageLock>(locksHeld, path);
+}
+
 bool MemoryFs::Mutate(const std::string& path) {
   ++mutations_;
   if (failAfter_ > 0 && --failAfter_ == 0) return false;

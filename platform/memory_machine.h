@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ class MemoryFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
+  // Refused for an image in lockedElsewhere; counted in locksHeld while held.
+  std::unique_ptr<ImageLock> LockImage(const std::string& path) override;
 
   void AddDirectory(const std::string& dir);
   void Put(const std::string& path, const Bytes& bytes);
@@ -39,6 +42,9 @@ class MemoryFs : public HostFs {
 
   std::map<std::string, Bytes> files;
   std::map<std::string, bool> directories;
+  // Images another program holds locked, and the locks this one holds, by path.
+  std::set<std::string> lockedElsewhere;
+  std::map<std::string, int> locksHeld;
 
  private:
   bool Mutate(const std::string& path);

@@ -3,12 +3,14 @@
 #include "platform/host/posix_fs.h"
 
 #include <dirent.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace qz9 {
 
@@ -147,6 +149,33 @@ bool PosixFs::Remove(const std::string& path) {
 bool PosixFs::Writable(const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0 && ::access(Parent(path).c_str(), W_OK) == 0;
   return ::access(Parent(path).c_str(), W_OK) == 0;
+}
+
+namespace {
+
+// The open descriptor that holds the flock; closing it releases the lock.
+class FlockImageLock : public ImageLock {
+ public:
+  explicit FlockImageLock(int fd) : fd_(fd) {}
+  ~FlockImageLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageLock> PosixFs::LockImage(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  for (int tries = 0; tries < 150; ++tries) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<FlockImageLock>(fd);
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    timespec pause{0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(fd);
+  return nullptr;
 }
 
 }  // namespace qz9

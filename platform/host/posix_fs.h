@@ -16,6 +16,8 @@ class PosixFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
+  // flock(LOCK_EX) on the image, as mtools takes it; waits up to three seconds for another holder.
+  std::unique_ptr<ImageLock> LockImage(const std::string& path) override;
 };
 
 }  // namespace qz9
