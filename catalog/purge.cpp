@@ -1,11 +1,11 @@
 // Purge: deleted records are dropped, the rest move down in order, ranges are rebuilt.
 #include "catalog/store.h"
 #include "console/console.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
-void PurgeCatalog(Program& p) {
+void PurgeCatalog(Context& p) {
   OpenCatalog(p);
   if (p.console.LastKey == KeyCode::Esc) return;
   Catalog& c = p.catalog;

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "params/params.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -73,7 +73,7 @@ std::string FittingValue(const std::string& value) {
   return value.substr(0, static_cast<std::size_t>(ScreenColumns - FieldColumn + 1));
 }
 
-void DrawField(Program& p, int n) {
+void DrawField(Context& p, int n) {
   const FieldLayout& f = Fields[static_cast<std::size_t>(n)];
   PrintAt(p, f.row, 1, f.label);
   p.console.Screen.Print(FittingValue(p.ParameterTable.entry[static_cast<std::size_t>(n)]));
@@ -85,7 +85,7 @@ void DrawField(Program& p, int n) {
     HighlightText(p, f.behind);
 }
 
-void PrintHighlighted(Program& p, int row, std::string_view text) {
+void PrintHighlighted(Context& p, int row, std::string_view text) {
   p.console.Screen.MoveCursor(row, 1);
   p.console.Screen.SetForeground(p.console.ScreenColours.Highlight);
   p.console.Screen.Print(text);
@@ -110,7 +110,7 @@ void TidyEntries(ParameterTable& table) {
   }
 }
 
-bool ColoursOrDataChanged(const Program& p) {
+bool ColoursOrDataChanged(const Context& p) {
   const ScreenColours& c = p.console.ScreenColours;
   const ParameterTable& t = p.ParameterTable;
   return c.Foreground != ColourNumber(t.entry[14]) || c.Background != ColourNumber(t.entry[15]) ||
@@ -119,7 +119,7 @@ bool ColoursOrDataChanged(const Program& p) {
 }
 
 // The field loop; true when an entry was changed.
-bool EditFields(Program& p) {
+bool EditFields(Context& p) {
   Console& c = p.console;
   ParameterTable& t = p.ParameterTable;
   bool changed = false;
@@ -158,7 +158,7 @@ bool EditFields(Program& p) {
 
 }  // namespace
 
-void DrawParametersScreen(Program& p) {
+void DrawParametersScreen(Context& p) {
   Console& c = p.console;
   ParameterTable& t = p.ParameterTable;
   t.entry[14] = TwoCharacterNumber(c.ScreenColours.Foreground);
@@ -189,7 +189,7 @@ void DrawParametersScreen(Program& p) {
   for (int n = 14; n <= 16; ++n) DrawField(p, n);
 }
 
-ParametersExit EditParameters(Program& p) {
+ParametersExit EditParameters(Context& p) {
   Console& c = p.console;
   for (;;) {
     if (!EditFields(p)) return ParametersExit::ShowMenu;

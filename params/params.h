@@ -10,7 +10,7 @@
 
 namespace qz9 {
 
-struct Program;
+struct Context;
 
 constexpr int ParameterEntries = 16;
 constexpr int ParameterExtras = 32;
@@ -43,13 +43,13 @@ int ColourNumber(std::string_view text);
 
 // Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive.
 // A damaged file is fatal and changes nothing.
-void LoadParameterFile(Program& p);
+void LoadParameterFile(Context& p);
 // Replaces the existing parameter file with the table ("Saving..." meanwhile).
-void SaveParameterFile(Program& p);
+void SaveParameterFile(Context& p);
 
-void DrawParametersScreen(Program& p);
+void DrawParametersScreen(Context& p);
 // Where the parameters screen ends.
 enum class ParametersExit { ShowMenu, Restart };
-ParametersExit EditParameters(Program& p);
+ParametersExit EditParameters(Context& p);
 
 }  // namespace qz9
