@@ -18,7 +18,7 @@ namespace qz9 {
 namespace {
 
 std::string DataName(const Context& p, const char* extension) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + extension;
+  return DataFileName(p.ParameterTable, extension);
 }
 
 struct Move {

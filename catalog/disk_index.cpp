@@ -181,7 +181,7 @@ void LoadDiskIndex(Context& p) {
     con.Screen.Clear();
     con.Screen.MoveCursor(13, 20);
     HighlightText(p, "(Press |Esc| if starting a new file.)");
-    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[5] + ": ");
+    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[Entry::DataFiles] + ": ");
     con.FieldMode = -1;
     con.FieldPreset.clear();
     EditField(p);
@@ -190,7 +190,7 @@ void LoadDiskIndex(Context& p) {
       c.StartNewCatalog = true;
       return;
     }
-    p.ParameterTable.entry[13] = con.FieldResult + ":";
+    p.ParameterTable.entry[Entry::DataDrive] = con.FieldResult + ":";
   }
 }
 

@@ -103,17 +103,17 @@ void RecordFile::Write(int n, const CatalogRecord& record) {
 }
 
 std::string RecordFileName(const Context& p) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dta";
+  return DataFileName(p.ParameterTable, ".dta");
 }
 
 std::string IndexFileName(const Context& p) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dt2";
+  return DataFileName(p.ParameterTable, ".dt2");
 }
 
 bool AskForDataDisk(Context& p) {
   p.console.Screen.MoveCursor(25, 15);
-  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[5] + " data is in drive " +
-                       p.ParameterTable.entry[13]);
+  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[Entry::DataFiles] + " data is in drive " +
+                       p.ParameterTable.entry[Entry::DataDrive]);
   p.console.FieldMode = 0;
   EditField(p);
   return p.console.LastKey != KeyCode::Esc;

@@ -37,7 +37,7 @@ std::vector<std::string> SplitLines(const Bytes& bytes) {
   return lines;
 }
 
-std::string FileName(const Context& p, const char* spelling) { return p.ParameterTable.entry[12] + spelling; }
+std::string FileName(const Context& p, const char* spelling) { return p.ParameterTable.entry[Entry::ProgramDrive] + spelling; }
 
 // "Enter drive containing QZ9-PGM.DTA: ": a letter sets the program drive, nothing keeps it.
 void AskParameterDrive(Context& p) {
@@ -45,7 +45,7 @@ void AskParameterDrive(Context& p) {
   PrintAt(p, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
   p.console.FieldMode = -1;
   EditField(p);
-  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[12] = p.console.FieldResult + ":";
+  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[Entry::ProgramDrive] = p.console.FieldResult + ":";
 }
 
 }  // namespace
@@ -53,6 +53,10 @@ void AskParameterDrive(Context& p) {
 void FillBuiltInParameters(ParameterTable& table) {
   static const char* const names[] = {"QZ9-READ", "QZ9-CAT", "QZ9-SORT", "QZ9-FIND", "QZ9-FILE", "QZ9", "DIR-LIST"};
   for (int i = 1; i <= ParameterEntries; ++i) table.entry[i] = i <= 7 ? names[i - 1] : "";
+}
+
+std::string DataFileName(const ParameterTable& table, std::string_view extension) {
+  return table.entry[Entry::DataDrive] + table.entry[Entry::DataFiles] + std::string(extension);
 }
 
 ParameterParse ParseParameterFile(const Bytes& bytes) {

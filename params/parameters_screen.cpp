@@ -113,9 +113,9 @@ void TidyEntries(ParameterTable& table) {
 bool ColoursOrDataChanged(const Context& p) {
   const ScreenColours& c = p.console.ScreenColours;
   const ParameterTable& t = p.ParameterTable;
-  return c.Foreground != ColourNumber(t.entry[14]) || c.Background != ColourNumber(t.entry[15]) ||
-         c.Highlight != ColourNumber(t.entry[16]) || t.entry[13] != t.drawnDataDrive ||
-         t.entry[5] != t.drawnDataFiles;
+  return c.Foreground != ColourNumber(t.entry[Entry::Foreground]) || c.Background != ColourNumber(t.entry[Entry::Background]) ||
+         c.Highlight != ColourNumber(t.entry[Entry::Highlight]) || t.entry[Entry::DataDrive] != t.drawnDataDrive ||
+         t.entry[Entry::DataFiles] != t.drawnDataFiles;
 }
 
 // The field loop; true when an entry was changed.
@@ -161,11 +161,11 @@ bool EditFields(Context& p) {
 void DrawParametersScreen(Context& p) {
   Console& c = p.console;
   ParameterTable& t = p.ParameterTable;
-  t.entry[14] = TwoCharacterNumber(c.ScreenColours.Foreground);
-  t.entry[15] = TwoCharacterNumber(c.ScreenColours.Background);
-  t.entry[16] = TwoCharacterNumber(c.ScreenColours.Highlight);
-  t.drawnDataDrive = t.entry[13];
-  t.drawnDataFiles = t.entry[5];
+  t.entry[Entry::Foreground] = TwoCharacterNumber(c.ScreenColours.Foreground);
+  t.entry[Entry::Background] = TwoCharacterNumber(c.ScreenColours.Background);
+  t.entry[Entry::Highlight] = TwoCharacterNumber(c.ScreenColours.Highlight);
+  t.drawnDataDrive = t.entry[Entry::DataDrive];
+  t.drawnDataFiles = t.entry[Entry::DataFiles];
 
   SetNormalColours(p);
   c.Screen.Clear();

@@ -2,6 +2,10 @@
 // temporary file renamed over the old one.
 #include "platform/host/posix_fs.h"
 
+#include <ctime>
+
+#include <sys/file.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,6 +151,52 @@ bool PosixFs::Remove(const std::string& path) {
 bool PosixFs::Writable(const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0 && ::access(Parent(path).c_str(), W_OK) == 0;
   return ::access(Parent(path).c_str(), W_OK) == 0;
+}
+
+}  // namespace qz9
+
+namespace qz9 {
+
+namespace {
+
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the flock
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs) {
+  // Never through a symbolic link, never blocking on a FIFO, never inherited by exec.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0) {
+    // Nowhere to keep a lock file: the folder cannot be changed by anyone either.
+    if (errno == EACCES || errno == EROFS || errno == EPERM) return std::make_unique<PosixLock>(-1);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    ::close(fd);
+    return nullptr;
+  }
+  const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (int waited = 0;; waited += 20) {
+    if (::flock(fd, operation) == 0) return std::make_unique<PosixLock>(fd);
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= waitMs) break;
+    struct timespec pause {0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(fd);
+  return nullptr;
 }
 
 }  // namespace qz9

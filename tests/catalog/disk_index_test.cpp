@@ -124,7 +124,7 @@ TEST_F(DiskIndexTest, AnotherDriveIsTriedAndAnEmptyAnswerFailsAgain) {
   rig.Script("\rb");
   LoadDiskIndex(p);
   EXPECT_EQ(prompts, 2);
-  EXPECT_EQ(p.ParameterTable.entry[13], "B:");
+  EXPECT_EQ(p.ParameterTable.entry[Entry::DataDrive], "B:");
   EXPECT_EQ(p.catalog.DiskIndex.diskCount, 1);
   EXPECT_FALSE(p.catalog.StartNewCatalog);
 }
