@@ -72,15 +72,21 @@ class Launcher {
   // Starts the host program for the DOS file name in place of this one.
   // Returns only when it cannot be started.
   virtual bool StartProgram(const std::string& hostPath) = 0;
+  // The host folder holding the running program's own file (links followed), where the
+  // programs installed beside it are looked for; nothing when it cannot be told.
+  virtual std::optional<std::string> ProgramFolder() = 0;
   // Restores the terminal, prints one line on standard error and ends the program.
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
+  // Restores the terminal and ends the program with the status.
+  [[noreturn]] virtual void Exit(int status) = 0;
 };
 
-// Held while a diskette image is read, changed and written back; released when destroyed.
-class ImageLock {
+// An advisory lock on a file, held until the object is destroyed.
+class FileLock {
  public:
-  virtual ~ImageLock() = default;
+  virtual ~FileLock() = default;
 };
+enum class LockMode { Shared, Exclusive };
 
 // Raw host storage under the drive map: plain paths, no DOS rules.
 class HostFs {
@@ -100,9 +106,11 @@ class HostFs {
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
   virtual bool Writable(const std::string& path) = 0;
-  // An exclusive lock on an image file for a whole read-modify-write, as mtools takes one;
-  // nothing when another program keeps holding it.
-  virtual std::unique_ptr<ImageLock> LockImage(const std::string& path) = 0;
+  // Takes the advisory lock of the file at path (created empty when missing), waiting up to
+  // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
+  // can be neither opened nor created (a read-only folder, where nothing can change either),
+  // a lock that holds no file is given. Never passed on to a started program.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
 };
 
 }  // namespace qz9

@@ -12,5 +12,7 @@ namespace qz9 {
 // NAME.EXE when the name has no extension, else the name itself; a host program without the
 // extension is accepted too. Nothing for diskette drives, unmapped drives and missing files.
 std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName);
+// The same search in a host folder outside the drive map (the running program's own).
+std::optional<std::string> FindProgramFileIn(Drives& drives, const std::string& folder, const std::string& name);
 
 }  // namespace qz9

@@ -17,6 +17,9 @@ constexpr std::uint8_t SectorNotFound = 0x04;
 constexpr std::uint8_t SectorBadCrc = 0x10;
 constexpr std::uint8_t DriveNotReady = 0x80;
 
+// How long a write waits for another program (mtools, say) to let go of an image.
+constexpr int ImageLockWaitMs = 3000;
+
 // Why a diskette cannot be written.
 enum class DeviceAccess { Writable, NoDiskette, WriteProtected };
 
@@ -32,7 +35,7 @@ class SectorDevice {
   virtual bool Write(std::uint64_t first, const Bytes& sectors) = 0;
   virtual DeviceAccess Access() = 0;
   // Held for a whole read-modify-write; nothing when another program holds the diskette.
-  virtual std::unique_ptr<ImageLock> Lock() = 0;
+  virtual std::unique_ptr<FileLock> Lock() = 0;
   // Why the diskette cannot be read at all, in a sentence; empty when it can.
   virtual std::string Problem() const { return {}; }
 };
@@ -44,7 +47,7 @@ class ImageFileDevice : public SectorDevice {
   std::uint8_t Read(std::uint64_t first, std::size_t count, std::uint8_t* out) override;
   bool Write(std::uint64_t first, const Bytes& sectors) override;
   DeviceAccess Access() override;
-  std::unique_ptr<ImageLock> Lock() override { return fs_.LockImage(path_); }
+  std::unique_ptr<FileLock> Lock() override { return fs_.Lock(path_, LockMode::Exclusive, ImageLockWaitMs); }
 
  private:
   HostFs& fs_;
@@ -59,7 +62,7 @@ class MemoryDevice : public SectorDevice {
   std::uint8_t Read(std::uint64_t first, std::size_t count, std::uint8_t* out) override;
   bool Write(std::uint64_t first, const Bytes& sectors) override;
   DeviceAccess Access() override { return writable_ ? DeviceAccess::Writable : DeviceAccess::WriteProtected; }
-  std::unique_ptr<ImageLock> Lock() override { return std::make_unique<ImageLock>(); }
+  std::unique_ptr<FileLock> Lock() override { return std::make_unique<FileLock>(); }
   const Bytes& Image() const { return image_; }
 
  private:
@@ -75,7 +78,7 @@ class UnreadableDevice : public SectorDevice {
   std::uint8_t Read(std::uint64_t, std::size_t, std::uint8_t*) override { return DriveNotReady; }
   bool Write(std::uint64_t, const Bytes&) override { return false; }
   DeviceAccess Access() override { return DeviceAccess::NoDiskette; }
-  std::unique_ptr<ImageLock> Lock() override { return std::make_unique<ImageLock>(); }
+  std::unique_ptr<FileLock> Lock() override { return std::make_unique<FileLock>(); }
   std::string Problem() const override { return problem_; }
 
  private:

@@ -2,15 +2,17 @@
 // temporary file renamed over the old one.
 #include "platform/host/posix_fs.h"
 
-#include <dirent.h>
+#include <ctime>
+
 #include <sys/file.h>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 namespace qz9 {
 
@@ -151,13 +153,18 @@ bool PosixFs::Writable(const std::string& path) {
   return ::access(Parent(path).c_str(), W_OK) == 0;
 }
 
+}  // namespace qz9
+
+namespace qz9 {
+
 namespace {
 
-// The open descriptor that holds the flock; closing it releases the lock.
-class FlockImageLock : public ImageLock {
+class PosixLock : public FileLock {
  public:
-  explicit FlockImageLock(int fd) : fd_(fd) {}
-  ~FlockImageLock() override { ::close(fd_); }
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the flock
+  }
 
  private:
   int fd_;
@@ -165,13 +172,27 @@ class FlockImageLock : public ImageLock {
 
 }  // namespace
 
-std::unique_ptr<ImageLock> PosixFs::LockImage(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  for (int tries = 0; tries < 150; ++tries) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<FlockImageLock>(fd);
+std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs) {
+  // Never through a symbolic link, never blocking on a FIFO, never inherited by exec.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0) {
+    // Nowhere to keep a lock file: the folder cannot be changed by anyone either.
+    if (errno == EACCES || errno == EROFS || errno == EPERM) return std::make_unique<PosixLock>(-1);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    ::close(fd);
+    return nullptr;
+  }
+  const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (int waited = 0;; waited += 20) {
+    if (::flock(fd, operation) == 0) return std::make_unique<PosixLock>(fd);
     if (errno != EWOULDBLOCK && errno != EINTR) break;
-    timespec pause{0, 20 * 1000 * 1000};
+    if (waited >= waitMs) break;
+    struct timespec pause {0, 20 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
   ::close(fd);

@@ -16,8 +16,8 @@ class PosixFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
-  // flock(LOCK_EX) on the image, as mtools takes it; waits up to three seconds for another holder.
-  std::unique_ptr<ImageLock> LockImage(const std::string& path) override;
+  // flock(2) on the file, polled every 20 ms while another holder keeps it.
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
 };
 
 }  // namespace qz9
