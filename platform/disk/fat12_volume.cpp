@@ -157,9 +157,15 @@ std::optional<Fat12Layout> Fat12Volume::Layout() {
 
 std::optional<std::uint64_t> Fat12Volume::ImageSector(unsigned logical) {
   if (!dos1_ || logical < 8) return logical;
-  // Without a known layout, the first DOS's own: 8 sectors a track, two sides.
+  // Without a known layout, the first DOS's own: 8 sectors a track, two sides. The kinds it
+  // never knew are numbered linearly.
   unsigned spt = 8, heads = 2;
-  if (auto l = Layout()) spt = l->sectorsPerTrack, heads = l->heads;
+  if (auto boot = ReadSectors(0, 1)) {
+    auto fat = ReadSectors(1, 1);
+    DiskIdentity id = IdentifyDisk(*boot, fat ? *fat : Bytes{});
+    if (id.kind != DiskKind::None && !FormatOf(id.kind).firstDos) return logical;
+    if (id.kind != DiskKind::None) spt = id.layout.sectorsPerTrack, heads = id.layout.heads;
+  }
   unsigned track = (logical % 320) / 8, side = logical / 320, sector = logical % 8;
   if (side >= heads) return std::nullopt;
   return (static_cast<std::uint64_t>(track) * heads + side) * spt + sector;
