@@ -27,6 +27,7 @@ int Run(qz9::MachineOptions& options) {
   drives.SetCurrent(options.current);
   if (!drives.IsFileDrive(options.current) && !drives.IsDisketteDrive(options.current))
     drives.MapFolder(options.current, std::filesystem::current_path().string());
+  drives.RemoveStrayTemporaries();
 
   qz9::TerminalMachine host(options, drives);
   qz9::Machine machine{host.display, host.keyboard, host.speaker, host.clock,

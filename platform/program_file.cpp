@@ -3,12 +3,21 @@
 
 namespace qz9 {
 
-std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName) {
+std::vector<std::string> FindProgramFiles(Drives& drives, const std::string& dosName) {
   DosName n = SplitDosName(dosName);
-  if (n.drive == '?' || !drives.IsFileDrive(n.drive ? n.drive : drives.Current())) return std::nullopt;
-  if (n.name.find('.') != std::string::npos) return drives.HostPath(dosName);
-  if (auto exe = drives.HostPath(dosName + ".EXE")) return exe;
-  return drives.HostPath(dosName);
+  if (n.drive == '?' || !drives.IsFileDrive(n.drive ? n.drive : drives.Current())) return {};
+  std::vector<std::string> names = {dosName};
+  if (n.name.find('.') == std::string::npos) names = {dosName + ".EXE", dosName};
+  std::vector<std::string> paths;
+  for (const std::string& name : names)
+    if (auto path = drives.HostPath(name)) paths.push_back(*path);
+  return paths;
+}
+
+std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName) {
+  std::vector<std::string> paths = FindProgramFiles(drives, dosName);
+  if (paths.empty()) return std::nullopt;
+  return paths.front();
 }
 
 }  // namespace qz9

@@ -1,5 +1,6 @@
 // The hand-off to a companion program, which takes this program's place.
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/program_file.h"
@@ -26,10 +27,10 @@ bool StartCompanion(Program& p, int entry, bool automaticTries) {
     c.Screen.Clear();
     PrintAt(p, 12, 30, "LOADING DATA...");
     Present(p);
-    if (auto hostPath = FindProgramFile(p.machine.drives, programDrive + name)) {
-      CloseAllFiles(p);
-      if (p.machine.launcher.StartProgram(*hostPath)) return true;
-    }
+    std::vector<std::string> hostPaths = FindProgramFiles(p.machine.drives, programDrive + name);
+    if (!hostPaths.empty()) CloseAllFiles(p);
+    for (const std::string& hostPath : hostPaths)
+      if (p.machine.launcher.StartProgram(hostPath)) return true;
     if (automaticTries && tries < AutomaticTries) {
       programDrive = std::string(1, AutomaticDrives[tries++]) + ":";
       continue;

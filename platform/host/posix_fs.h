@@ -1,12 +1,18 @@
 // Host storage on a POSIX file system.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/machine.h"
 
 namespace qz9 {
 
 class PosixFs : public HostFs {
  public:
+  // The name a replace writes beside its file before renaming it over the file.
+  static constexpr const char* TemporarySuffix = ".qz9-new";
+
   Kind Stat(const std::string& path) override;
   std::optional<std::vector<std::string>> List(const std::string& dir) override;
   std::optional<Bytes> Read(const std::string& path) override;
@@ -16,6 +22,18 @@ class PosixFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
+  void Confine(const std::string& folder) override;
+  void RemoveStrayTemporaries(const std::string& folder) override;
+
+ private:
+  bool Confined(const std::string& path) const;
+  // True when path is a symlink in its confined folder that leads out of it (or nowhere).
+  bool LeadsOut(const std::string& path) const;
+  // A descriptor for a regular file (or, outside the confined folders, a block device) at
+  // path, opened without waiting: a FIFO or a device that would block is never waited for.
+  int Open(const std::string& path, int flags) const;
+
+  std::set<std::string> confined_;
 };
 
 }  // namespace qz9

@@ -329,6 +329,31 @@ TEST_F(TerminalTest, CtrlCEndsTheProgramWithStatus130) {
       testing::ExitedWithCode(130), "");
 }
 
+// During a host wait the terminal driver turns Ctrl-C into SIGINT (the other signal keys stay
+// bytes); afterwards the keys are raw again.
+TEST_F(TerminalTest, AHostWaitLetsCtrlCInterruptAndThenGivesRawKeysBack) {
+  BreakDuringWait withoutTerminal;  // nothing to change yet
+  Start();
+  const termios raw = pty->Modes();
+  EXPECT_EQ(raw.c_lflag & ISIG, 0u);
+  {
+    BreakDuringWait waiting;
+    termios modes = pty->Modes();
+    EXPECT_NE(modes.c_lflag & ISIG, 0u);
+    EXPECT_EQ(modes.c_cc[VINTR], 3);
+    EXPECT_EQ(modes.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(modes.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
+  }
+  termios after = pty->Modes();
+  EXPECT_EQ(after.c_lflag, raw.c_lflag);
+  EXPECT_EQ(after.c_cc[VINTR], raw.c_cc[VINTR]);
+  pty->Type("\x1a");  // Ctrl-Z is a key again
+  std::optional<Key> key = keyboard->ReadKey(2000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->code, 26);
+}
+
 TEST_F(TerminalTest, EndingSignalsGiveTheTerminalBack) {
   Start();
   display->Present(screen);
