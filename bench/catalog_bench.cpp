@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalog/catalog.h"
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 
 namespace qz9 {
@@ -16,8 +16,8 @@ namespace {
 struct BenchProgram {
   BenchProgram() {
     FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[5] = "QZ9";
-    p.ParameterTable.entry[13] = "C:";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
   }
   MemoryMachine mm;
   Machine machine = mm.Wire();

@@ -12,7 +12,7 @@
 #include "catalog/catalog.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 

@@ -1,4 +1,6 @@
 // Adding the disk just read to the catalogue, and the tail an add shares with an update.
+#include <cmath>
+
 #include "catalog/store.h"
 #include "console/console.h"
 #include "reader/reader.h"
@@ -7,6 +9,15 @@
 namespace qz9 {
 
 namespace {
+
+// The free space in K of the disk just read, by the rule of the operating system in use.
+int FreeKilobytes(const Program& p) {
+  if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
+  int row = (p.reader.DiskType - 1) % 4 + 1;
+  double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
+  return DiskTypeTable[static_cast<std::size_t>(row)].capacity - static_cast<int>(std::round(used));
+}
+
 
 // Writes the disk's rows as one block from recordCount + 1 on.
 void WriteNewDisk(Program& p) {
@@ -37,6 +48,22 @@ void WriteNewDisk(Program& p) {
 
 }  // namespace
 
+// The text of the entry that the running add or update made: name, disk type and free space.
+// A disk read without a disk type keeps its name, padded so its line keeps its range.
+void CompleteCurrentText(Program& p) {
+  Catalog& c = p.catalog;
+  if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
+  DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
+  int type = p.reader.DiskType;
+  if (type >= 1 && type <= 8) {
+    int row = (type - 1) % 4 + 1;
+    e.text = Fit(e.text, 8) + DiskTypeTable[static_cast<std::size_t>(row)].name + FreeSpacePart(FreeKilobytes(p));
+  } else {
+    e.text = Fit(e.text, 38);
+  }
+  p.reader.DiskType = 0;
+}
+
 void FinishDiskChange(Program& p, int entry) {
   Catalog& c = p.catalog;
   EntryList& list = p.reader.EntryList;
@@ -47,6 +74,7 @@ void FinishDiskChange(Program& p, int entry) {
   WriteRecord(p, c.DiskIndex.recordCount + 1);
   CloseCatalog(p);
   c.currentEntry = entry;
+  CompleteCurrentText(p);
   SaveDiskIndex(p);
 }
 

@@ -13,6 +13,7 @@
 
 namespace qz9 {
 
+struct Context;
 struct Program;
 
 constexpr int RecordSize = 82;
@@ -124,27 +125,27 @@ struct Catalog {
 };
 
 // "B:" + "QZ9" + ".dta" / ".dt2".
-std::string RecordFileName(const Program& p);
-std::string IndexFileName(const Program& p);
+std::string RecordFileName(const Context& p);
+std::string IndexFileName(const Context& p);
 
 // Opens the record file with the insert-the-data-disk prompt. LastKey 27 when cancelled.
-void OpenCatalog(Program& p);
-void ReadRecord(Program& p, int n);
-void WriteRecord(Program& p, int n);
+void OpenCatalog(Context& p);
+void ReadRecord(Context& p, int n);
+void WriteRecord(Context& p, int n);
 // Ends the operation's use of the record file. Unchanged, it is simply closed; changed,
 // it is kept closed until SaveDiskIndex commits its bytes together with the index.
-void CloseCatalog(Program& p);
+void CloseCatalog(Context& p);
 
 // Start-up step 10: the index from the data drive, with the drive prompt; damage -> Fatal.
-void LoadDiskIndex(Program& p);
+void LoadDiskIndex(Context& p);
 // Rewrites the index (and commits the operation's record file with it).
-void SaveDiskIndex(Program& p);
-void SortDiskIndex(Program& p);
+void SaveDiskIndex(Context& p);
+void SortDiskIndex(Context& p);
 // The first entry whose name (first 8 characters of text) equals name8; 0 when none.
-int FindDiskByName(const Program& p, std::string_view name8);
+int FindDiskByName(const Context& p, std::string_view name8);
 // Bisection over the sorted index; 0 when the name is not in it.
-int FindDiskBisect(const Program& p, std::string_view name8);
-void RemoveDiskEntry(Program& p, int i);
+int FindDiskBisect(const Context& p, std::string_view name8);
+void RemoveDiskEntry(Context& p, int i);
 
 // The index file's bytes, and their reading. Counts that cannot be read give no index;
 // damage after the counts gives an error naming the fault.
@@ -163,10 +164,10 @@ void AddDiskToCatalog(Program& p);
 // The verification and marking of a delete of disk number, under its 8-character name.
 void DeleteDisk(Program& p, int diskNumber, const std::string& name8);
 void UpdateDiskListing(Program& p);
-void PurgeCatalog(Program& p);
+void PurgeCatalog(Context& p);
 
 // Finishes or rolls back a record-file and index commit that a kill interrupted.
 // Called at the start of LoadDiskIndex and of every OpenCatalog.
-void RecoverCatalog(Program& p);
+void RecoverCatalog(Context& p);
 
 }  // namespace qz9

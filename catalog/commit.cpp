@@ -11,14 +11,14 @@
 // So the pair of files is always the old pair or the new pair. An operation that changed
 // no record writes only the index, which the drive replaces atomically.
 #include "catalog/store.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
 namespace {
 
-std::string DataName(const Program& p, const char* extension) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + extension;
+std::string DataName(const Context& p, const char* extension) {
+  return DataFileName(p.ParameterTable, extension);
 }
 
 struct Move {
@@ -26,7 +26,7 @@ struct Move {
   std::string to;
 };
 
-std::array<Move, 2> Moves(const Program& p) {
+std::array<Move, 2> Moves(const Context& p) {
   return {{{PendingRecordFileName(p), RecordFileName(p)}, {PendingIndexFileName(p), IndexFileName(p)}}};
 }
 
@@ -39,7 +39,7 @@ bool MoveOver(Drives& d, const Move& m) {
 }
 
 // Before the marker: removes the temporaries (and a marker a failed write may have left).
-void RollBack(Program& p) {
+void RollBack(Context& p) {
   Drives& d = p.machine.drives;
   for (const Move& m : Moves(p))
     if (d.FileExists(m.from)) d.DeleteFile(m.from);
@@ -62,11 +62,11 @@ std::string Describe(WriteResult r, const std::string& name) {
 
 }  // namespace
 
-std::string PendingRecordFileName(const Program& p) { return DataName(p, ".dt$"); }
-std::string PendingIndexFileName(const Program& p) { return DataName(p, ".di$"); }
-std::string CommitMarkerName(const Program& p) { return DataName(p, ".dtc"); }
+std::string PendingRecordFileName(const Context& p) { return DataName(p, ".dt$"); }
+std::string PendingIndexFileName(const Context& p) { return DataName(p, ".di$"); }
+std::string CommitMarkerName(const Context& p) { return DataName(p, ".dtc"); }
 
-bool FinishPendingCommit(Program& p) {
+bool FinishPendingCommit(Context& p) {
   Drives& d = p.machine.drives;
   const std::string marker = CommitMarkerName(p);
   if (!d.FileExists(marker)) {
@@ -81,9 +81,9 @@ bool FinishPendingCommit(Program& p) {
   return d.DeleteFile(marker) || !d.FileExists(marker);
 }
 
-void RecoverCatalog(Program& p) { FinishPendingCommit(p); }
+void RecoverCatalog(Context& p) { FinishPendingCommit(p); }
 
-std::string CommitCatalog(Program& p, const Bytes* records, const Bytes& index) {
+std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) {
   Drives& d = p.machine.drives;
   if (!FinishPendingCommit(p)) return "an earlier change to the catalog could not be finished";
   if (!records) return Describe(d.WriteFile(IndexFileName(p), index), IndexFileName(p));

@@ -5,7 +5,7 @@
 #include "catalog/store.h"
 #include "console/console.h"
 #include "reader/reader.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -72,17 +72,6 @@ class ItemReader {
   std::size_t pos_ = 0;
 };
 
-// The decimal value of a text: leading blanks skipped, digits after an optional sign.
-long Value(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000000L; ++i) v = v * 10 + (text[i] - '0');
-  return negative ? -v : v;
-}
-
 // Byte-wise on unsigned codes; a prefix sorts first.
 int Compare(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
@@ -96,31 +85,19 @@ int Compare(std::string_view a, std::string_view b) {
 // The name of an entry: the first 8 characters of its text (a shorter text blank-padded).
 std::string EntryName(const DiskIndexEntry& e) { return Fit(e.text, 8); }
 
-// The free space in K of the disk just read, by the rule of the operating system in use.
-int FreeKilobytes(const Program& p) {
-  if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
-  int row = (p.reader.DiskType - 1) % 4 + 1;
-  double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
-  return DiskTypeTable[static_cast<std::size_t>(row)].capacity - static_cast<int>(std::round(used));
-}
-
-// The text of the entry that the running add or update made: name, disk type and free space.
-// A disk read without a disk type keeps its name, padded so its line keeps its range.
-void CompleteCurrentText(Program& p) {
-  Catalog& c = p.catalog;
-  if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
-  DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
-  int type = p.reader.DiskType;
-  if (type >= 1 && type <= 8) {
-    int row = (type - 1) % 4 + 1;
-    e.text = Fit(e.text, 8) + DiskTypeTable[static_cast<std::size_t>(row)].name + FreeSpacePart(FreeKilobytes(p));
-  } else {
-    e.text = Fit(e.text, 38);
-  }
-  p.reader.DiskType = 0;
-}
-
 }  // namespace
+
+// The decimal value of a text: leading blanks skipped, digits after an optional sign.
+long Value(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000000L; ++i) v = v * 10 + (text[i] - '0');
+  return negative ? -v : v;
+}
+
 
 std::string FreeSpacePart(int kilobytes) {
   std::string s = "    " + NumberText(kilobytes) + "K free";
@@ -183,7 +160,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
-void LoadDiskIndex(Program& p) {
+void LoadDiskIndex(Context& p) {
   Catalog& c = p.catalog;
   Console& con = p.console;
   for (;;) {
@@ -204,7 +181,7 @@ void LoadDiskIndex(Program& p) {
     con.Screen.Clear();
     con.Screen.MoveCursor(13, 20);
     HighlightText(p, "(Press |Esc| if starting a new file.)");
-    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[5] + ": ");
+    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[Entry::DataFiles] + ": ");
     con.FieldMode = -1;
     con.FieldPreset.clear();
     EditField(p);
@@ -213,15 +190,14 @@ void LoadDiskIndex(Program& p) {
       c.StartNewCatalog = true;
       return;
     }
-    p.ParameterTable.entry[13] = con.FieldResult + ":";
+    p.ParameterTable.entry[Entry::DataDrive] = con.FieldResult + ":";
   }
 }
 
 // Commits the operation: its record file (when changed) and the index, together. When that
 // cannot be done the data-disk prompt offers a retry; Esc there gives the change up whole.
-void SaveDiskIndex(Program& p) {
+void SaveDiskIndex(Context& p) {
   Catalog& c = p.catalog;
-  CompleteCurrentText(p);
   c.currentEntry = 0;
   const Bytes index = FormatIndexFile(c.DiskIndex);
   const Bytes* records = c.OpenRecords && c.OpenRecords->Changed() ? &c.OpenRecords->Contents() : nullptr;
@@ -239,7 +215,7 @@ void SaveDiskIndex(Program& p) {
   c.indexBefore.reset();
 }
 
-void AbandonOperation(Program& p) {
+void AbandonOperation(Context& p) {
   Catalog& c = p.catalog;
   if (c.indexBefore) c.DiskIndex = *c.indexBefore;
   c.indexBefore.reset();
@@ -247,14 +223,14 @@ void AbandonOperation(Program& p) {
   c.currentEntry = 0;
 }
 
-void ShowNotChanged(Program& p, const std::string& text) {
+void ShowNotChanged(Context& p, const std::string& text) {
   PrintAt(p, 24, 1, std::string(79, ' '));
   PrintAt(p, 24, 1, Fit(text, 79));
   PrintAt(p, 25, 1, std::string(79, ' '));
   PauseAtBottom(p);
 }
 
-void SortDiskIndex(Program& p) {
+void SortDiskIndex(Context& p) {
   DiskIndex& x = p.catalog.DiskIndex;
   const int n = x.diskCount;
   for (int gap = n / 2; gap > 0; gap /= 2) {
@@ -267,7 +243,7 @@ void SortDiskIndex(Program& p) {
   }
 }
 
-int FindDiskByName(const Program& p, std::string_view name8) {
+int FindDiskByName(const Context& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   for (int i = 1; i <= x.diskCount; ++i)
     if (EntryName(x.entries[static_cast<std::size_t>(i)]) == name8) return i;
@@ -276,7 +252,7 @@ int FindDiskByName(const Program& p, std::string_view name8) {
 
 // The bisection as the purge has always run it: k + 1 halvings with rounded midpoints,
 // then a look at the two neighbours of the last midpoint.
-int FindDiskBisect(const Program& p, std::string_view name8) {
+int FindDiskBisect(const Context& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   const int n = x.diskCount;
   if (n < 1) return 0;
@@ -299,7 +275,7 @@ int FindDiskBisect(const Program& p, std::string_view name8) {
   return 0;
 }
 
-void RemoveDiskEntry(Program& p, int i) {
+void RemoveDiskEntry(Context& p, int i) {
   DiskIndex& x = p.catalog.DiskIndex;
   if (i < 1 || i > x.diskCount) return;
   for (int j = i; j < x.diskCount; ++j)

@@ -1,11 +1,11 @@
 // Purge: deleted records are dropped, the rest move down in order, ranges are rebuilt.
 #include "catalog/store.h"
 #include "console/console.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
-void PurgeCatalog(Program& p) {
+void PurgeCatalog(Context& p) {
   OpenCatalog(p);
   if (p.console.LastKey == KeyCode::Esc) return;
   Catalog& c = p.catalog;
@@ -15,8 +15,8 @@ void PurgeCatalog(Program& p) {
   p.console.Screen.Clear();
   PrintAt(p, 12, 30, "purging");
   PrintAt(p, 14, 1, "Note: Compressing records does not change file size. You must either");
-  PrintAt(p, 15, 8, "copy " + t.entry[5] + " to another disk in DOS using the /A option, or");
-  PrintAt(p, 16, 8, "use " + t.entry[3] + "'s print-to-file option to do the same thing.");
+  PrintAt(p, 15, 8, "copy " + t.entry[Entry::DataFiles] + " to another disk in DOS using the /A option, or");
+  PrintAt(p, 16, 8, "use " + t.entry[Entry::SortProgram] + "'s print-to-file option to do the same thing.");
   Present(p);
 
   for (int i = 1; i <= x.diskCount; ++i) {

@@ -4,7 +4,7 @@
 
 #include "catalog/store.h"
 #include "console/console.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -102,18 +102,18 @@ void RecordFile::Write(int n, const CatalogRecord& record) {
   std::memcpy(bytes_.data() + offset, record.bytes.data(), RecordSize);
 }
 
-std::string RecordFileName(const Program& p) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dta";
+std::string RecordFileName(const Context& p) {
+  return DataFileName(p.ParameterTable, ".dta");
 }
 
-std::string IndexFileName(const Program& p) {
-  return p.ParameterTable.entry[13] + p.ParameterTable.entry[5] + ".dt2";
+std::string IndexFileName(const Context& p) {
+  return DataFileName(p.ParameterTable, ".dt2");
 }
 
-bool AskForDataDisk(Program& p) {
+bool AskForDataDisk(Context& p) {
   p.console.Screen.MoveCursor(25, 15);
-  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[5] + " data is in drive " +
-                       p.ParameterTable.entry[13]);
+  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[Entry::DataFiles] + " data is in drive " +
+                       p.ParameterTable.entry[Entry::DataDrive]);
   p.console.FieldMode = 0;
   EditField(p);
   return p.console.LastKey != KeyCode::Esc;
@@ -121,7 +121,7 @@ bool AskForDataDisk(Program& p) {
 
 // The record file is read whole; the operation works on it in memory and SaveDiskIndex
 // commits it. A new catalogue's first Enter at the prompt creates the (empty) file.
-void OpenCatalog(Program& p) {
+void OpenCatalog(Context& p) {
   Catalog& c = p.catalog;
   c.OpenRecords.reset();
   const std::string name = RecordFileName(p);
@@ -149,7 +149,7 @@ void OpenCatalog(Program& p) {
   }
 }
 
-void ReadRecord(Program& p, int n) {
+void ReadRecord(Context& p, int n) {
   Catalog& c = p.catalog;
   if (c.OpenRecords)
     c.OpenRecords->Read(n, c.RecordBuffer);
@@ -158,13 +158,13 @@ void ReadRecord(Program& p, int n) {
 }
 
 // Every record written ends in CR LF, whatever line end the last record read carried.
-void WriteRecord(Program& p, int n) {
+void WriteRecord(Context& p, int n) {
   Catalog& c = p.catalog;
   c.RecordBuffer.SetLineEnd();
   if (c.OpenRecords) c.OpenRecords->Write(n, c.RecordBuffer);
 }
 
-void CloseCatalog(Program& p) {
+void CloseCatalog(Context& p) {
   Catalog& c = p.catalog;
   if (!c.OpenRecords) return;
   c.lastReads = c.OpenRecords->Reads();

@@ -9,7 +9,7 @@
 
 namespace qz9 {
 
-struct Program;
+struct Machine;
 
 // Key codes: characters are their codes; extended keys their second byte.
 namespace KeyCode {
@@ -47,6 +47,11 @@ struct ScreenColours {
 };
 
 struct Console {
+  explicit Console(Machine& m) : machine(m) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  // The display, keyboard and speaker the console works on.
+  Machine& machine;
   qz9::Screen Screen;
   qz9::ScreenColours ScreenColours;
   // Field editor inputs.
@@ -63,25 +68,27 @@ struct Console {
 };
 
 // Normal colours: Foreground on Background, border Background.
-void SetNormalColours(Program& p);
+void SetNormalColours(Console& p);
 // Prints text in which each bar switches between Foreground and Highlight.
-void HighlightText(Program& p, std::string_view text);
+void HighlightText(Console& p, std::string_view text);
+// text centred on row: from column (80 - length) / 2 + 1, rounded down.
+void PrintCentred(Console& p, int row, std::string_view text);
 // Cursor to (row, column), then Print.
-void PrintAt(Program& p, int row, int column, std::string_view text);
+void PrintAt(Console& p, int row, int column, std::string_view text);
 
 // The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
-void EditField(Program& p);
+void EditField(Console& p);
 // A single-key answer at the cursor: FieldMode -1; returns FieldResult.
-std::string AskKey(Program& p, int fieldMode = -1);
+std::string AskKey(Console& p, int fieldMode = -1);
 
 // "press", the Enter glyph, "to continue" at row 25, column 29 / at the cursor.
-void PauseAtBottom(Program& p);
-void PauseHere(Program& p);
+void PauseAtBottom(Console& p);
+void PauseHere(Console& p);
 
 // The platform's plain line input (echoed, Backspace edits, Enter ends).
-std::string ReadPlainLine(Program& p);
+std::string ReadPlainLine(Console& p);
 
 // Shows the visible page on the display now (before long work without input).
-void Present(Program& p);
+void Present(Console& p);
 
 }  // namespace qz9

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "platform/machine_set.h"
 
 namespace qz9 {
 
@@ -42,18 +42,18 @@ struct Field {
   int cursorIndex = 1;
 };
 
-void SetReverse(Program& p) {
-  const ScreenColours& c = p.console.ScreenColours;
-  p.console.Screen.SetColours(c.Background, c.Foreground, p.console.Screen.Border());
+void SetReverse(Console& p) {
+  const ScreenColours& c = p.ScreenColours;
+  p.Screen.SetColours(c.Background, c.Foreground, p.Screen.Border());
 }
 
-void Redraw(Program& p, const Field& f) {
-  p.console.Screen.MoveCursor(f.row, f.column);
-  p.console.Screen.Print(f.buffer);
+void Redraw(Console& p, const Field& f) {
+  p.Screen.MoveCursor(f.row, f.column);
+  p.Screen.Print(f.buffer);
 }
 
-void EndInput(Program& p, const Field& f, int lastKey, bool endedByKey) {
-  Console& c = p.console;
+void EndInput(Console& p, const Field& f, int lastKey, bool endedByKey) {
+  Console& c = p;
   c.Screen.SetColours(c.ScreenColours.Foreground, c.ScreenColours.Background, c.Screen.Border());
   c.Screen.MoveCursor(f.row, f.column);
   c.Screen.SetCursor(false);
@@ -65,16 +65,16 @@ void EndInput(Program& p, const Field& f, int lastKey, bool endedByKey) {
   c.EndedByKey = endedByKey;
 }
 
-void EndInsertMode(Program& p) {
-  if (p.console.InsertMode) {
-    p.console.InsertMode = false;
-    p.console.Screen.SetCursorShape(7);
+void EndInsertMode(Console& p) {
+  if (p.InsertMode) {
+    p.InsertMode = false;
+    p.Screen.SetCursorShape(7);
   }
 }
 
 // Extended keys: true when the input has ended.
-bool HandleExtended(Program& p, Field& f, int k) {
-  Console& c = p.console;
+bool HandleExtended(Console& p, Field& f, int k) {
+  Console& c = p;
   if (k == KeyCode::Ins) {
     if (!c.InsertMode) {
       c.InsertMode = true;
@@ -136,8 +136,8 @@ bool HandleExtended(Program& p, Field& f, int k) {
 }
 
 // Characters: true when the input has ended.
-bool HandleCharacter(Program& p, Field& f, int k) {
-  Console& c = p.console;
+bool HandleCharacter(Console& p, Field& f, int k) {
+  Console& c = p;
   if (k == KeyCode::Esc) {
     EndInput(p, f, KeyCode::Esc, true);
     return true;
@@ -191,8 +191,8 @@ bool HandleCharacter(Program& p, Field& f, int k) {
 
 }  // namespace
 
-void EditField(Program& p) {
-  Console& c = p.console;
+void EditField(Console& p) {
+  Console& c = p;
   Field f;
   p.machine.speaker.Tone(37, 1);
   p.machine.speaker.Tone(90, 1);
@@ -231,10 +231,10 @@ void EditField(Program& p) {
   }
 }
 
-std::string AskKey(Program& p, int fieldMode) {
-  p.console.FieldMode = fieldMode;
+std::string AskKey(Console& p, int fieldMode) {
+  p.FieldMode = fieldMode;
   EditField(p);
-  return p.console.FieldResult;
+  return p.FieldResult;
 }
 
 }  // namespace qz9

@@ -2,18 +2,18 @@
 #include <string>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "platform/machine_set.h"
 
 namespace qz9 {
 
-void SetNormalColours(Program& p) {
-  const ScreenColours& c = p.console.ScreenColours;
-  p.console.Screen.SetColours(c.Foreground, c.Background, c.Background);
+void SetNormalColours(Console& p) {
+  const ScreenColours& c = p.ScreenColours;
+  p.Screen.SetColours(c.Foreground, c.Background, c.Background);
 }
 
-void HighlightText(Program& p, std::string_view text) {
-  Screen& s = p.console.Screen;
-  const ScreenColours& c = p.console.ScreenColours;
+void HighlightText(Console& p, std::string_view text) {
+  Screen& s = p.Screen;
+  const ScreenColours& c = p.ScreenColours;
   bool highlighted = false;
   std::size_t position = 0;
   while (position < text.size()) {
@@ -30,24 +30,29 @@ void HighlightText(Program& p, std::string_view text) {
   s.SetColours(c.Foreground, c.Background, s.Border());
 }
 
-void PrintAt(Program& p, int row, int column, std::string_view text) {
-  p.console.Screen.MoveCursor(row, column);
-  p.console.Screen.Print(text);
+void PrintAt(Console& p, int row, int column, std::string_view text) {
+  p.Screen.MoveCursor(row, column);
+  p.Screen.Print(text);
 }
 
-void PauseHere(Program& p) {
+void PrintCentred(Console& p, int row, std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  PrintAt(p, row, (80 - length) / 2 + 1, text);
+}
+
+void PauseHere(Console& p) {
   HighlightText(p, "press|" + EnterGlyph + "|to continue");
-  p.console.FieldMode = 0;
+  p.FieldMode = 0;
   EditField(p);
 }
 
-void PauseAtBottom(Program& p) {
-  p.console.Screen.MoveCursor(25, 29);
+void PauseAtBottom(Console& p) {
+  p.Screen.MoveCursor(25, 29);
   PauseHere(p);
 }
 
-std::string ReadPlainLine(Program& p) {
-  Screen& s = p.console.Screen;
+std::string ReadPlainLine(Console& p) {
+  Screen& s = p.Screen;
   std::string line;
   int row = s.CursorRow();
   int column = s.CursorColumn();
@@ -79,6 +84,6 @@ std::string ReadPlainLine(Program& p) {
   return line;
 }
 
-void Present(Program& p) { p.machine.display.Present(p.console.Screen); }
+void Present(Console& p) { p.machine.display.Present(p.Screen); }
 
 }  // namespace qz9

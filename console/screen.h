@@ -74,6 +74,11 @@ class Screen {
 
   const Page& PageCells(int page) const { return pages_[page]; }
   const Cell& At(int page, int row, int column) const { return pages_[page][row - 1][column - 1]; }
+  // Puts a cell back where it was taken from (row and column from 1, the active page).
+  void Put(int row, int column, const Cell& cell) {
+    pages_[active_][row - 1][column - 1] = cell;
+    ++generation_;
+  }
   // The characters of one row of a page (80 bytes of code page 437).
   std::string RowText(int page, int row) const;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/fat12.h"
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 
 using namespace qz9;

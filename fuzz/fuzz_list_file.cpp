@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   x.entries[1] = {"FUZZDISK Double-Sided 9-sect 354K free", 1, 1};
   f.p.listings.ChosenDiskNumber = 1;
   f.p.listings.ChosenDiskName = "FUZZDISK";
-  f.p.ParameterTable.entry[6] = "DIR-LIST";
+  f.p.ParameterTable.entry[Entry::ListFile] = "DIR-LIST";
 
   for (int count : counts) {
     FUZZ_CHECK(WriteList(f, count, 'B'));

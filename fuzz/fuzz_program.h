@@ -8,7 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "params/params.h"
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 
 // Stops the run (libFuzzer keeps the input) with the broken condition named.
@@ -31,8 +31,8 @@ struct FuzzProgram {
     p.ColourDisplay = colour;
     p.DosMajorVersion = dos == 2 ? 2 : 1;
     FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[5] = "QZ9";
-    p.ParameterTable.entry[13] = "C:";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
   }
 
   // Keys for the next operation; once they run out every read answers Esc.

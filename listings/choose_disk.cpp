@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"
+#include "app/context.h"
 #include "shell/program.h"
 
 namespace qz9 {
@@ -9,13 +10,13 @@ namespace qz9 {
 namespace {
 
 // The first 8 characters of disk i's index text, blank-padded.
-std::string DiskName8(const Program& p, int i) {
+std::string DiskName8(const Context& p, int i) {
   return Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(i)].text, 8);
 }
 
 }  // namespace
 
-void ChooseDisk(Program& p) {
+int ChooseDiskNumber(Context& p, std::string_view title) {
   Console& c = p.console;
   const int n = p.catalog.DiskIndex.diskCount;
 
@@ -25,6 +26,7 @@ void ChooseDisk(Program& p) {
   HighlightText(p, "Enter name or press  |+| or |-| to scroll disk names.");
   c.Screen.MoveCursor(13, 29);
   HighlightText(p, "(Press |Esc| to cancel.)");
+  if (!title.empty()) PrintCentred(p, 1, title);
   PrintAt(p, 10, 30, "Disk name:  ");
 
   // The proposal; with an empty index there is none and the field starts empty.
@@ -36,7 +38,7 @@ void ChooseDisk(Program& p) {
     c.ScrollKeysEnabled = true;
     EditField(p);
     c.ScrollKeysEnabled = false;
-    if (c.LastKey == KeyCode::Esc) return;
+    if (c.LastKey == KeyCode::Esc) return 0;
 
     const std::string& answer = c.FieldResult;
     if (answer == "+" || answer == "-") {
@@ -60,10 +62,15 @@ void ChooseDisk(Program& p) {
       proposal = n;
       continue;
     }
-    p.listings.ChosenDiskName = DiskName8(p, chosen);
-    p.listings.ChosenDiskNumber = chosen;
-    return;
+    return chosen;
   }
+}
+
+void ChooseDisk(Program& p) {
+  const int chosen = ChooseDiskNumber(p);
+  if (chosen == 0) return;
+  p.listings.ChosenDiskName = DiskName8(p, chosen);
+  p.listings.ChosenDiskNumber = chosen;
 }
 
 }  // namespace qz9

@@ -154,7 +154,7 @@ void WriteDiskListFile(Program& p) {
     if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'H') break;
   }
 
-  const std::string& listName = p.ParameterTable.entry[6];
+  const std::string& listName = p.ParameterTable.entry[Entry::ListFile];
   c.Screen.Clear();
   PrintAt(p, 12, 30, "Saving as " + listName);
   c.Screen.NewLine();

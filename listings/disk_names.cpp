@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -15,7 +15,7 @@ constexpr int FirstNameRow = 4;
 constexpr int PageEndRow = 22;
 constexpr int RightColumn = 42;
 
-void ShowNamesHeading(Program& p) {
+void ShowNamesHeading(Context& p) {
   Screen& s = p.console.Screen;
   const std::string line(12, '\xCD');
   SetNormalColours(p);
@@ -30,7 +30,7 @@ void ShowNamesHeading(Program& p) {
 
 }  // namespace
 
-void ShowDiskNames(Program& p) {
+void ShowDiskNames(Context& p) {
   Screen& s = p.console.Screen;
   SortDiskIndex(p);
   int row = FirstNameRow;

@@ -7,6 +7,7 @@
 
 namespace qz9 {
 
+struct Context;
 struct Program;
 
 struct Listings {
@@ -18,11 +19,14 @@ struct Listings {
 };
 
 void ChooseDisk(Program& p);
+// The chooser itself: the number of the chosen disk, 0 when cancelled with Esc. A companion
+// names itself on row 1 with title.
+int ChooseDiskNumber(Context& p, std::string_view title = {});
 void GatherDiskEntries(Program& p);
 void WriteDiskListFile(Program& p);
 void PrintDiskList(Program& p);
 // Sends the bytes of a printer-code text; false at the first malformed item.
 bool SendPrinterCode(Program& p, std::string_view code);
-void ShowDiskNames(Program& p);
+void ShowDiskNames(Context& p);
 
 }  // namespace qz9

@@ -134,11 +134,11 @@ void PrintDiskList(Program& p) {
   };
 
   p.listings.CompressedCodeSent = false;
-  if (!entry[7].empty())
-    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[7]);
-  else if (!entry[8].empty())
-    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[8]);
-  if (!entry[10].empty()) SendPrinterCode(p, entry[10]);
+  if (!entry[Entry::Compressed15].empty())
+    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed15]);
+  else if (!entry[Entry::Compressed12].empty())
+    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed12]);
+  if (!entry[Entry::Lines8].empty()) SendPrinterCode(p, entry[Entry::Lines8]);
   if (failed()) return;
 
   if (!p.listings.CompressedCodeSent) {

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "params/params.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -37,15 +37,15 @@ std::vector<std::string> SplitLines(const Bytes& bytes) {
   return lines;
 }
 
-std::string FileName(const Program& p, const char* spelling) { return p.ParameterTable.entry[12] + spelling; }
+std::string FileName(const Context& p, const char* spelling) { return p.ParameterTable.entry[Entry::ProgramDrive] + spelling; }
 
 // "Enter drive containing QZ9-PGM.DTA: ": a letter sets the program drive, nothing keeps it.
-void AskParameterDrive(Program& p) {
+void AskParameterDrive(Context& p) {
   p.console.Screen.Clear();
   PrintAt(p, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
   p.console.FieldMode = -1;
   EditField(p);
-  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[12] = p.console.FieldResult + ":";
+  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[Entry::ProgramDrive] = p.console.FieldResult + ":";
 }
 
 }  // namespace
@@ -53,6 +53,10 @@ void AskParameterDrive(Program& p) {
 void FillBuiltInParameters(ParameterTable& table) {
   static const char* const names[] = {"QZ9-READ", "QZ9-CAT", "QZ9-SORT", "QZ9-FIND", "QZ9-FILE", "QZ9", "DIR-LIST"};
   for (int i = 1; i <= ParameterEntries; ++i) table.entry[i] = i <= 7 ? names[i - 1] : "";
+}
+
+std::string DataFileName(const ParameterTable& table, std::string_view extension) {
+  return table.entry[Entry::DataDrive] + table.entry[Entry::DataFiles] + std::string(extension);
 }
 
 ParameterParse ParseParameterFile(const Bytes& bytes) {
@@ -108,7 +112,7 @@ int ColourNumber(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-void LoadParameterFile(Program& p) {
+void LoadParameterFile(Context& p) {
   std::optional<Bytes> bytes;
   while (!(bytes = p.machine.drives.ReadFile(FileName(p, "qz9-pgm.dta")))) AskParameterDrive(p);
   ParameterParse parse = ParseParameterFile(*bytes);
@@ -117,7 +121,7 @@ void LoadParameterFile(Program& p) {
   p.ParameterTable.extra = parse.table->extra;
 }
 
-void SaveParameterFile(Program& p) {
+void SaveParameterFile(Context& p) {
   // Only an existing parameter file is ever replaced.
   while (!p.machine.drives.FileExists(FileName(p, "QZ9-PGM.DTA"))) AskParameterDrive(p);
   Screen& s = p.console.Screen;

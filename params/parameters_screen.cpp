@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "params/params.h"
-#include "shell/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -73,7 +73,7 @@ std::string FittingValue(const std::string& value) {
   return value.substr(0, static_cast<std::size_t>(ScreenColumns - FieldColumn + 1));
 }
 
-void DrawField(Program& p, int n) {
+void DrawField(Context& p, int n) {
   const FieldLayout& f = Fields[static_cast<std::size_t>(n)];
   PrintAt(p, f.row, 1, f.label);
   p.console.Screen.Print(FittingValue(p.ParameterTable.entry[static_cast<std::size_t>(n)]));
@@ -85,7 +85,7 @@ void DrawField(Program& p, int n) {
     HighlightText(p, f.behind);
 }
 
-void PrintHighlighted(Program& p, int row, std::string_view text) {
+void PrintHighlighted(Context& p, int row, std::string_view text) {
   p.console.Screen.MoveCursor(row, 1);
   p.console.Screen.SetForeground(p.console.ScreenColours.Highlight);
   p.console.Screen.Print(text);
@@ -110,16 +110,16 @@ void TidyEntries(ParameterTable& table) {
   }
 }
 
-bool ColoursOrDataChanged(const Program& p) {
+bool ColoursOrDataChanged(const Context& p) {
   const ScreenColours& c = p.console.ScreenColours;
   const ParameterTable& t = p.ParameterTable;
-  return c.Foreground != ColourNumber(t.entry[14]) || c.Background != ColourNumber(t.entry[15]) ||
-         c.Highlight != ColourNumber(t.entry[16]) || t.entry[13] != t.drawnDataDrive ||
-         t.entry[5] != t.drawnDataFiles;
+  return c.Foreground != ColourNumber(t.entry[Entry::Foreground]) || c.Background != ColourNumber(t.entry[Entry::Background]) ||
+         c.Highlight != ColourNumber(t.entry[Entry::Highlight]) || t.entry[Entry::DataDrive] != t.drawnDataDrive ||
+         t.entry[Entry::DataFiles] != t.drawnDataFiles;
 }
 
 // The field loop; true when an entry was changed.
-bool EditFields(Program& p) {
+bool EditFields(Context& p) {
   Console& c = p.console;
   ParameterTable& t = p.ParameterTable;
   bool changed = false;
@@ -158,14 +158,14 @@ bool EditFields(Program& p) {
 
 }  // namespace
 
-void DrawParametersScreen(Program& p) {
+void DrawParametersScreen(Context& p) {
   Console& c = p.console;
   ParameterTable& t = p.ParameterTable;
-  t.entry[14] = TwoCharacterNumber(c.ScreenColours.Foreground);
-  t.entry[15] = TwoCharacterNumber(c.ScreenColours.Background);
-  t.entry[16] = TwoCharacterNumber(c.ScreenColours.Highlight);
-  t.drawnDataDrive = t.entry[13];
-  t.drawnDataFiles = t.entry[5];
+  t.entry[Entry::Foreground] = TwoCharacterNumber(c.ScreenColours.Foreground);
+  t.entry[Entry::Background] = TwoCharacterNumber(c.ScreenColours.Background);
+  t.entry[Entry::Highlight] = TwoCharacterNumber(c.ScreenColours.Highlight);
+  t.drawnDataDrive = t.entry[Entry::DataDrive];
+  t.drawnDataFiles = t.entry[Entry::DataFiles];
 
   SetNormalColours(p);
   c.Screen.Clear();
@@ -189,7 +189,7 @@ void DrawParametersScreen(Program& p) {
   for (int n = 14; n <= 16; ++n) DrawField(p, n);
 }
 
-ParametersExit EditParameters(Program& p) {
+ParametersExit EditParameters(Context& p) {
   Console& c = p.console;
   for (;;) {
     if (!EditFields(p)) return ParametersExit::ShowMenu;

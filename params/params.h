@@ -10,9 +10,31 @@
 
 namespace qz9 {
 
-struct Program;
+struct Context;
 
 constexpr int ParameterEntries = 16;
+
+// The parameter entries by name.
+namespace Entry {
+enum : std::size_t {
+  ReadProgram = 1,        // the 'Disk Read' program
+  CategoriesProgram = 2,  // the 'Add Categories' program
+  SortProgram = 3,        // the 'Sort/Print' program
+  FindProgram = 4,        // the 'Find' program
+  DataFiles = 5,          // base name of the catalogue's files
+  ListFile = 6,           // the list file written onto a disk
+  Compressed15 = 7,       // printer code: 15 or more characters per inch
+  Compressed12 = 8,       // printer code: 12 characters per inch
+  Pitch10 = 9,            // printer code: 10 characters per inch
+  Lines8 = 10,            // printer code: 8 lines per inch
+  Lines6 = 11,            // printer code: 6 lines per inch
+  ProgramDrive = 12,      // "" or "X:"
+  DataDrive = 13,         // "" or "X:"
+  Foreground = 14,
+  Background = 15,
+  Highlight = 16,
+};
+}  // namespace Entry
 constexpr int ParameterExtras = 32;
 constexpr int ParameterFileLines = ParameterEntries + ParameterExtras;
 
@@ -29,6 +51,9 @@ struct ParameterTable {
 // The built-in program names of entries 1 to 7 before the file is read.
 void FillBuiltInParameters(ParameterTable& table);
 
+// A catalogue file's DOS name: the data drive, the base name and the extension (".dta").
+std::string DataFileName(const ParameterTable& table, std::string_view extension);
+
 // The 48 lines of a parameter file read into a table; an error text names the line and fault.
 struct ParameterParse {
   std::optional<ParameterTable> table;
@@ -43,13 +68,13 @@ int ColourNumber(std::string_view text);
 
 // Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive.
 // A damaged file is fatal and changes nothing.
-void LoadParameterFile(Program& p);
+void LoadParameterFile(Context& p);
 // Replaces the existing parameter file with the table ("Saving..." meanwhile).
-void SaveParameterFile(Program& p);
+void SaveParameterFile(Context& p);
 
-void DrawParametersScreen(Program& p);
+void DrawParametersScreen(Context& p);
 // Where the parameters screen ends.
 enum class ParametersExit { ShowMenu, Restart };
-ParametersExit EditParameters(Program& p);
+ParametersExit EditParameters(Context& p);
 
 }  // namespace qz9

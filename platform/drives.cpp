@@ -125,6 +125,8 @@ FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
   return v->QueryFreeSpace();
 }
 
+bool SameDosName(const std::string& a, const std::string& b) { return SameName(a, b); }
+
 std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
   if (auto names = fs_.List(folder)) {
@@ -187,6 +189,20 @@ bool Drives::RenameFile(const std::string& from, const std::string& to) {
   auto source = HostPath(from);
   auto target = ResolveOnFolder(Find(la)->folder, b.name);
   return source && target && fs_.Rename(*source, *target);
+}
+
+std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode, int waitMs) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  const Drive* d = Find(letter);
+  if (!d) return nullptr;
+  if (IsDisketteDrive(letter)) {
+    if (d->images.empty()) return nullptr;
+    return fs_.Lock(d->images[d->loaded], mode, waitMs);
+  }
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path) return nullptr;
+  return fs_.Lock(*path, mode, waitMs);
 }
 
 std::optional<std::string> Drives::HostPath(const std::string& dosName) {

@@ -33,6 +33,8 @@ struct DosName {
   std::string name;
 };
 DosName SplitDosName(const std::string& dosName);
+// File names compared as DOS compares them: letters without regard to case.
+bool SameDosName(const std::string& a, const std::string& b);
 // True when the name stays inside its drive: no path separators, no "..", not empty.
 bool IsPlainFileName(const std::string& name);
 
@@ -42,6 +44,9 @@ class Drives {
   ~Drives();
   Drives(const Drives&) = delete;
   Drives& operator=(const Drives&) = delete;
+
+  // The host storage the drives are kept on.
+  HostFs& Host() { return fs_; }
 
   // A file drive: nothing is opened through a symlink that leads out of dir.
   void MapFolder(char letter, const std::string& dir);
@@ -70,6 +75,10 @@ class Drives {
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
   bool DeleteFile(const std::string& dosName);
   bool RenameFile(const std::string& from, const std::string& to);
+  // The advisory lock of a file: on a file drive the file of that name in the drive's folder
+  // (created when missing), on a diskette drive the image in it. Nothing when it was not had
+  // within waitMs or the drive holds nothing to lock.
+  std::unique_ptr<FileLock> Lock(const std::string& dosName, LockMode mode, int waitMs);
   // The host path of an existing file on a file drive, found case-insensitively.
   std::optional<std::string> HostPath(const std::string& dosName);
 

@@ -72,9 +72,21 @@ class Launcher {
   // Starts the host program for the DOS file name in place of this one.
   // Returns only when it cannot be started.
   virtual bool StartProgram(const std::string& hostPath) = 0;
+  // The host folder holding the running program's own file (links followed), where the
+  // programs installed beside it are looked for; nothing when it cannot be told.
+  virtual std::optional<std::string> ProgramFolder() = 0;
   // Restores the terminal, prints one line on standard error and ends the program.
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
+  // Restores the terminal and ends the program with the status.
+  [[noreturn]] virtual void Exit(int status) = 0;
 };
+
+// An advisory lock on a file, held until the object is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+enum class LockMode { Shared, Exclusive };
 
 // Raw host storage under the drive map: plain paths, no DOS rules.
 class HostFs {
@@ -100,6 +112,11 @@ class HostFs {
   virtual void Confine(const std::string& /*folder*/) {}
   // Removes what a killed replace left in the folder: our own temporaries only.
   virtual void RemoveStrayTemporaries(const std::string& /*folder*/) {}
+  // Takes the advisory lock of the file at path (created empty when missing), waiting up to
+  // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
+  // can be neither opened nor created (a read-only folder, where nothing can change either),
+  // a lock that holds no file is given. Never passed on to a started program.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
 };
 
 }  // namespace qz9

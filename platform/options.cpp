@@ -10,10 +10,8 @@ namespace qz9 {
 
 namespace {
 
-const char* const HelpText =
-    "Usage: qz9-read [OPTION]...\n"
-    "KORAVEL disk read: catalogues the files of floppy diskettes.\n"
-    "\n"
+// The machine's options, shared by every program's help.
+const char* const MachineHelp =
     "  --drive X=PATH   map drive X (A to H) to PATH: a folder makes a file drive,\n"
     "                   a raw diskette image (file or block device) a diskette drive;\n"
     "                   repeat a letter to load several images, changed with Ctrl-F4\n"
@@ -24,11 +22,15 @@ const char* const HelpText =
     "  --printer DEST   printer output: a file (appended) or |COMMAND\n"
     "                   (default LPT1.PRN in the working directory)\n"
     "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "Keys: Ctrl-F4 changes the diskettes, Ctrl-C ends the program.\n";
+    "  --version        show the version and exit\n";
 
-const char* const VersionText = "qz9-read (KORAVEL) 4.2\n";
+std::string HelpText(const ProgramInfo& info) {
+  std::string text = "Usage: " + info.name + " " + info.usage + "\n" + info.summary + "\n\n";
+  if (!info.ownOptionsHelp.empty()) text += info.ownOptionsHelp + "\nMachine options:\n";
+  text += MachineHelp;
+  if (!info.keysHelp.empty()) text += "\n" + info.keysHelp;
+  return text;
+}
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -50,20 +52,32 @@ PathKind KindOf(const std::string& path) {
   return PathKind::Other;
 }
 
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  Parser(const std::vector<std::string>& args, const ProgramInfo& info) : args_(args), info_(info) {}
 
   OptionsParse Run() {
-    for (i_ = 0; i_ < args_.size() && result_.outcome == OptionsParse::Outcome::Run; ++i_) One(args_[i_]);
-    if (result_.outcome == OptionsParse::Outcome::Run) result_.options.passOn = args_;
+    for (i_ = 0; i_ < args_.size() && result_.outcome == OptionsParse::Outcome::Run; ++i_) {
+      const std::size_t first = i_;
+      const bool machine = One(args_[i_]);
+      if (machine)
+        for (std::size_t k = first; k <= i_ && k < args_.size(); ++k) result_.options.passOn.push_back(args_[k]);
+    }
+    result_.options.programName = info_.name;
+    if (result_.outcome != OptionsParse::Outcome::Run) result_.options.passOn.clear();
     return result_;
   }
 
  private:
   void Fail(const std::string& text) {
     result_.outcome = OptionsParse::Outcome::Error;
-    result_.message = "qz9-read: " + text;
+    result_.message = info_.name + ": " + text;
   }
 
   // The value of an option: after "=" or the next argument.
@@ -74,16 +88,32 @@ class Parser {
     return std::nullopt;
   }
 
-  void One(const std::string& arg) {
+  // One argument (and the value after it); true when it was a machine option.
+  bool One(const std::string& arg) {
+    if (info_.takesArguments && (arg == "--" || arg.empty() || arg[0] != '-')) {
+      // The program's arguments begin: everything from here on is theirs.
+      for (std::size_t k = arg == "--" ? i_ + 1 : i_; k < args_.size(); ++k) result_.arguments.push_back(args_[k]);
+      i_ = args_.size();
+      return false;
+    }
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       Fail("unexpected argument " + Quoted(arg) + " (see --help)");
-      return;
+      return false;
     }
     std::string name = arg;
     std::optional<std::string> inline_;
     if (auto eq = arg.find('='); eq != std::string::npos) {
       name = arg.substr(0, eq);
       inline_ = arg.substr(eq + 1);
+    }
+    if (Listed(info_.flags, name)) {
+      if (inline_) Fail(name + " takes no value");
+      else result_.programOptions.push_back({name, ""});
+      return false;
+    }
+    if (Listed(info_.valueOptions, name)) {
+      if (auto v = Value(name, inline_)) result_.programOptions.push_back({name, *v});
+      return false;
     }
     MachineOptions& o = result_.options;
     if (name == "--help" || name == "--version" || name == "--mono") {
@@ -93,7 +123,7 @@ class Parser {
         o.mono = true;
       } else {
         result_.outcome = name == "--help" ? OptionsParse::Outcome::Help : OptionsParse::Outcome::Version;
-        result_.message = name == "--help" ? HelpText : VersionText;
+        result_.message = name == "--help" ? HelpText(info_) : info_.name + " (KORAVEL) " + info_.version + "\n";
       }
     } else if (name == "--drive") {
       if (auto v = Value(name, inline_)) Drive(*v);
@@ -117,6 +147,7 @@ class Parser {
     } else {
       Fail("unknown option " + Quoted(name) + " (see --help)");
     }
+    return true;
   }
 
   void Drive(const std::string& value) {
@@ -145,6 +176,7 @@ class Parser {
   }
 
   const std::vector<std::string>& args_;
+  const ProgramInfo& info_;
   std::size_t i_ = 0;
   OptionsParse result_;
   std::map<char, PathKind> kinds_;
@@ -152,6 +184,17 @@ class Parser {
 
 }  // namespace
 
-OptionsParse ParseOptions(const std::vector<std::string>& args) { return Parser(args).Run(); }
+const ProgramInfo& ReadProgramInfo() {
+  static const ProgramInfo info{
+      "qz9-read", "[OPTION]...", "KORAVEL disk read: catalogues the files of floppy diskettes.", "", {}, {}, false,
+      "Keys: Ctrl-F4 changes the diskettes, Ctrl-C ends the program.\n"};
+  return info;
+}
+
+OptionsParse ParseOptions(const std::vector<std::string>& args, const ProgramInfo& info) {
+  return Parser(args, info).Run();
+}
+
+OptionsParse ParseOptions(const std::vector<std::string>& args) { return ParseOptions(args, ReadProgramInfo()); }
 
 }  // namespace qz9

@@ -16,5 +16,9 @@ namespace qz9 {
 std::vector<std::string> FindProgramFiles(Drives& drives, const std::string& dosName);
 // The first of them.
 std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName);
+// The same search in a host folder outside the drive map (the running program's own).
+std::vector<std::string> FindProgramFilesIn(Drives& drives, const std::string& folder, const std::string& name);
+// The first of them.
+std::optional<std::string> FindProgramFileIn(Drives& drives, const std::string& folder, const std::string& name);
 
 }  // namespace qz9

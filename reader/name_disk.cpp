@@ -74,7 +74,7 @@ bool AskDiskName(Program& p) {
 // The "Name already used." screen until 1, 2 or 3 is chosen.
 int AskNameUsedChoice(Program& p) {
   Console& c = p.console;
-  const std::string& base = p.ParameterTable.entry[5];
+  const std::string& base = p.ParameterTable.entry[Entry::DataFiles];
   const std::string& name = p.reader.currentDiskName;
   for (;;) {
     c.Screen.Clear();

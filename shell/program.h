@@ -1,6 +1,7 @@
 // The whole program-wide state: one Program over one Machine.
 #pragma once
 
+#include "app/context.h"
 #include "catalog/catalog.h"
 #include "console/console.h"
 #include "listings/listings.h"
@@ -13,23 +14,13 @@
 
 namespace qz9 {
 
-struct Program {
-  explicit Program(Machine& m) : machine(m) {}
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+// qz9-read's own state beside what every program shares.
+struct Program : Context {
+  explicit Program(Machine& m) : Context(m) {}
 
-  Machine& machine;
-  Console console;
-  qz9::Catalog catalog;
   qz9::Reader reader;
   qz9::Listings listings;
-  qz9::ParameterTable ParameterTable;
-  bool ColourDisplay = true;
-  int DosMajorVersion = 2;
   int MenuOption = 0;
 };
-
-// Restores the terminal, prints one line naming the fault and ends the program.
-[[noreturn]] void Fatal(Program& p, const std::string& text);
 
 }  // namespace qz9

@@ -42,9 +42,9 @@ void RestartFromColours(Program& p) {
   Console& c = p.console;
   const ParameterTable& t = p.ParameterTable;
   CloseAllFiles(p);
-  c.ScreenColours.Foreground = ColourNumber(t.entry[14]);
-  c.ScreenColours.Background = ColourNumber(t.entry[15]);
-  c.ScreenColours.Highlight = ColourNumber(t.entry[16]);
+  c.ScreenColours.Foreground = ColourNumber(t.entry[Entry::Foreground]);
+  c.ScreenColours.Background = ColourNumber(t.entry[Entry::Background]);
+  c.ScreenColours.Highlight = ColourNumber(t.entry[Entry::Highlight]);
   SetNormalColours(p);
   LoadDiskIndex(p);
   CloseAllFiles(p);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <thread>
 
@@ -176,7 +177,7 @@ bool HostPrinter::Finish() {
 }
 
 HostLauncher::HostLauncher(const MachineOptions& options, TerminalDisplay* display)
-    : dos_(options.dos), passOn_(options.passOn), display_(display) {}
+    : dos_(options.dos), programName_(options.programName), passOn_(options.passOn), display_(display) {}
 
 bool HostLauncher::StartProgram(const std::string& hostPath) {
   // Refused before the terminal is given up: what is no executable file cannot be started.
@@ -195,9 +196,21 @@ bool HostLauncher::StartProgram(const std::string& hostPath) {
   return false;
 }
 
+std::optional<std::string> HostLauncher::ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || self.empty()) return std::nullopt;
+  return self.parent_path().string();
+}
+
+void HostLauncher::Exit(int status) {
+  RestoreTerminal();
+  std::exit(status);
+}
+
 void HostLauncher::Fatal(const std::string& text) {
   RestoreTerminal();
-  std::fprintf(stderr, "qz9-read: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str());
   std::exit(1);
 }
 

@@ -70,10 +70,13 @@ class HostLauncher : public Launcher {
   // Gives the terminal back and runs the program in place of this one with the machine
   // options; when that fails, the screen is taken back and the answer is false.
   bool StartProgram(const std::string& hostPath) override;
+  std::optional<std::string> ProgramFolder() override;
   [[noreturn]] void Fatal(const std::string& text) override;
+  [[noreturn]] void Exit(int status) override;
 
  private:
   int dos_;
+  std::string programName_;
   std::vector<std::string> passOn_;
   TerminalDisplay* display_;
 };

@@ -13,6 +13,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "platform/host/terminal.h"
 
 namespace qz9 {
 
@@ -119,23 +123,27 @@ bool PosixFs::LeadsOut(const std::string& path) const {
          !LinkTargetInFolder(Parent(path), Base(path));
 }
 
-int PosixFs::Open(const std::string& path, int flags) const {
+int PosixFs::Open(const std::string& path, int flags, mode_t mode) const {
   const bool confined = Confined(path);
   flags |= O_NONBLOCK | O_CLOEXEC;
   int fd = -1;
   if (!confined) {
-    fd = ::open(path.c_str(), flags);
+    fd = ::open(path.c_str(), flags, mode);
   } else {
     // The name itself, or the file of the same folder that its symlink names, each opened
     // without following a symlink: a link swapped in meanwhile is refused, not followed.
     const std::string folder = Parent(path);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return -1;
-    fd = ::openat(dir, Base(path).c_str(), flags | O_NOFOLLOW);
+    fd = ::openat(dir, Base(path).c_str(), flags | O_NOFOLLOW, mode);
     if (fd < 0 && errno == ELOOP) {
-      if (auto inside = LinkTargetInFolder(folder, Base(path))) fd = ::openat(dir, inside->c_str(), flags | O_NOFOLLOW);
+      auto inside = LinkTargetInFolder(folder, Base(path));
+      if (inside) fd = ::openat(dir, inside->c_str(), flags | O_NOFOLLOW, mode);
+      else errno = ENOENT;
     }
+    int error = errno;
     ::close(dir);
+    errno = error;
   }
   if (fd < 0) return -1;
   struct stat st {};
@@ -279,6 +287,49 @@ void PosixFs::RemoveStrayTemporaries(const std::string& folder) {
   if (!names) return;
   for (const std::string& name : *names)
     if (EndsWith(name, TemporarySuffix)) RemoveStray(folder + "/" + name);
+}
+
+}  // namespace qz9
+
+namespace qz9 {
+
+namespace {
+
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the flock
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs) {
+  // Opened as every file is (never through a link out of a file drive's folder, never blocking
+  // on a FIFO, only a regular file or an image), and never inherited by exec.
+  int fd = Open(path, O_RDWR | O_CREAT, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = Open(path, O_RDONLY);
+  if (fd < 0) {
+    // Nowhere to keep a lock file: the folder cannot be changed by anyone either.
+    if (errno == EACCES || errno == EROFS || errno == EPERM) return std::make_unique<PosixLock>(-1);
+    return nullptr;
+  }
+  const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  std::optional<BreakDuringWait> breakable;  // Ctrl-C ends a wait for another program
+  for (int waited = 0;; waited += 20) {
+    if (::flock(fd, operation) == 0) return std::make_unique<PosixLock>(fd);
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= waitMs) break;
+    if (!breakable) breakable.emplace();
+    struct timespec pause {0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(fd);
+  return nullptr;
 }
 
 }  // namespace qz9

@@ -1,6 +1,8 @@
 // Host storage on a POSIX file system.
 #pragma once
 
+#include <sys/types.h>
+
 #include <set>
 #include <string>
 
@@ -24,6 +26,8 @@ class PosixFs : public HostFs {
   bool Writable(const std::string& path) override;
   void Confine(const std::string& folder) override;
   void RemoveStrayTemporaries(const std::string& folder) override;
+  // flock(2) on the file, polled every 20 ms while another holder keeps it.
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
 
  private:
   bool Confined(const std::string& path) const;
@@ -31,7 +35,7 @@ class PosixFs : public HostFs {
   bool LeadsOut(const std::string& path) const;
   // A descriptor for a regular file (or, outside the confined folders, a block device) at
   // path, opened without waiting: a FIFO or a device that would block is never waited for.
-  int Open(const std::string& path, int flags) const;
+  int Open(const std::string& path, int flags, mode_t mode = 0) const;
 
   std::set<std::string> confined_;
 };

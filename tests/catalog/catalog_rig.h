@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "reader/reader.h"
 #include "shell/program.h"
 #include "support/test_program.h"
@@ -110,8 +110,8 @@ struct CatalogRig {
     drives.MapFolder('C', "/c");
     drives.SetCurrent('C');
     FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[5] = "QZ9";
-    p.ParameterTable.entry[13] = "C:";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
     p.DosMajorVersion = 2;
   }
 

@@ -219,7 +219,7 @@ TEST(CatalogCommit, ADisketteDataDriveCommitsByCopying) {
   CatalogRig r;
   r.fs.Put("/a.img", MakeImage(DiskSpec(360)));
   r.drives.AddImage('A', "/a.img");
-  r.p.ParameterTable.entry[13] = "A:";
+  r.p.ParameterTable.entry[Entry::DataDrive] = "A:";
   r.Script("\x1b");
   LoadDiskIndex(r.p);
   r.p.catalog.StartNewCatalog = true;

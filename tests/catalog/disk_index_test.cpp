@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalog/catalog.h"
+#include "catalog/store.h"
 #include "catalog_rig.h"
 #include "console/console.h"
 
@@ -123,7 +124,7 @@ TEST_F(DiskIndexTest, AnotherDriveIsTriedAndAnEmptyAnswerFailsAgain) {
   rig.Script("\rb");
   LoadDiskIndex(p);
   EXPECT_EQ(prompts, 2);
-  EXPECT_EQ(p.ParameterTable.entry[13], "B:");
+  EXPECT_EQ(p.ParameterTable.entry[Entry::DataDrive], "B:");
   EXPECT_EQ(p.catalog.DiskIndex.diskCount, 1);
   EXPECT_FALSE(p.catalog.StartNewCatalog);
 }
@@ -181,6 +182,7 @@ TEST_F(DiskIndexTest, SaveRebuildsOnlyTheCurrentEntryByEitherFreeSpaceRule) {
     r.p.reader.DiskType = c.diskType;
     r.p.reader.freeSpaceText = c.freeText;
     r.p.reader.spaceUsedSum = c.spaceUsed;
+    CompleteCurrentText(r.p);
     SaveDiskIndex(r.p);
     EXPECT_EQ(r.Dt2(), IndexBytes(2, 3, {IndexLine("OLDDISK  Single-Sided 8-sect", 1, 2), IndexLine(c.text, 3, 3)}));
     EXPECT_EQ(r.p.reader.DiskType, 0);

@@ -102,8 +102,8 @@ TEST(CatalogFiles, NamesJoinDriveBaseAndExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     CatalogRig rig;
-    rig.p.ParameterTable.entry[13] = c.drive;
-    rig.p.ParameterTable.entry[5] = c.base;
+    rig.p.ParameterTable.entry[Entry::DataDrive] = c.drive;
+    rig.p.ParameterTable.entry[Entry::DataFiles] = c.base;
     EXPECT_EQ(RecordFileName(rig.p), c.records);
     EXPECT_EQ(IndexFileName(rig.p), c.index);
   }

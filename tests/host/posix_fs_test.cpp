@@ -227,5 +227,31 @@ TEST(PosixFs, AFifoIsRefusedWithoutWaiting) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// The catalogue's lock file is opened as every file is: not through a link out of its folder
+// (and nothing is created there), not waiting on a FIFO; an image named through a link is
+// locked like the image.
+TEST(PosixFs, ALockFileIsOpenedAsEveryFileIs) {
+  test::TempFolder root;
+  std::string folder = root.Path("c"), outside = root.Path("outside");
+  fs::create_directory(folder);
+  fs::create_directory(outside);
+  test::WriteHostFile(outside + "/disk.img", std::string(1024, 'I'));
+  ASSERT_EQ(::symlink((outside + "/QZ9.lck").c_str(), (folder + "/QZ9.lck").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder + "/FIFO.lck").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink((outside + "/disk.img").c_str(), root.Path("disk.img").c_str()), 0);
+  PosixFs pfs;
+  pfs.Confine(folder);
+  EXPECT_FALSE(pfs.Lock(folder + "/QZ9.lck", LockMode::Exclusive, 0));
+  EXPECT_FALSE(Exists(outside + "/QZ9.lck"));
+  EXPECT_EQ(test::AnswerWithin(5000, [&] { return !pfs.Lock(folder + "/FIFO.lck", LockMode::Shared, 0); }), true);
+  EXPECT_TRUE(pfs.Lock(root.Path("disk.img"), LockMode::Exclusive, 0));
+  auto made = pfs.Lock(folder + "/NEW.lck", LockMode::Exclusive, 0);
+  EXPECT_TRUE(made);
+  struct stat st {};
+  ASSERT_EQ(::lstat((folder + "/NEW.lck").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_FALSE(pfs.Lock(folder + "/NEW.lck", LockMode::Shared, 100)) << "held by the first";
+}
+
 }  // namespace
 }  // namespace qz9

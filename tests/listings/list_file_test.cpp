@@ -131,7 +131,7 @@ TEST(WriteDiskListFile, DrivesThatCannotTakeItSayWhyAndPause) {
     SCOPED_TRACE(c.name);
     ListProgram d;
     Catalogue(d);
-    d.p.ParameterTable.entry[6] = c.listName;
+    d.p.ParameterTable.entry[Entry::ListFile] = c.listName;
     d.mm.fs.SetReadOnly("/a", c.readOnly);
     const auto filesBefore = d.mm.fs.files.size();
     SaveList(d, 1, c.keys);

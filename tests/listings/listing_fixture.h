@@ -80,8 +80,8 @@ struct ListProgram {
   explicit ListProgram(int dosVersion = 2) : mm(true, dosVersion) {
     p.DosMajorVersion = dosVersion == 2 ? 2 : 1;
     FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[5] = "QZ9";
-    p.ParameterTable.entry[6] = "DIR-LIST";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.ParameterTable.entry[Entry::ListFile] = "DIR-LIST";
     keyboard.program = &p;
     mm.fs.AddDirectory("/a");
     mm.drives.MapFolder('A', "/a");

@@ -49,8 +49,8 @@ void FourEntries(Program& p) {
 struct Printing : ::testing::Test {
   TestProgram t;
   void SetUp() override {
-    t.p.ParameterTable.entry[7] = "CHR$(15)";
-    t.p.ParameterTable.entry[10] = Epson8Lines;
+    t.p.ParameterTable.entry[Entry::Compressed15] = "CHR$(15)";
+    t.p.ParameterTable.entry[Entry::Lines8] = Epson8Lines;
   }
 };
 
@@ -62,8 +62,8 @@ TEST_F(Printing, TwoColumnListingsMatchTheirGoldens) {
   for (const Case& c : {Case{"print_volume_and_5.prn", FiveEntriesWithLabel}, Case{"print_4.prn", FourEntries}}) {
     SCOPED_TRACE(c.golden);
     TestProgram fresh;
-    fresh.p.ParameterTable.entry[7] = "CHR$(15)";
-    fresh.p.ParameterTable.entry[10] = Epson8Lines;
+    fresh.p.ParameterTable.entry[Entry::Compressed15] = "CHR$(15)";
+    fresh.p.ParameterTable.entry[Entry::Lines8] = Epson8Lines;
     c.fill(fresh.p);
     fresh.keys().Type("Y");
     PrintDiskList(fresh.p);
@@ -146,9 +146,9 @@ TEST_F(Printing, WithoutCompressedCodeTheUserIsAskedToSetIt) {
     SCOPED_TRACE(c.name);
     TestProgram fresh;
     FourEntries(fresh.p);
-    fresh.p.ParameterTable.entry[7] = c.entry7;
-    fresh.p.ParameterTable.entry[8] = c.entry8;
-    fresh.p.ParameterTable.entry[10] = c.entry10;
+    fresh.p.ParameterTable.entry[Entry::Compressed15] = c.entry7;
+    fresh.p.ParameterTable.entry[Entry::Compressed12] = c.entry8;
+    fresh.p.ParameterTable.entry[Entry::Lines8] = c.entry10;
     fresh.keys().Type(c.compressed ? "Y" : "Y\x1b");
     PrintDiskList(fresh.p);
     EXPECT_EQ(fresh.p.listings.CompressedCodeSent, c.compressed);
@@ -165,8 +165,8 @@ TEST_F(Printing, WithoutCompressedCodeTheUserIsAskedToSetIt) {
 
 TEST_F(Printing, EnterAtTheCompressedRequestPrints) {
   FourEntries(t.p);
-  t.p.ParameterTable.entry[7] = "";
-  t.p.ParameterTable.entry[10] = "";
+  t.p.ParameterTable.entry[Entry::Compressed15] = "";
+  t.p.ParameterTable.entry[Entry::Lines8] = "";
   t.keys().Type("Y\r");
   PrintDiskList(t.p);
   EXPECT_EQ(t.mm.printer.output.substr(0, 38), t.p.catalog.DiskIndex.entries[2].text);
@@ -186,7 +186,7 @@ TEST_F(Printing, PrinterThatCannotOpenGetsAMessageAndAPause) {
 
 TEST_F(Printing, CommandThatFailsAtTheEndIsReported) {
   FourEntries(t.p);
-  t.p.ParameterTable.entry[7] = "CHR$(15)";
+  t.p.ParameterTable.entry[Entry::Compressed15] = "CHR$(15)";
   t.mm.printer.failsOnClose = true;
   t.keys().Type("Y\r");
   PrintDiskList(t.p);
@@ -209,8 +209,8 @@ TEST_F(Printing, PrinterThatStopsGetsAMessageAndIsClosed) {
   FailingPrinter printer;
   Machine m{t.mm.display, t.mm.keyboard, t.mm.speaker, t.mm.clock, printer, t.mm.launcher, t.mm.drives, t.mm.options};
   Program p(m);
-  p.ParameterTable.entry[7] = "CHR$(15)";
-  p.ParameterTable.entry[10] = Epson8Lines;
+  p.ParameterTable.entry[Entry::Compressed15] = "CHR$(15)";
+  p.ParameterTable.entry[Entry::Lines8] = Epson8Lines;
   FourEntries(p);
   t.keys().Type("Y\r");
   PrintDiskList(p);

@@ -203,8 +203,8 @@ TEST_F(ParameterFileOnDrives, AsksForTheDriveUntilTheFileOpens) {
   EXPECT_EQ(19, static_cast<int>(test::RowText(p, 12).find("Enter")));
   EXPECT_TRUE(t.keys().keys.empty());
   // The stored program drive wins over the one typed at the prompt.
-  EXPECT_EQ("A:", p.ParameterTable.entry[12]);
-  EXPECT_EQ("QZ9-SORT", p.ParameterTable.entry[3]);
+  EXPECT_EQ("A:", p.ParameterTable.entry[Entry::ProgramDrive]);
+  EXPECT_EQ("QZ9-SORT", p.ParameterTable.entry[Entry::SortProgram]);
 }
 
 TEST_F(ParameterFileOnDrives, DamagedFileIsFatalAndChangesNothing) {
@@ -227,7 +227,7 @@ TEST_F(ParameterFileOnDrives, DamagedFileIsFatalAndChangesNothing) {
 TEST_F(ParameterFileOnDrives, SaveReplacesTheExistingFile) {
   t.fs().Put("/c/qz9-pgm.dta", FileText(DemoValues()));
   LoadParameterFile(p);
-  p.ParameterTable.entry[7] = "CHR$(30)";
+  p.ParameterTable.entry[Entry::Compressed15] = "CHR$(30)";
   p.ParameterTable.extra[5] = "kept";
   SaveParameterFile(p);
   std::vector<std::string> expected = DemoValues();
@@ -242,10 +242,10 @@ TEST_F(ParameterFileOnDrives, SaveReplacesTheExistingFile) {
 TEST_F(ParameterFileOnDrives, SaveAsksForTheDriveOfAnExistingFile) {
   t.fs().Put("/b/QZ9-PGM.DTA", FileText(DemoValues()));
   p.ParameterTable = TableOf(DemoValues());
-  p.ParameterTable.entry[1] = "NEWREAD";
+  p.ParameterTable.entry[Entry::ReadProgram] = "NEWREAD";
   t.keys().Type("b");
   SaveParameterFile(p);
-  EXPECT_EQ("B:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("B:", p.ParameterTable.entry[Entry::ProgramDrive]);
   EXPECT_FALSE(t.fs().files.count("/c/QZ9-PGM.DTA"));
   ParameterParse parse = ParseParameterFile(t.fs().files["/b/QZ9-PGM.DTA"]);
   ASSERT_TRUE(parse.table);
@@ -258,7 +258,7 @@ TEST_F(ParameterFileOnDrives, FailedSaveIsReportedAndLeavesTheFile) {
   t.fs().Put("/c/QZ9-PGM.DTA", old);
   t.fs().SetReadOnly("/c");
   p.ParameterTable = TableOf(DemoValues());
-  p.ParameterTable.entry[1] = "NEWREAD";
+  p.ParameterTable.entry[Entry::ReadProgram] = "NEWREAD";
   t.keys().Type("\r");  // the pause after the message
   SaveParameterFile(p);
   EXPECT_EQ(old, ToString(t.fs().files["/c/QZ9-PGM.DTA"]));

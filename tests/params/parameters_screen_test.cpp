@@ -108,11 +108,11 @@ Screen colors:   0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
 
 TEST_F(ParametersScreen, ColourEntriesShowTheNumbersInForce) {
   p.console.ScreenColours = {15, 0, 3};
-  p.ParameterTable.entry[14] = "15.4";
+  p.ParameterTable.entry[Entry::Foreground] = "15.4";
   DrawParametersScreen(p);
-  EXPECT_EQ("15", p.ParameterTable.entry[14]);
-  EXPECT_EQ(" 0", p.ParameterTable.entry[15]);
-  EXPECT_EQ(" 3", p.ParameterTable.entry[16]);
+  EXPECT_EQ("15", p.ParameterTable.entry[Entry::Foreground]);
+  EXPECT_EQ(" 0", p.ParameterTable.entry[Entry::Background]);
+  EXPECT_EQ(" 3", p.ParameterTable.entry[Entry::Highlight]);
   EXPECT_EQ("  Foreground color number ..... 15", RowText(p, 22, ParametersPage));
 }
 
@@ -130,8 +130,8 @@ TEST_F(ParametersScreen, UpInFirstFieldStaysThere) {
   t.keys().Press(KeyCode::Up);
   t.keys().Type("ABC\r\x1bN");
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("ABC", p.ParameterTable.entry[1]);
-  EXPECT_EQ("QZ9-CAT", p.ParameterTable.entry[2]);
+  EXPECT_EQ("ABC", p.ParameterTable.entry[Entry::ReadProgram]);
+  EXPECT_EQ("QZ9-CAT", p.ParameterTable.entry[Entry::CategoriesProgram]);
   EXPECT_TRUE(t.keys().keys.empty());
 }
 
@@ -142,9 +142,9 @@ TEST_F(ParametersScreen, UpAndDownMoveBetweenFields) {
   for (int i = 0; i < 3; ++i) t.keys().Press(KeyCode::Up);
   t.keys().Type("READER\r\x1bN");  // field 1
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("READER", p.ParameterTable.entry[1]);
-  EXPECT_EQ("SORTER", p.ParameterTable.entry[3]);
-  EXPECT_EQ("QZ9-FIND", p.ParameterTable.entry[4]);
+  EXPECT_EQ("READER", p.ParameterTable.entry[Entry::ReadProgram]);
+  EXPECT_EQ("SORTER", p.ParameterTable.entry[Entry::SortProgram]);
+  EXPECT_EQ("QZ9-FIND", p.ParameterTable.entry[Entry::FindProgram]);
 }
 
 TEST_F(ParametersScreen, EnterInLastFieldLeavesTheFields) {
@@ -152,7 +152,7 @@ TEST_F(ParametersScreen, EnterInLastFieldLeavesTheFields) {
   t.keys().Type("12\r");
   t.keys().Type("N");
   EXPECT_EQ(ParametersExit::Restart, Edit());
-  EXPECT_EQ("12", p.ParameterTable.entry[16]);
+  EXPECT_EQ("12", p.ParameterTable.entry[Entry::Highlight]);
   EXPECT_TRUE(t.keys().keys.empty());
   EXPECT_EQ(file, SavedFile());
 }
@@ -193,8 +193,8 @@ TEST_F(ParametersScreen, AltKeysOnFirstPrinterFieldFillTheSets) {
   };
   const char* families[] = {"Epson/IBM", "IDS", "Okidata", "", ""};
   // Each set replaces the one before, so that longer old codes must be blanked.
-  p.ParameterTable.entry[7] = "a long old code of 25 ch.";
-  p.ParameterTable.entry[11] = "another long old code 25.";
+  p.ParameterTable.entry[Entry::Compressed15] = "a long old code of 25 ch.";
+  p.ParameterTable.entry[Entry::Lines6] = "another long old code 25.";
   DrawParametersScreen(p);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codes[0]);
@@ -227,16 +227,16 @@ TEST_F(ParametersScreen, AltKeyOnAnotherFieldEndsItLikeEnter) {
   t.keys().Press(KeyCode::AltE);
   t.keys().Type("X\r\x1bN");
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("QZ9-READ", p.ParameterTable.entry[1]);
-  EXPECT_EQ("X", p.ParameterTable.entry[2]);
-  EXPECT_EQ(before.entry[7], p.ParameterTable.entry[7]);
+  EXPECT_EQ("QZ9-READ", p.ParameterTable.entry[Entry::ReadProgram]);
+  EXPECT_EQ("X", p.ParameterTable.entry[Entry::CategoriesProgram]);
+  EXPECT_EQ(before.entry[7], p.ParameterTable.entry[Entry::Compressed15]);
 }
 
 TEST_F(ParametersScreen, PrinterCodeChangedWithoutSaveNeedsNoRestart) {
   DownTo(10);
   t.keys().Type("CHR$(27) \"3\"\r\x1bN");
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("CHR$(27) \"3\"", p.ParameterTable.entry[10]);
+  EXPECT_EQ("CHR$(27) \"3\"", p.ParameterTable.entry[Entry::Lines8]);
   EXPECT_EQ(file, SavedFile());
   EXPECT_EQ(WorkPage, p.console.Screen.ActivePage());
   EXPECT_EQ(WorkPage, p.console.Screen.VisiblePage());
@@ -246,7 +246,7 @@ TEST_F(ParametersScreen, ForegroundChangedWithoutSaveRestarts) {
   DownTo(14);
   t.keys().Type("14\r\x1bN");
   EXPECT_EQ(ParametersExit::Restart, Edit());
-  EXPECT_EQ("14", p.ParameterTable.entry[14]);
+  EXPECT_EQ("14", p.ParameterTable.entry[Entry::Foreground]);
   EXPECT_EQ(file, SavedFile());
 }
 
@@ -278,7 +278,7 @@ TEST_F(ParametersScreen, EscAtTheQuestionReturnsToTheFields) {
   t.keys().Type("\x1b");    // Esc at the question: back to field 1
   t.keys().Type("\x1b");    // Esc at once: no question, no restart
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("14", p.ParameterTable.entry[14]);
+  EXPECT_EQ("14", p.ParameterTable.entry[Entry::Foreground]);
   EXPECT_EQ("  Foreground color number ..... 14", RowText(p, 22, ParametersPage));
   EXPECT_EQ("", RowText(p, 25, ParametersPage));
   EXPECT_EQ(ParametersPage, p.console.Screen.VisiblePage());
@@ -291,7 +291,7 @@ TEST_F(ParametersScreen, LeavingKeyAtTheQuestionReturnsToTheFields) {
   t.keys().Press(KeyCode::Down);  // at the question
   t.keys().Type("\x1b");         // field 1 again, unchanged this time
   EXPECT_EQ(ParametersExit::ShowMenu, Edit());
-  EXPECT_EQ("NEW", p.ParameterTable.entry[1]);
+  EXPECT_EQ("NEW", p.ParameterTable.entry[Entry::ReadProgram]);
   EXPECT_EQ(file, SavedFile());
 }
 
@@ -315,9 +315,9 @@ TEST_F(ParametersScreen, QuestionIsAskedOnRow25AndErased) {
 
 TEST_F(ParametersScreen, PassingThroughEveryFieldChangesNothing) {
   // Values the fields cannot show whole: a trailing blank, a name longer than its field.
-  p.ParameterTable.entry[11] = "CHR$(27) ";
-  p.ParameterTable.entry[4] = "LONGNAME1";
-  p.ParameterTable.entry[12] = "C:";
+  p.ParameterTable.entry[Entry::Lines6] = "CHR$(27) ";
+  p.ParameterTable.entry[Entry::FindProgram] = "LONGNAME1";
+  p.ParameterTable.entry[Entry::ProgramDrive] = "C:";
   DrawParametersScreen(p);
   ParameterTable drawn = p.ParameterTable;
   t.keys().Type(std::string(16, '\r'));

@@ -1,7 +1,7 @@
 // File drives: DOS names on host folders, found case-insensitively, never leaving the folder.
 #include <gtest/gtest.h>
 
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "support/test_program.h"
 
 namespace qz9 {

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 
 namespace qz9 {
 namespace {

@@ -59,7 +59,7 @@ Step Purge() { return Choose('8', ""); }
 
 ParameterTable Parameters(const std::string& dataDrive) {
   ParameterTable t = DefaultParameters();
-  t.entry[13] = dataDrive;
+  t.entry[Entry::DataDrive] = dataDrive;
   return t;
 }
 

@@ -16,7 +16,7 @@ TEST(NameDisk, ALabelTheIndexCannotHoldIsNotTakenAsTheName) {
     SCOPED_TRACE(what);
     test::TestProgram t;
     Program& p = t.p;
-    p.ParameterTable.entry[5] = "QZ9";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
     p.catalog.DiskIndex.diskCount = 1;
     p.catalog.DiskIndex.entries[1].text = "OTHER    Double-Sided 9-sect 354K free";
     EntryList& list = p.reader.EntryList;

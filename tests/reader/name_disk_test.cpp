@@ -11,7 +11,7 @@ using test::PageText;
 using test::RowText;
 
 struct Naming {
-  explicit Naming(int dos = 2) : t(true, dos) { p.ParameterTable.entry[5] = "QZ9"; }
+  explicit Naming(int dos = 2) : t(true, dos) { p.ParameterTable.entry[Entry::DataFiles] = "QZ9"; }
   // Catalogued disks, numbered from 1.
   void Catalogue(const std::vector<std::string>& names) {
     DiskIndex& x = p.catalog.DiskIndex;

@@ -21,7 +21,7 @@ class Companion : public ::testing::Test {
       t.fs().AddDirectory(dir);
       t.mm.drives.MapFolder(letter, dir);
     }
-    p.ParameterTable.entry[12] = "C:";
+    p.ParameterTable.entry[Entry::ProgramDrive] = "C:";
     t.keyboard.onRead = [this] { questions.push_back(RowText(p, 12)); };
   }
   // A program file that the launcher can start.
@@ -43,7 +43,7 @@ TEST_F(Companion, SortPrintIsFoundOnDriveBWithoutAsking) {
   std::string path = Install("/b/QZ9-SORT.EXE");
   EXPECT_TRUE(StartCompanion(p, 3, true));
   EXPECT_EQ(std::vector<std::string>{path}, tried);
-  EXPECT_EQ("B:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("B:", p.ParameterTable.entry[Entry::ProgramDrive]);
   EXPECT_EQ(0, t.keyboard.reads);
   EXPECT_EQ(Loading, RowText(p, 12));
   EXPECT_EQ(7, p.console.Screen.At(WorkPage, 12, 30).fg);
@@ -60,7 +60,7 @@ TEST_F(Companion, FourTriesInTheOrderCABCThenTheQuestion) {
   EXPECT_EQ((std::vector<std::string>{paths[0], paths[1], paths[2], paths[0], onD}), tried);
   ASSERT_EQ(1u, questions.size());
   EXPECT_EQ(std::string(19, ' ') + "Which drive is QZ9-SORT on?", questions[0]);
-  EXPECT_EQ("d:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("d:", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
 TEST_F(Companion, AnExeThatCannotStartIsFollowedByTheHostProgramBesideIt) {
@@ -80,7 +80,7 @@ TEST_F(Companion, TheQuestionComesBackAfterEveryFailure) {
   EXPECT_TRUE(StartCompanion(p, 2, false));
   EXPECT_EQ(std::vector<std::string>{onA}, tried);
   EXPECT_EQ(3u, questions.size());
-  EXPECT_EQ("a:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("a:", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
 TEST_F(Companion, AddCategoriesAsksAtOnce) {
@@ -90,23 +90,23 @@ TEST_F(Companion, AddCategoriesAsksAtOnce) {
   EXPECT_TRUE(tried.empty());
   ASSERT_EQ(1u, questions.size());
   EXPECT_EQ(std::string(19, ' ') + "Which drive is QZ9-CAT on?", questions[0]);
-  EXPECT_EQ("C:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("C:", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
 TEST_F(Companion, EscAtTheQuestionKeepsTheLastDriveTried) {
-  p.ParameterTable.entry[12] = "";
+  p.ParameterTable.entry[Entry::ProgramDrive] = "";
   t.keys().Type("\x1b");
   EXPECT_FALSE(StartCompanion(p, 3, true));
   EXPECT_EQ(1u, questions.size());
-  EXPECT_EQ("C:", p.ParameterTable.entry[12]);
+  EXPECT_EQ("C:", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
 TEST_F(Companion, AnEmptyProgramDriveIsTheCurrentDrive) {
-  p.ParameterTable.entry[12] = "";
+  p.ParameterTable.entry[Entry::ProgramDrive] = "";
   std::string path = Install("/c/QZ9-CAT.EXE");
   EXPECT_TRUE(StartCompanion(p, 2, false));
   EXPECT_EQ(std::vector<std::string>{path}, tried);
-  EXPECT_EQ("", p.ParameterTable.entry[12]);
+  EXPECT_EQ("", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
 TEST_F(Companion, OpenFilesAreClosedBeforeTheStart) {

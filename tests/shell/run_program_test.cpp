@@ -220,7 +220,7 @@ TEST_F(RunProgramTest, SortPrintTakesOverFromDriveB) {
   t.mm.drives.MapFolder('B', "/b");
   t.fs().Put("/b/QZ9-SORT.EXE", "program");
   t.mm.launcher.startable["/b/QZ9-SORT.EXE"] = true;
-  p.ParameterTable.entry[12] = "C:";
+  p.ParameterTable.entry[Entry::ProgramDrive] = "C:";
   t.keys().Type("\r7");
   RunProgram(p);
   EXPECT_EQ(std::vector<std::string>{"/b/QZ9-SORT.EXE"}, t.mm.launcher.tried);

@@ -152,7 +152,7 @@ TEST_F(StartUpTest, DamagedParameterFileStopsTheProgram) {
 TEST_F(StartUpTest, RestartTakesTheNewColoursAndDrawsAgain) {
   t.keys().Type("\r");
   StartUp(p);
-  p.ParameterTable.entry[15] = " 4";
+  p.ParameterTable.entry[Entry::Background] = " 4";
   p.console.Screen.SetActivePage(WorkPage);
   p.console.Screen.SetVisiblePage(WorkPage);
   t.keys().Type("\r");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 #include "support/watched_program.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
 #include "shell/program.h"
 
 namespace qz9::test {

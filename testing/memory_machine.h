@@ -3,7 +3,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ class MemoryFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
+  // Locks of this file store, kept apart per path; no one can let go during a wait, so a
+  // lock held elsewhere is refused at once.
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+  // Whether anyone holds a lock on path now.
+  bool Locked(const std::string& path) const;
 
   void AddDirectory(const std::string& dir);
   void Put(const std::string& path, const Bytes& bytes);
@@ -43,6 +50,11 @@ class MemoryFs : public HostFs {
  private:
   bool Mutate(const std::string& path);
   static std::string Parent(const std::string& path);
+  struct LockState {
+    int shared = 0;
+    bool exclusive = false;
+  };
+  std::shared_ptr<std::map<std::string, LockState>> locks_ = std::make_shared<std::map<std::string, LockState>>();
   std::map<std::string, bool> readOnly_;
   int failAfter_ = 0;
   int mutations_ = 0;
@@ -53,6 +65,12 @@ struct KeysExhausted : std::runtime_error {
   KeysExhausted() : std::runtime_error("scripted keys exhausted") {}
 };
 // Thrown by the memory launcher's Fatal.
+// Thrown by the in-memory launcher where the host program would end.
+struct ExitCalled : std::runtime_error {
+  explicit ExitCalled(int s) : std::runtime_error("exit " + std::to_string(s)), status(s) {}
+  int status;
+};
+
 struct FatalCalled : std::runtime_error {
   explicit FatalCalled(const std::string& text) : std::runtime_error(text) {}
 };
@@ -72,6 +90,8 @@ class ScriptedKeyboard : public Keyboard {
   int lockState = 0;
   // Reads answered with Esc after the script ended.
   int exhausted = 0;
+  // Called before every read: lets a test look at the screen in the middle of an input.
+  std::function<void()> onRead;
 };
 
 class MemoryDisplay : public Display {
@@ -129,8 +149,11 @@ class MemoryLauncher : public Launcher {
     tried.push_back(hostPath);
     return startable.count(hostPath) > 0;
   }
+  std::optional<std::string> ProgramFolder() override { return programFolder; }
   [[noreturn]] void Fatal(const std::string& text) override { throw FatalCalled(text); }
+  [[noreturn]] void Exit(int status) override { throw ExitCalled(status); }
   int dosVersion = 2;
+  std::optional<std::string> programFolder;
   std::vector<std::string> tried;
   std::map<std::string, bool> startable;
 };

@@ -1,9 +1,47 @@
 // The machine in memory.
-#include "platform/memory_machine.h"
+#include "testing/memory_machine.h"
+
+#include <functional>
 
 #include <algorithm>
 
 namespace qz9 {
+
+namespace {
+
+// One lock of a memory file store; let go when destroyed, even after the store.
+class MemoryLock : public FileLock {
+ public:
+  explicit MemoryLock(std::function<void()> release) : release_(std::move(release)) {}
+  ~MemoryLock() override { release_(); }
+
+ private:
+  std::function<void()> release_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> MemoryFs::Lock(const std::string& path, LockMode mode, int /*waitMs*/) {
+  // As on the host, the lock's file is made when missing (empty), where it can be.
+  if (Stat(path) == Kind::Missing && Writable(path)) Put(path, Bytes{});
+  LockState& state = (*locks_)[path];
+  if (state.exclusive || (mode == LockMode::Exclusive && state.shared > 0)) return nullptr;
+  if (mode == LockMode::Exclusive) state.exclusive = true;
+  else ++state.shared;
+  std::weak_ptr<std::map<std::string, LockState>> table = locks_;
+  return std::make_unique<MemoryLock>([table, path, mode] {
+    if (auto t = table.lock()) {
+      LockState& s = (*t)[path];
+      if (mode == LockMode::Exclusive) s.exclusive = false;
+      else --s.shared;
+    }
+  });
+}
+
+bool MemoryFs::Locked(const std::string& path) const {
+  auto it = locks_->find(path);
+  return it != locks_->end() && (it->second.exclusive || it->second.shared > 0);
+}
 
 std::string MemoryFs::Parent(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -95,6 +133,7 @@ void MemoryFs::Put(const std::string& path, const std::string& bytes) { files[pa
 void MemoryFs::SetReadOnly(const std::string& path, bool readOnly) { readOnly_[path] = readOnly; }
 
 std::optional<Key> ScriptedKeyboard::ReadKey(int) {
+  if (onRead) onRead();
   if (keys.empty()) {
     if (++exhausted > 200) throw KeysExhausted();
     return Key{27, false};

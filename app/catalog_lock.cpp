@@ -1,0 +1,43 @@
+// Taking the catalogue's lock, and the question when another program keeps it.
+#include "app/catalog_lock.h"
+
+#include <vector>
+
+#include "app/context.h"
+
+namespace qz9 {
+
+std::string LockFileName(const ParameterTable& table) { return DataFileName(table, ".lck"); }
+
+std::unique_ptr<FileLock> LockCatalogWaiting(Context& p, LockMode mode, int waitMs) {
+  return p.machine.drives.Lock(LockFileName(p.ParameterTable), mode, waitMs);
+}
+
+std::unique_ptr<FileLock> LockCatalog(Context& p, LockMode mode) {
+  Console& c = p.console;
+  for (;;) {
+    if (auto lock = LockCatalogWaiting(p, mode, ScreenLockWaitMs)) return lock;
+    // Row 25 up to the lock indicator, given back as it was once answered.
+    std::vector<Cell> saved;
+    for (int column = 1; column <= 72; ++column) saved.push_back(c.Screen.At(c.Screen.ActivePage(), 25, column));
+    const int row = c.Screen.CursorRow(), column = c.Screen.CursorColumn();
+    PrintAt(c, 25, 1, std::string(72, ' '));
+    PrintAt(c, 25, 1, CatalogInUseText);
+    c.Screen.MoveCursor(25, 44);
+    HighlightText(c, "|Enter| try again, |Esc| cancel");
+    // A field of no width: only Enter and Esc end it.
+    c.Screen.MoveCursor(25, 75);
+    c.FieldMode = 0;
+    EditField(c);
+    const int key = c.LastKey;
+    for (int k = 1; k <= 72; ++k) c.Screen.Put(25, k, saved[static_cast<std::size_t>(k - 1)]);
+    c.Screen.MoveCursor(row, column);
+    Present(c);
+    if (key == KeyCode::Esc) {
+      c.LastKey = KeyCode::Esc;
+      return nullptr;
+    }
+  }
+}
+
+}  // namespace qz9

@@ -1,0 +1,91 @@
+// The common start of the companion programs, with and without the screen.
+#include "app/startup.h"
+
+#include "app/catalog_lock.h"
+#include "app/context.h"
+#include "catalog/store.h"
+
+namespace qz9 {
+
+namespace {
+
+void TakeColours(Context& p) {
+  ScreenColours& colours = p.console.ScreenColours;
+  colours.Foreground = ColourNumber(p.ParameterTable.entry[Entry::Foreground]);
+  colours.Background = ColourNumber(p.ParameterTable.entry[Entry::Background]);
+  colours.Highlight = ColourNumber(p.ParameterTable.entry[Entry::Highlight]);
+}
+
+void StartMachine(Context& p) {
+  p.ColourDisplay = p.machine.display.ColourDisplay();
+  FillBuiltInParameters(p.ParameterTable);
+  p.DosMajorVersion = p.machine.launcher.DosVersionQuery() == 2 ? 2 : 1;
+}
+
+}  // namespace
+
+StartOutcome StartCompanionProgram(Context& p) {
+  Screen& s = p.console.Screen;
+  s.SetTextMode();
+  s.SetColours(7, 0, 0);
+  s.Clear();
+  PrintAt(p, 12, 35, "Loading data...");
+  Present(p);
+  StartMachine(p);
+  LoadParameterFile(p);
+  TakeColours(p);
+  SetNormalColours(p);
+  {
+    // An interrupted commit is finished only under the exclusive lock.
+    auto lock = LockCatalog(p, LockMode::Exclusive);
+    if (!lock) return StartOutcome::HandBack;
+    p.catalog.StartNewCatalog = false;
+    LoadDiskIndex(p);
+  }
+  p.catalog.OpenRecords.reset();
+  if (p.catalog.StartNewCatalog) return StartOutcome::HandBack;
+  if (p.catalog.DiskIndex.diskCount == 0) {
+    SetNormalColours(p);
+    s.Clear();
+    PrintCentred(p, 12, "The catalog holds no disks.");
+    PauseAtBottom(p);
+    return StartOutcome::HandBack;
+  }
+  return StartOutcome::Ready;
+}
+
+BatchStart StartBatchProgram(Context& p, bool createWhenMissing) {
+  using Outcome = BatchStart::Outcome;
+  StartMachine(p);
+  Drives& drives = p.machine.drives;
+  const std::string parameterName = p.ParameterTable.entry[Entry::ProgramDrive] + "QZ9-PGM.DTA";
+  std::optional<Bytes> parameters = drives.ReadFile(parameterName);
+  if (!parameters) return {Outcome::Failed, parameterName + ": the parameter file is not there"};
+  ParameterParse parse = ParseParameterFile(*parameters);
+  if (!parse.table) return {Outcome::Failed, parameterName + " is damaged: " + parse.error};
+  p.ParameterTable.entry = parse.table->entry;
+  p.ParameterTable.extra = parse.table->extra;
+  TakeColours(p);
+  p.catalog.StartNewCatalog = false;
+
+  auto lock = LockCatalogWaiting(p, LockMode::Exclusive);
+  if (!lock) return {Outcome::Failed, CatalogInUseText};
+  RecoverCatalog(p);
+  if (drives.FileExists(CommitMarkerName(p)))
+    return {Outcome::Failed, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" +
+                                 CommitMarkerName(p) + " remains)"};
+  std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
+  IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
+  if (read.outcome == IndexParse::Outcome::Damaged)
+    return {Outcome::Failed, IndexFileName(p) + ": the index file is damaged: " + read.error};
+  if (read.outcome == IndexParse::Outcome::CountsUnreadable) {
+    if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here"};
+    p.catalog.DiskIndex = DiskIndex{};
+    p.catalog.StartNewCatalog = true;
+    return {};
+  }
+  p.catalog.DiskIndex = read.index;
+  return {};
+}
+
+}  // namespace qz9
