@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 
 namespace qz9 {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
 

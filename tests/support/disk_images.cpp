@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 
 namespace qz9::test {
 
