@@ -202,6 +202,9 @@ assert all(len(l) == 85 for l in heading)
 report = b''.join(l + CRLF for l in heading + body)
 write('sort_by_disk.txt', report)
 
+# On standard output: the same lines as UTF-8 (the screen's characters), ended by LF.
+write('sort_by_disk.utf8.txt', b''.join(l.decode('cp437').encode('utf-8') + b'\n' for l in heading + body))
+
 # --- The same report on the printer -------------------------------------------------------
 # Entries 7 (CHR$(15)) and 10 (CHR$(27) "0") first, entries 9 (CHR$(27) "P") and 11
 # (CHR$(27) "2") at the end.
