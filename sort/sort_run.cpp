@@ -97,7 +97,8 @@ void ViewLines(Context& p, const std::vector<std::string>& heading, const std::v
                           std::to_string(total));
     s.MoveCursor(25, 30);
     HighlightText(p, "|PgUp| |PgDn| |Ctrl-Home| |Ctrl-End|  |Esc| form");
-    p.console.LockIndicatorShown = -1;
+    // The cleared screen shows no indicator; a lock key held down shows it again.
+    p.console.LockIndicatorShown = 0;
     LockIndicatorCheck(p);
     std::optional<Key> key;
     for (;;) {
