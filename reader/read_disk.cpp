@@ -59,6 +59,7 @@ namespace {
 bool ReadOneSector(Program& p, unsigned sector) {
   std::uint8_t status = p.machine.drives.SectorReader(p.reader.driveIndex, sector, p.reader.SectorBuffer.data());
   if (status > 1) {
+    p.reader.failedSectors.push_back({sector, status});
     ReportReadError(p, status);
     return false;
   }
@@ -98,8 +99,12 @@ std::string FreeSpaceText(const FreeSpace& f) {
 }
 
 void ReadDiskDirectory(Program& p) {
-  Reader& r = p.reader;
   if (!ChooseDrive(p)) return;
+  ReadDriveDirectory(p);
+}
+
+void ReadDriveDirectory(Program& p) {
+  Reader& r = p.reader;
   if (p.DosMajorVersion == 2) {
     r.freeSpaceText = FreeSpaceText(p.machine.drives.FreeSpaceQuery(r.driveIndex + 1));
     r.lastDiskRead = r.currentDiskName;
@@ -108,6 +113,7 @@ void ReadDiskDirectory(Program& p) {
   r.EntryList.volumeNameRow = 0;
   r.EntryList.nextRow = 1;
   r.spaceUsedSum = 0;
+  r.failedSectors.clear();
 
   if (!ReadOneSector(p, 1)) {
     r.DiskType = 0;

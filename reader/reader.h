@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz9 {
@@ -48,6 +49,8 @@ struct Reader {
   int clusterSize = 512;
   float spaceUsedSum = 0;
   std::string freeSpaceText;
+  // The sectors whose read failed during the last read, with their statuses.
+  std::vector<std::pair<unsigned, std::uint8_t>> failedSectors;
   // The disk being read.
   std::string currentDiskName;  // 8 characters once named
   std::string lastDiskRead;
@@ -72,6 +75,9 @@ float ClusterSpace(float size, int clusterSize);
 void ReportReadError(Program& p, std::uint8_t status);
 
 void ReadDiskDirectory(Program& p);
+// The read after the drive prompt: the directory of drive reader.driveIndex (driveLetter
+// names it in messages), as ReadDiskDirectory reads it once the drive is chosen.
+void ReadDriveDirectory(Program& p);
 void DecodeEntry(Program& p, const std::uint8_t* entry);
 void SortEntries(Program& p);
 void SortEntriesByCategory(Program& p);
