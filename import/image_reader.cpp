@@ -87,9 +87,7 @@ ImageRead ReadImage(Machine& machine, const std::string& path, int dosMajorVersi
   Program p(own);
   p.ColourDisplay = false;
   p.DosMajorVersion = dosMajorVersion;
-  p.reader.driveIndex = 0;
-  p.reader.driveLetter = "A";
-  ReadDriveDirectory(p);
+  ReadDirectory(p, 0);
 
   ImageRead read;
   if (!p.reader.failedSectors.empty()) {
