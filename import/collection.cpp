@@ -33,8 +33,9 @@ class Walker {
 
   void Path(const std::string& path) {
     switch (fs_.Stat(path)) {
-      case HostFs::Kind::Missing: out_.images.push_back({path, true}); break;
-      case HostFs::Kind::File: out_.images.push_back({path, false}); break;
+      case HostFs::Kind::Missing: out_.images.push_back({path, "no such file or folder"}); break;
+      case HostFs::Kind::Other: out_.images.push_back({path, "neither a file nor a folder"}); break;
+      case HostFs::Kind::File: out_.images.push_back({path, {}}); break;
       case HostFs::Kind::Directory: Folder(path); break;
     }
   }
@@ -53,10 +54,13 @@ class Walker {
       switch (fs_.Stat(child)) {
         case HostFs::Kind::Directory: Folder(child); break;
         case HostFs::Kind::File:
-          if (IsImage(name, child)) out_.images.push_back({child, false});
+          if (IsImage(name, child)) out_.images.push_back({child, {}});
           else ++out_.passedOver;
           break;
-        case HostFs::Kind::Missing: ++out_.passedOver; break;  // a link to nothing
+        case HostFs::Kind::Missing:  // a link to nothing
+        case HostFs::Kind::Other:    // a FIFO, a socket
+          ++out_.passedOver;
+          break;
       }
     }
   }

@@ -14,7 +14,8 @@ namespace qz9 {
 
 struct ImageCandidate {
   std::string path;      // the host path, as given or joined below a given folder
-  bool missing = false;  // a PATH given that does not exist
+  // Why a PATH given cannot be tried at all (it does not exist, or is no file); empty otherwise.
+  std::string problem;
 };
 
 struct Collection {

@@ -38,8 +38,8 @@ class Run {
  private:
   ImageOutcome One(const ImageCandidate& image) {
     ImageOutcome outcome;
-    if (image.missing) {
-      outcome.reason = "no such file or folder";
+    if (!image.problem.empty()) {
+      outcome.reason = image.problem;
       return outcome;
     }
     ImageRead read = ReadImage(p_.machine, image.path, p_.DosMajorVersion, request_.naming.descriptions);

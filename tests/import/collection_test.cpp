@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> Paths(const Collection& c) {
   std::vector<std::string> out;
-  for (const ImageCandidate& i : c.images) out.push_back((i.missing ? "missing " : "") + i.path);
+  for (const ImageCandidate& i : c.images) out.push_back((i.problem.empty() ? "" : i.problem + " ") + i.path);
   return out;
 }
 
@@ -47,7 +47,7 @@ TEST(GatherImages, NamedPathsAreAlwaysTriedAndMissingOnesKept) {
   fs.Put("/notes.txt", "a named file is tried whatever its name");
   fs.Put("/d/x.flp", "x");
   Collection c = GatherImages(fs, {"/notes.txt", "/gone.img", "/d"}, nullptr);
-  EXPECT_EQ(Paths(c), (std::vector<std::string>{"/notes.txt", "missing /gone.img", "/d/x.flp"}));
+  EXPECT_EQ(Paths(c), (std::vector<std::string>{"/notes.txt", "no such file or folder /gone.img", "/d/x.flp"}));
   EXPECT_EQ(c.passedOver, 0);
 }
 

@@ -399,7 +399,9 @@ TEST(ImportRun, BadImagesAreSkippedAndLeaveNothingBehind) {
   Bytes whole = MakeImage(DiskSpec(360, "CUT", Files("c", 2)));
   rig.PutFile("/images/a-cut.img", Bytes(whole.begin(), whole.begin() + 6 * 512));  // the directory's end is gone
   Bytes noKind = whole;
-  noKind[512] = 0xF8;  // the first FAT's media byte names no diskette kind
+  noKind[512] = 0xF8;  // the first FAT's media byte names no diskette kind,
+  noKind[11] = 0;      // and the boot sector has no usable parameter block
+  noKind[12] = 0;
   rig.PutFile("/images/b-nokind.img", noKind);
   rig.PutFile("/images/c-flux.img", ToBytes(std::string("SCP\x18\x00\x00\x00", 7) + std::string(600, '\0')));
   rig.PutFile("/images/d-hfe.img", ToBytes("HXCPICFE" + std::string(600, '\0')));
