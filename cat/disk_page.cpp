@@ -232,13 +232,13 @@ void MoveTo(DiskPage& d, int i, int f) {
   FollowCursor(d);
 }
 
-// F4: the row's category into every blank category below it.
-void FillBelow(DiskPage& d) {
+// F4: the row's category into every blank category below it; true when the user said Y.
+bool FillBelow(DiskPage& d) {
   Console& c = d.c();
   const std::string category = d.row().category;
   if (d.row().fixed || Trimmed(category).empty() || IsFixedCategory(category)) {
     SoundRefusal(d.p);
-    return;
+    return false;
   }
   std::vector<int> blanks;
   for (int i = d.cursor + 1; i <= d.Last(); ++i) {
@@ -247,14 +247,14 @@ void FillBelow(DiskPage& d) {
   }
   if (blanks.empty()) {
     ShowMessage(d, "There are no blank categories below.");
-    return;
+    return false;
   }
   ShowMessage(d, "Fill the " + std::to_string(blanks.size()) + " blank categories below with " + Trimmed(category) +
                      "? (Y/N) ");
   c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
   const std::string answer = AskKey(d.p);
   ClearMessage(d);
-  if (c.LastKey == KeyCode::Esc || answer != "Y") return;
+  if (c.LastKey == KeyCode::Esc || answer != "Y") return false;
   int filled = 0, changed = 0;
   for (int i : blanks) {
     PageRow& r = d.rows[static_cast<std::size_t>(i)];
@@ -269,6 +269,7 @@ void FillBelow(DiskPage& d) {
     text.insert(text.size() - 1, "; " + std::to_string(changed) + (changed == 1 ? " entry was" : " entries were") +
                                       " changed by another program");
   ShowMessage(d, text);
+  return true;
 }
 
 // F6: descriptions from the disk's own DESCRIPT.ION and FILE_ID.DIZ.
@@ -395,6 +396,7 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
     PauseAtBottom(p);
     return;
   }
+  d.field = d.rows[0].fixed ? 1 : 0;
   DrawPage(d);
 
   int startIndex = 0;
@@ -507,11 +509,13 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
         }
         break;
       case KeyCode::F4:
-        FillBelow(d);
+        // A fill saves the row it came from too: Esc afterwards keeps what was filled from.
+        if (FillBelow(d) && SaveRow(d, d.cursor) != SaveOutcome::Dropped) entryText = d.Text(d.row(), f);
         startIndex = endIndex;
         break;
       case KeyCode::F6:
         DescriptionsFromDisk(d);
+        entryText = d.Text(d.row(), d.Field());
         startIndex = 1;
         break;
       default:

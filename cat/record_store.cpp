@@ -11,13 +11,15 @@ namespace {
 
 std::uint64_t Offset(int n) { return static_cast<std::uint64_t>(n - 1) * RecordSize; }
 
-std::string DriveText(const std::string& dosName) {
+char DriveOf(Context& p, const std::string& dosName) {
   DosName d = SplitDosName(dosName);
-  return d.drive ? std::string(1, d.drive) + ":" : std::string("the current drive");
+  return d.drive ? d.drive : p.machine.drives.Current();
 }
 
-std::string Reason(WriteResult result, const std::string& dosName) {
-  const std::string drive = DriveText(dosName);
+std::string DriveText(Context& p, const std::string& dosName) { return std::string(1, DriveOf(p, dosName)) + ":"; }
+
+std::string Reason(Context& p, WriteResult result, const std::string& dosName) {
+  const std::string drive = DriveText(p, dosName);
   switch (result) {
     case WriteResult::NoDrive: return "there is no drive " + drive;
     case WriteResult::NoDiskette: return "no diskette in drive " + drive;
@@ -29,19 +31,14 @@ std::string Reason(WriteResult result, const std::string& dosName) {
   }
 }
 
-char DriveOf(Context& p, const std::string& dosName) {
-  DosName d = SplitDosName(dosName);
-  return d.drive ? d.drive : p.machine.drives.Current();
-}
-
 // Why a diskette drive gave no record file: no diskette at all, or one without the file.
 std::string MissingFileReason(Context& p, const std::string& dosName) {
   Drives& drives = p.machine.drives;
   const char letter = DriveOf(p, dosName);
   if (!drives.IsDisketteDrive(letter)) return "the record file is not there";
-  if (drives.FreeSpaceQuery(letter - 'A' + 1).bytesPerSector == 0) return Reason(WriteResult::NoDiskette, dosName);
+  if (drives.FreeSpaceQuery(letter - 'A' + 1).bytesPerSector == 0) return Reason(p, WriteResult::NoDiskette, dosName);
   if (drives.FileExists(dosName)) return "the record file cannot be read";
-  return "the record file is not on the disk in drive " + DriveText(dosName);
+  return "the record file is not on the disk in drive " + DriveText(p, dosName);
 }
 
 }  // namespace
@@ -82,7 +79,7 @@ std::string WriteRecordInPlace(Context& p, int n, const std::string& bytes) {
     if (!fs.Writable(*path)) return "the record file is read-only";
     if (fs.WriteAt(*path, Offset(n), data)) return "";
     if (fs.Stat(*path) != HostFs::Kind::File) return "the record file is not there";
-    return "the write to drive " + DriveText(name) + " failed";
+    return "the write to drive " + DriveText(p, name) + " failed";
   }
   // A diskette holds the file in clusters of its own: the whole file is written anew.
   std::optional<Bytes> file = drives.ReadFile(name);
@@ -92,7 +89,7 @@ std::string WriteRecordInPlace(Context& p, int n, const std::string& bytes) {
   if (file->size() < offset + data.size()) file->resize(static_cast<std::size_t>(offset + data.size()));
   std::copy(data.begin(), data.end(), file->begin() + static_cast<std::ptrdiff_t>(offset));
   WriteResult r = drives.WriteFile(name, *file);
-  return Written(r) ? "" : Reason(r, name);
+  return Written(r) ? "" : Reason(p, r, name);
 }
 
 }  // namespace qz9
