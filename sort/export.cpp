@@ -2,6 +2,9 @@
 #include "sort/export.h"
 
 
+#include <algorithm>
+
+#include "catalog/record_text.h"
 #include "sort/pc_text.h"
 #include "sort/report.h"
 
@@ -9,13 +12,11 @@ namespace qz9 {
 
 namespace {
 
-const char* const CsvHeader = "name,disk,category,description,date,size,kind\r\n";
+std::string Text(std::string_view stored) { return Cp437ToUtf8(TrimTrailing(stored)); }
 
-std::string Text(std::string_view stored) { return PcToUtf8(TrimTrailing(stored)); }
-
-// JSON string contents; in a script element, < > & are escaped too, so that nothing in the
-// data can end the element or open markup.
-void AppendJsonString(std::string& out, const std::string& text, bool inScript) {
+// A JSON string in a script element: < > & are escaped too, so that nothing in the data can
+// end the element or open markup.
+void AppendScriptString(std::string& out, const std::string& text) {
   static const char Hex[] = "0123456789abcdef";
   out += '"';
   for (char c : text) {
@@ -28,7 +29,7 @@ void AppendJsonString(std::string& out, const std::string& text, bool inScript) 
       case '\t': out += "\\t"; continue;
       default: break;
     }
-    if (b < 0x20 || (inScript && (c == '<' || c == '>' || c == '&'))) {
+    if (b < 0x20 || c == '<' || c == '>' || c == '&') {
       out += "\\u00";
       out += Hex[b >> 4];
       out += Hex[b & 15];
@@ -182,87 +183,29 @@ const char* const PageScript = R"((function () {
 
 ExportFields FieldsOf(const CatalogRecord& r) {
   ExportFields f;
-  std::string_view fileName = r.fileName();
-  if (r.bytes[8] == '.') {
-    f.name = Text(fileName.substr(0, 8));
-    std::string_view extension = TrimTrailing(fileName.substr(9, 3));
-    if (!extension.empty()) f.name += "." + PcToUtf8(extension);
-  } else {
-    f.name = Text(fileName);
-  }
+  f.name = Cp437ToUtf8(DosFileName(r));
   f.disk = Text(r.diskName());
   f.category = Text(r.category());
   f.description = Text(r.description());
-  f.date = IsoDate(r.date());
-  SizeValue size = ReadSize(r.size());
-  f.sizeForm = size.form;
-  switch (size.form) {
-    case SizeValue::Form::Digits: f.size = std::to_string(size.bytes); break;
-    case SizeValue::Form::Blank: break;
-    default: f.size = PcToUtf8(size.text); break;
-  }
+  if (std::optional<CalendarDate> date = RecordDate(r)) f.date = IsoDate(*date);
+  std::string_view size = TrimTrailing(r.size());
+  size.remove_prefix(std::min(size.size(), size.find_first_not_of(' ')));
+  f.size = Cp437ToUtf8(size);
   f.kind = KindName(KindOf(r));
   return f;
 }
 
-std::string CsvField(const std::string& text) {
-  bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
-               (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out;
-  AppendJsonString(out, text, false);
-  return out;
-}
-
 std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
-  std::string out = CsvHeader;
+  std::string out = CsvHeader();
   out.reserve(out.size() + order.size() * 64);
-  for (int i : order) {
-    ExportFields f = FieldsOf(records[static_cast<std::size_t>(i)]);
-    for (const std::string* field : {&f.name, &f.disk, &f.category, &f.description, &f.date, &f.size}) {
-      out += CsvField(*field);
-      out += ',';
-    }
-    out += f.kind;
-    out += "\r\n";
-  }
+  for (int i : order) out += CsvLine(records[static_cast<std::size_t>(i)]);
   return out;
 }
 
 std::string JsonLinesFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
   std::string out;
   out.reserve(order.size() * 120);
-  for (int i : order) {
-    ExportFields f = FieldsOf(records[static_cast<std::size_t>(i)]);
-    out += "{\"name\":";
-    AppendJsonString(out, f.name, false);
-    out += ",\"disk\":";
-    AppendJsonString(out, f.disk, false);
-    out += ",\"category\":";
-    AppendJsonString(out, f.category, false);
-    out += ",\"description\":";
-    AppendJsonString(out, f.description, false);
-    out += ",\"date\":";
-    if (f.date.empty()) out += "null";
-    else AppendJsonString(out, f.date, false);
-    out += ",\"size\":";
-    if (f.sizeForm == SizeValue::Form::Blank) out += "null";
-    else if (f.sizeForm == SizeValue::Form::Digits) out += f.size;
-    else AppendJsonString(out, f.size, false);
-    out += ",\"kind\":";
-    AppendJsonString(out, f.kind, false);
-    out += "}\n";
-  }
+  for (int i : order) out += JsonLine(records[static_cast<std::size_t>(i)]);
   return out;
 }
 
@@ -323,7 +266,7 @@ std::string HtmlPage(const std::vector<CatalogRecord>& records, const std::vecto
     for (const std::string* field : {&f.name, &f.disk, &f.category, &f.description, &f.date, &f.size, &f.kind}) {
       if (!firstField) out += ',';
       firstField = false;
-      AppendJsonString(out, *field, true);
+      AppendScriptString(out, *field);
     }
     out += ']';
   }

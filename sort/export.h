@@ -12,21 +12,14 @@ namespace qz9 {
 
 // The CSV columns of one record, as UTF-8: name as DOS writes it ("COMMAND.COM"), disk,
 // category and description without trailing blanks, the ISO date ("" when not a real date),
-// the size (digits, the stored text for a size kept in K, "" when blank) and the kind.
+// the size (the stored text without blanks, "" when blank) and the kind.
 struct ExportFields {
   std::string name, disk, category, description, date, size, kind;
-  SizeValue::Form sizeForm = SizeValue::Form::Blank;
 };
 ExportFields FieldsOf(const CatalogRecord& record);
 
-// One CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or ends
-// with a blank; quotes inside doubled.
-std::string CsvField(const std::string& text);
-// A JSON string with its quotes.
-std::string JsonString(const std::string& text);
-
-// UTF-8 without a byte-order mark: the header line and one line per record, every line
-// ended by CR LF.
+// UTF-8 without a byte-order mark: the header line and one line per record (RFC 4180, as
+// every program of the catalogue writes them), every line ended by CR LF.
 std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order);
 // One JSON object a line, LF line ends: date null when not a real date, size a number, the
 // stored text for a size kept in K, or null when blank.

@@ -1,49 +1,16 @@
-// PC bytes to UTF-8 and back.
+// PC lines to UTF-8, and UTF-8 back to PC bytes.
 #include "sort/pc_text.h"
 
+#include "catalog/record_text.h"
 #include "platform/cp437.h"
 
 namespace qz9 {
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
-std::string PcToUtf8(std::string_view pcBytes) {
-  std::string out;
-  out.reserve(pcBytes.size() + pcBytes.size() / 4);
-  for (char c : pcBytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 32 && b < 127) out += c;
-    else AppendUtf8(out, Cp437ToUnicode(b));
-  }
-  return out;
-}
-
 std::string PcLineToUtf8(std::string_view pcBytes) {
-  std::string out;
-  out.reserve(pcBytes.size() + pcBytes.size() / 4);
-  for (char c : pcBytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 32) out += ' ';
-    else if (b < 127) out += c;
-    else AppendUtf8(out, Cp437ToUnicode(b));
-  }
-  return out;
+  std::string text(pcBytes);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return Cp437ToUtf8(text);
 }
 
 std::optional<std::string> Utf8ToPc(std::string_view utf8) {

@@ -1,6 +1,7 @@
 // The report's lines and pages.
 #include "sort/report.h"
 
+#include "catalog/record_text.h"
 #include "catalog/store.h"
 #include "sort/pc_text.h"
 
@@ -51,15 +52,11 @@ std::string SelectionWords(const Selection& selection) {
   return Printable(words);
 }
 
-std::string RecordLine(const CatalogRecord& r, std::size_t descriptionWidth) {
-  std::string line;
-  line.reserve(ReportWidth);
-  line.append(r.fileName()).append(" ");
-  line.append(r.diskName()).append(" ");
-  line.append(r.category()).append(" ");
-  line.append(r.description().substr(0, descriptionWidth)).append(" ");
-  line.append(r.date()).append(" ");
-  line.append(r.size());
+std::string ReportLine(const CatalogRecord& r, std::size_t descriptionWidth) {
+  // The description stands at column 34 of the record line, 36 characters wide.
+  constexpr std::size_t DescriptionAt = 33;
+  std::string line = RecordLine(r);
+  if (descriptionWidth < DescriptionWidth) line.erase(DescriptionAt + descriptionWidth, DescriptionWidth - descriptionWidth);
   return Printable(line);
 }
 
@@ -95,7 +92,7 @@ std::vector<std::string> ReportBody(const std::vector<CatalogRecord>& records, c
     const CatalogRecord& r = records[static_cast<std::size_t>(i)];
     if (perDisk && !diskLines.empty() && records[static_cast<std::size_t>(diskLines.front())].diskName() != r.diskName())
       closeDisk();
-    body.push_back(RecordLine(r, descriptionWidth));
+    body.push_back(ReportLine(r, descriptionWidth));
     if (perDisk) diskLines.push_back(i);
   }
   closeDisk();

@@ -24,7 +24,7 @@ std::string SelectionWords(const Selection& selection);
 
 // A record's fields separated by single blanks: file name 12, disk 8, category 10, description
 // (36, or fewer for the viewer), date 8, size 6. Control codes are written as blanks.
-std::string RecordLine(const CatalogRecord& record, std::size_t descriptionWidth = DescriptionWidth);
+std::string ReportLine(const CatalogRecord& record, std::size_t descriptionWidth = DescriptionWidth);
 // The line of column headings above the record lines.
 std::string ColumnHeadings(std::size_t descriptionWidth = DescriptionWidth);
 // "KORAVEL FILE CATALOG" and the words at the left, the date and "Page n" at the right of a

@@ -125,8 +125,6 @@ void DrawForm(SortProgram& p, int current) {
   if (!p.message.empty()) PrintAt(p, 25, 1, Fit(p.message, MessageWidth));
 }
 
-void Refuse(SortProgram& p) { p.machine.speaker.Tone(880, 2); }
-
 }  // namespace
 
 void SortFormScreen(SortProgram& p) {
@@ -141,7 +139,10 @@ void SortFormScreen(SortProgram& p) {
     c.Screen.MoveCursor(FirstRow + field, FieldColumn);
     c.FieldPreset = ValueText(f, field);
     c.FieldMode = oneCharacter ? -1 : look.width;
+    // The patterns match stored text: every PC character can be typed into them.
+    c.PcTextField = field == DisksField || field == CategoryField;
     EditField(p);
+    c.PcTextField = false;
     // A message stays until the next key.
     p.message.clear();
     const int key = c.LastKey;
@@ -150,7 +151,7 @@ void SortFormScreen(SortProgram& p) {
     bool taken = true;
     if (oneCharacter) {
       taken = TakeLetter(f, field, c.FieldResult);
-      if (!taken) Refuse(p);
+      if (!taken) SoundRefusal(p);
     } else if (field == FileNameField) {
       std::string_view name = TrimTrailing(c.FieldResult);
       name.remove_prefix(std::min(name.size(), name.find_first_not_of(' ')));
@@ -163,11 +164,11 @@ void SortFormScreen(SortProgram& p) {
       if (taken) RunForm(p);
       continue;
     }
-    if (key == KeyCode::Up) {
+    if (key == KeyCode::Up || key == KeyCode::ShiftTab) {
       if (taken && field > SortByField) --field;
       continue;
     }
-    if (key == KeyCode::Down) {
+    if (key == KeyCode::Down || key == KeyCode::Tab) {
       if (taken && field < LastField(f)) ++field;
       continue;
     }

@@ -11,7 +11,6 @@ namespace qz9 {
 
 namespace {
 
-const std::string_view SubdirCategory = "Subdir.   ";
 constexpr std::string_view NoExtension = "   ";
 
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -23,14 +22,6 @@ int Compare(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int TwoDigits(std::string_view text, std::size_t at) {
-  char a = text[at], b = text[at + 1];
-  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-  return (a - '0') * 10 + (b - '0');
-}
-
 // The keys an order looks at, worked out once per record.
 struct OrderKeys {
   int date = INT_MAX;  // no valid date: last
@@ -39,26 +30,6 @@ struct OrderKeys {
 };
 
 }  // namespace
-
-RecordKind KindOf(const CatalogRecord& record) {
-  if (record.bytes[8] == '.') return RecordKind::File;
-  if (record.category() == VolumeNameCategory) return RecordKind::Label;
-  if (record.category() == SubdirCategory) return RecordKind::Dir;
-  return RecordKind::File;
-}
-
-const char* KindName(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Label: return "label";
-    case RecordKind::Dir: return "dir";
-    default: return "file";
-  }
-}
-
-bool IsEntryRecord(const CatalogRecord& record) {
-  std::string_view disk = record.diskName();
-  return disk != DeletedDiskName && disk != OtherDeletedDiskName && !IsMarkerRecord(record);
-}
 
 std::string_view TrimTrailing(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
@@ -90,43 +61,9 @@ bool MatchesPattern(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::optional<int> CalendarDate(std::string_view date8) {
-  if (date8.size() != 8 || date8[2] != '/' || date8[5] != '/') return std::nullopt;
-  int month = TwoDigits(date8, 0), day = TwoDigits(date8, 3), yy = TwoDigits(date8, 6);
-  if (month < 1 || month > 12 || day < 1 || yy < 0) return std::nullopt;
-  int year = yy >= 80 ? 1900 + yy : 2000 + yy;
-  static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int last = Days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-  if (day > last) return std::nullopt;
-  return year * 10000 + month * 100 + day;
-}
-
-std::string IsoDate(std::string_view date8) {
-  std::optional<int> d = CalendarDate(date8);
-  if (!d) return {};
-  std::string digits = std::to_string(*d);
-  return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
-}
-
-SizeValue ReadSize(std::string_view size6) {
-  SizeValue v;
-  std::size_t first = size6.find_first_not_of(' ');
-  if (first == std::string_view::npos) return v;
-  std::string_view text = TrimTrailing(size6.substr(first));
-  v.text = std::string(text);
-  std::string_view digits = text;
-  bool kilobytes = !text.empty() && text.back() == 'K';
-  if (kilobytes) digits.remove_suffix(1);
-  bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!allDigits) {
-    v.form = SizeValue::Form::Other;
-    return v;
-  }
-  std::uint64_t n = 0;
-  for (char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  v.form = kilobytes ? SizeValue::Form::Kilobytes : SizeValue::Form::Digits;
-  v.bytes = kilobytes ? n * 1024 : n;
-  return v;
+std::uint64_t SizeForOrder(const CatalogRecord& record) {
+  std::optional<std::int64_t> bytes = RecordSizeBytes(record);
+  return bytes && *bytes > 0 ? static_cast<std::uint64_t>(*bytes) : 0;
 }
 
 std::string_view ExtensionOf(const CatalogRecord& record) {
@@ -172,8 +109,8 @@ std::vector<int> SelectRecords(const std::vector<CatalogRecord>& records, const 
   for (int i : chosen) {
     const CatalogRecord& r = records[static_cast<std::size_t>(i)];
     OrderKeys& k = keys[static_cast<std::size_t>(i)];
-    if (std::optional<int> d = CalendarDate(r.date())) k.date = *d;
-    k.size = ReadSize(r.size()).bytes;
+    if (std::optional<CalendarDate> d = RecordDate(r)) k.date = d->year * 10000 + d->month * 100 + d->day;
+    k.size = SizeForOrder(r);
     k.label = KindOf(r) == RecordKind::Label;
   }
 
@@ -222,7 +159,7 @@ RecordTotals TotalsOf(const std::vector<CatalogRecord>& records, const std::vect
   for (int i : positions) {
     const CatalogRecord& r = records[static_cast<std::size_t>(i)];
     ++totals.files;
-    totals.bytes += ReadSize(r.size()).bytes;
+    totals.bytes += SizeForOrder(r);
     disks.try_emplace(std::string(r.diskName()), true);
   }
   totals.disks = static_cast<long>(disks.size());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/record_text.h"
 
 namespace qz9 {
 
@@ -23,16 +24,6 @@ struct Selection {
   bool duplicates = false;  // only files on more than one disk
 };
 
-enum class RecordKind { File, Label, Dir };
-
-// "file" when byte 8 of the file name is the dot; otherwise "label" for the category
-// "Vol. Name ", "dir" for "Subdir.   ", else "file".
-RecordKind KindOf(const CatalogRecord& record);
-const char* KindName(RecordKind kind);
-
-// An entry record: not deleted (disk name "////////" or "zzzzzzzz"), not a marker, not blank.
-bool IsEntryRecord(const CatalogRecord& record);
-
 // The text without its trailing blanks (code 32).
 std::string_view TrimTrailing(std::string_view text);
 
@@ -41,20 +32,9 @@ std::string_view TrimTrailing(std::string_view text);
 // pattern matches everything.
 bool MatchesPattern(std::string_view pattern, std::string_view text);
 
-// The stored date "mm/dd/yy" as yyyymmdd (years 80 to 99 are 1980 to 1999, 00 to 79 are 2000
-// to 2079); nothing when it is not a real calendar date.
-std::optional<int> CalendarDate(std::string_view date8);
-// "yyyy-mm-dd" for a real date, else "".
-std::string IsoDate(std::string_view date8);
-
-// The size field: digits (with leading blanks), a size kept in K ("1424K"), blank, or
-// something else a damaged record holds.
-struct SizeValue {
-  enum class Form { Digits, Kilobytes, Blank, Other } form = Form::Blank;
-  std::uint64_t bytes = 0;  // what it counts for: K times 1024, blank and other 0
-  std::string text;         // the stored text without its blanks
-};
-SizeValue ReadSize(std::string_view size6);
+// What a record's size counts for: its bytes, a size kept in K times 1024, 0 when blank or
+// unreadable.
+std::uint64_t SizeForOrder(const CatalogRecord& record);
 
 // The three characters after the dot of a file; three blanks for labels, subdirectories and
 // files without extension.

@@ -178,32 +178,13 @@ TEST(SortReport, HeadingWordsAndTheirCut) {
 
 TEST(SortReport, ControlCodesInRecordsBecomeBlanks) {
   CatalogRecord r = Rec("A\x0c" "B     .COM", "D\r\nX", "\x1b" "E", "line\x1a" "end", "01/01/87", "1");
-  const std::string line = RecordLine(r);
+  const std::string line = ReportLine(r);
   EXPECT_EQ(line.substr(0, 12), "A B     .COM");
   EXPECT_EQ(line.substr(13, 8), "D  X    ");
   for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 32);
   EXPECT_EQ(line.size(), 85u);
   // The viewer's line keeps 31 characters of the description.
-  EXPECT_EQ(RecordLine(r, ViewerDescriptionWidth).size(), 80u);
-}
-
-TEST(CsvField, QuotedOnlyWhenItMustBe) {
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"", ""},
-      {"plain", "plain"},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"\"", "\"\"\"\""},
-      {" lead", "\" lead\""},
-      {"trail ", "\"trail \""},
-      {"in side", "in side"},
-      {"cr\rlf\n", "\"cr\rlf\n\""},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+  EXPECT_EQ(ReportLine(r, ViewerDescriptionWidth).size(), 80u);
 }
 
 TEST(FieldsOf, NamesDatesSizesAndPcCharacters) {

@@ -1,5 +1,5 @@
-// Which records the Sort and Print program takes and in which order: patterns, kinds, dates,
-// sizes, the six orders with their ties, the selections and the files on several disks.
+// Which records the Sort and Print program takes and in which order: patterns, the six
+// orders with their ties, the selections and the files on several disks.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,111 +58,11 @@ TEST(MatchesPattern, StarsQuestionMarksCaseAndTrailingBlanks) {
   }
 }
 
-TEST(KindOf, DotFirstThenCategory) {
-  struct Case {
-    std::string name, category;
-    RecordKind kind;
-  };
-  const std::vector<Case> cases = {
-      {"COMMAND .COM", "", RecordKind::File},
-      {"COMMAND .COM", "Vol. Name ", RecordKind::File},  // the dot decides first
-      {"UTILS", "Vol. Name ", RecordKind::Label},
-      {"DATA", "Subdir.", RecordKind::Dir},
-      {"ODD", "", RecordKind::File},
-      {"ODD", "vol. name", RecordKind::File},  // the category's bytes exactly
-      {"ODD", "Subdir.  x", RecordKind::File},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + " / " + c.category);
-    EXPECT_EQ(KindOf(Rec(c.name, "DISK", c.category)), c.kind);
-  }
-  EXPECT_STREQ(KindName(RecordKind::File), "file");
-  EXPECT_STREQ(KindName(RecordKind::Label), "label");
-  EXPECT_STREQ(KindName(RecordKind::Dir), "dir");
-}
-
-TEST(CalendarDate, RealDatesOnly) {
-  struct Case {
-    std::string date;
-    std::optional<int> value;
-    std::string iso;
-  };
-  const std::vector<Case> cases = {
-      {"03/14/87", 19870314, "1987-03-14"},
-      {"12/31/99", 19991231, "1999-12-31"},
-      {"01/01/80", 19800101, "1980-01-01"},
-      {"01/01/00", 20000101, "2000-01-01"},
-      {"12/31/79", 20791231, "2079-12-31"},
-      {"02/29/88", 19880229, "1988-02-29"},
-      {"02/29/00", 20000229, "2000-02-29"},  // 2000 is a leap year
-      {"02/29/87", std::nullopt, ""},
-      {"02/31/87", std::nullopt, ""},
-      {"04/31/87", std::nullopt, ""},
-      {"13/01/90", std::nullopt, ""},
-      {"00/10/90", std::nullopt, ""},
-      {"12/00/90", std::nullopt, ""},
-      {"        ", std::nullopt, ""},
-      {"3/14/87 ", std::nullopt, ""},
-      {"03-14-87", std::nullopt, ""},
-      {"0a/14/87", std::nullopt, ""},
-      {"\xff\xff/14/87", std::nullopt, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.date);
-    EXPECT_EQ(CalendarDate(c.date), c.value);
-    EXPECT_EQ(IsoDate(c.date), c.iso);
-  }
-}
-
-TEST(ReadSize, DigitsKilobytesBlankAndDamage) {
-  using Form = SizeValue::Form;
-  struct Case {
-    std::string size;
-    Form form;
-    std::uint64_t bytes;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {" 25307", Form::Digits, 25307, "25307"},
-      {"999999", Form::Digits, 999999, "999999"},
-      {"     0", Form::Digits, 0, "0"},
-      {" 1424K", Form::Kilobytes, 1424 * 1024, "1424K"},
-      {"99999K", Form::Kilobytes, 99999ull * 1024, "99999K"},
-      {"      ", Form::Blank, 0, ""},
-      {"12a456", Form::Other, 0, "12a456"},
-      {"     K", Form::Other, 0, "K"},
-      {" -1234", Form::Other, 0, "-1234"},
-      {std::string(6, '\0'), Form::Other, 0, std::string(6, '\0')},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("[" + c.size + "]");
-    SizeValue v = ReadSize(c.size);
-    EXPECT_EQ(v.form, c.form);
-    EXPECT_EQ(v.bytes, c.bytes);
-    EXPECT_EQ(v.text, c.text);
-  }
-}
-
 TEST(ExtensionOf, ThreeCharactersAfterTheDot) {
   EXPECT_EQ(ExtensionOf(Rec("COMMAND .COM", "D")), "COM");
   EXPECT_EQ(ExtensionOf(Rec("README  .   ", "D")), "   ");
   EXPECT_EQ(ExtensionOf(Rec("DATA", "D", "Subdir.")), "   ");
   EXPECT_EQ(ExtensionOf(Rec("UTILS", "D", "Vol. Name ")), "   ");
-}
-
-TEST(IsEntryRecord, DeletedMarkersAndBlanksAreNot) {
-  CatalogRecord deleted, endMarker, purgeEnd, blank;
-  deleted.SetWholeRecord(DeletedPattern);
-  endMarker.SetWholeRecord(EndMarkerText);
-  purgeEnd.SetWholeRecord(EndOfTextText);
-  EXPECT_TRUE(IsEntryRecord(Rec("A       .COM", "DISK")));
-  EXPECT_TRUE(IsEntryRecord(Rec("A       .COM", "")));  // a blank disk name is still a record
-  EXPECT_FALSE(IsEntryRecord(Rec("A       .COM", "zzzzzzzz")));
-  EXPECT_TRUE(IsEntryRecord(Rec("A       .COM", "ZZZZZZZZ")));
-  EXPECT_FALSE(IsEntryRecord(deleted));
-  EXPECT_FALSE(IsEntryRecord(endMarker));
-  EXPECT_FALSE(IsEntryRecord(purgeEnd));
-  EXPECT_FALSE(IsEntryRecord(blank));
 }
 
 // Ten records that every order puts differently, with ties on every key, and records no

@@ -164,7 +164,7 @@ TEST_F(SortScreen, RefusedAnswersAndTheEndsOfTheForm) {
   EXPECT_EQ(seen[12].row, 8);
   EXPECT_EQ(Row(seen[12], 8).substr(39, 1), "S");
   int refusals = 0;
-  for (const auto& [hz, ticks] : m->mm.speaker.tones) refusals += hz == 880;
+  for (const auto& [hz, ticks] : m->mm.speaker.tones) refusals += hz == 440;
   EXPECT_EQ(refusals, 2);
 }
 
