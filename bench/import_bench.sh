@@ -62,7 +62,8 @@ for f in "$work/full"/*.img; do mdir -i "$f" :: >/dev/null; done
 mdir_time=$(python3 -c "import time; print(time.time() - $start)")
 catalogue "$work/cat-full"
 start=$(seconds)
-(cd "$work/cat-full" && "$import" --no-descriptions ../full >/dev/null)
+# Status 1 when the catalogue's limits refuse some: the time counts all the same.
+(cd "$work/cat-full" && "$import" --no-descriptions ../full > "$work/full.out") || true
 import_time=$(python3 -c "import time; print(time.time() - $start)")
 
 # Small diskettes: 160 KB, a label and two files.
@@ -71,16 +72,17 @@ mcopy -i "$work/small.img" "$work/files/F1.TXT" "$work/files/F2.TXT" ::
 mkdir "$work/small"
 copies "$work/small.img" "$work/small" "$small" S
 catalogue "$work/cat-small"
-(cd "$work/cat-small" && /usr/bin/time -v "$import" ../small > "$work/small.out" 2> "$work/small.time")
+(cd "$work/cat-small" && /usr/bin/time -v "$import" ../small > "$work/small.out" 2> "$work/small.time") || true
 small_time=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/small.time")
 small_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/small.time")
 start=$(seconds)
-(cd "$work/cat-small" && "$import" ../small >/dev/null)
+(cd "$work/cat-small" && "$import" ../small > "$work/again.out") || true
 again_time=$(python3 -c "import time; print(time.time() - $start)")
 
-python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" <<'PY'
+python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" \
+  "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" <<'PY'
 import sys
-full, mdir_t, imp_t, small, small_t, rss, again = sys.argv[1:]
+full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary = sys.argv[1:]
 print("| measure | value | goal |")
 print("|---|---|---|")
 print("| %s full 360K images: mdir loop | %.2f s | |" % (full, float(mdir_t)))
@@ -89,4 +91,7 @@ print("| ratio import / mdir loop | %.2fx | within 2x |" % (float(imp_t) / float
 print("| %s small images: qz9-import, first run | %s | |" % (small, small_t))
 print("| %s small images: qz9-import, second run (all unchanged) | %.2f s | |" % (small, float(again)))
 print("| %s small images: peak memory | %.1f MiB | under 64 MiB |" % (small, int(rss) / 1024))
+print()
+print("full:  " + full_summary)
+print("small: " + small_summary)
 PY
