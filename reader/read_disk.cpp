@@ -101,6 +101,7 @@ namespace {
 bool ReadOneSector(Program& p, unsigned sector) {
   std::uint8_t status = p.machine.drives.SectorReader(p.reader.driveIndex, sector, p.reader.SectorBuffer.data());
   if (status > 1) {
+    p.reader.failedSectors.push_back({sector, status});
     ReportReadError(p, status);
     return false;
   }
@@ -173,6 +174,7 @@ void ReadChosenDrive(Program& p) {
   r.spaceUsedSum = 0;
   r.entriesLeftOut = 0;
   r.kindCapacity = 0;
+  r.failedSectors.clear();
 
   if (!ReadOneSector(p, 1)) {
     r.DiskType = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz9 {
@@ -61,6 +62,8 @@ struct Reader {
   // Entries in use that the list had no room for.
   int entriesLeftOut = 0;
   std::string freeSpaceText;
+  // The sectors whose read failed during the last read, with their statuses.
+  std::vector<std::pair<unsigned, std::uint8_t>> failedSectors;
   // The disk being read.
   std::string currentDiskName;  // 8 characters once named
   std::string lastDiskRead;
