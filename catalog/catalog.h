@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +18,12 @@ struct Context;
 struct Program;
 
 constexpr int RecordSize = 82;
-constexpr int MaxDisks = 200;
-constexpr int MaxRecords = 9999;
-// A range bound meaning "no record yet" while ranges are recomputed.
-constexpr int NoRecord = 9999;
+constexpr int MaxDisks = 9999;
+constexpr int MaxRecords = 99999;
+// A range bound meaning "no record yet" while ranges are recomputed: past every record number.
+constexpr int NoRecord = MaxRecords + 1;
+// The stored range of a disk left without records: "9999    0".
+constexpr int EmptyRangeFirst = 9999;
 
 // Marks of the record file.
 inline const std::string DeletedPattern(80, '/');
@@ -70,12 +73,40 @@ struct DiskIndexEntry {
   friend bool operator==(const DiskIndexEntry&, const DiskIndexEntry&) = default;
 };
 
+// The entries of the index by number from 1 (slot 0 unused), as many as are used: a slot
+// written to is made; reading one never made gives an empty entry.
+class DiskEntries {
+ public:
+  DiskIndexEntry& operator[](std::size_t i) {
+    if (i >= slots_.size()) slots_.resize(i + 1);
+    return slots_[i];
+  }
+  const DiskIndexEntry& operator[](std::size_t i) const {
+    static const DiskIndexEntry none;
+    return i < slots_.size() ? slots_[i] : none;
+  }
+  // Drops every slot past count.
+  void Keep(int count) {
+    if (count >= 0 && static_cast<std::size_t>(count) + 1 < slots_.size()) slots_.resize(static_cast<std::size_t>(count) + 1);
+  }
+  void Reserve(int count) { slots_.reserve(static_cast<std::size_t>(count) + 1); }
+
+ private:
+  std::vector<DiskIndexEntry> slots_;
+};
+
 struct DiskIndex {
   int diskCount = 0;
   int recordCount = 0;
-  // Entries 1 to diskCount; slot 0 unused.
-  std::array<DiskIndexEntry, MaxDisks + 2> entries{};
-  friend bool operator==(const DiskIndex&, const DiskIndex&) = default;
+  // Entries 1 to diskCount.
+  DiskEntries entries;
+  // The counts and entries 1 to diskCount; slots past them do not count.
+  friend bool operator==(const DiskIndex& a, const DiskIndex& b) {
+    if (a.diskCount != b.diskCount || a.recordCount != b.recordCount) return false;
+    for (int i = 1; i <= a.diskCount; ++i)
+      if (!(a.entries[static_cast<std::size_t>(i)] == b.entries[static_cast<std::size_t>(i)])) return false;
+    return true;
+  }
 };
 
 // The record file of one operation, held whole in memory: reads and writes are

@@ -109,7 +109,9 @@ Bytes FormatIndexFile(const DiskIndex& index) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     // Every line keeps its 48 characters, so that it reloads with its range.
-    out += "\"" + Fit(e.text, 38) + RangeText(e.firstRecord) + RangeText(e.lastRecord) + "\"\r\n";
+    // A bound past every record number is no record: the stored empty range.
+    const int first = e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord;
+    out += "\"" + Fit(e.text, 38) + RangeText(first) + RangeText(e.lastRecord) + "\"\r\n";
   }
   out += static_cast<char>(EndOfText);
   return Bytes(out.begin(), out.end());
@@ -136,6 +138,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
     return damaged("record count " + std::to_string(*records) + " is outside 0 to " + std::to_string(MaxRecords));
   r.index.diskCount = static_cast<int>(*disks);
   r.index.recordCount = static_cast<int>(*records);
+  r.index.entries.Reserve(r.index.diskCount);
   for (int i = 1; i <= r.index.diskCount; ++i) {
     std::optional<std::string> item = in.Item();
     if (!item)
@@ -280,8 +283,8 @@ void RemoveDiskEntry(Context& p, int i) {
   if (i < 1 || i > x.diskCount) return;
   for (int j = i; j < x.diskCount; ++j)
     x.entries[static_cast<std::size_t>(j)] = x.entries[static_cast<std::size_t>(j + 1)];
-  x.entries[static_cast<std::size_t>(x.diskCount)] = DiskIndexEntry{};
   --x.diskCount;
+  x.entries.Keep(x.diskCount);
 }
 
 }  // namespace qz9
