@@ -8,6 +8,10 @@ namespace qz9 {
 void PurgeCatalog(Context& p) {
   OpenCatalog(p);
   if (p.console.LastKey == KeyCode::Esc) return;
+  if (!BeginChange(p)) {
+    AbandonOperation(p);
+    return;
+  }
   Catalog& c = p.catalog;
   DiskIndex& x = c.DiskIndex;
   const ParameterTable& t = p.ParameterTable;

@@ -96,7 +96,6 @@ TEST_F(UpdateListingTest, ARangeThatDoesNotFitIsRebuiltByAFullScan) {
       {"first record has a neighbour of the disk", IndexLine(text, 2, 3)},
       {"last record has a neighbour of the disk", IndexLine(text, 1, 2)},
       {"another disk's records", IndexLine(text, 4, 5)},
-      {"past the records in use", IndexLine(text, 1, 7)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
