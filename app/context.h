@@ -25,6 +25,10 @@ struct Context {
   operator qz9::Console&() { return console; }
 };
 
+// The parameter file of the context's program drive (its drive prompt when it is not found).
+inline void LoadParameterFile(Context& p) { LoadParameterFile(p.console, p.ParameterTable); }
+inline void SaveParameterFile(Context& p) { SaveParameterFile(p.console, p.ParameterTable); }
+
 // Restores the terminal, prints one line naming the fault and ends the program.
 [[noreturn]] void Fatal(Context& p, const std::string& text);
 

@@ -24,11 +24,12 @@ bool TryStart(Context& p, const std::string& programDrive, const std::string& na
     p.machine.printer.Close();
     return launcher.StartProgram(hostPath);
   };
-  if (auto hostPath = FindProgramFile(p.machine.drives, programDrive + name))
-    if (start(*hostPath)) return true;
+  // Every name that may hold the program, in turn: one that cannot be started hides no other.
+  for (const std::string& hostPath : FindProgramFiles(p.machine.drives, programDrive + name))
+    if (start(hostPath)) return true;
   if (auto folder = launcher.ProgramFolder())
-    if (auto hostPath = FindProgramFileIn(p.machine.drives, *folder, name))
-      if (start(*hostPath)) return true;
+    for (const std::string& hostPath : FindProgramFilesIn(p.machine.drives, *folder, name))
+      if (start(hostPath)) return true;
   return false;
 }
 

@@ -27,6 +27,7 @@ void MapDrives(Drives& drives, HostFs& fs, const MachineOptions& options) {
   drives.SetCurrent(options.current);
   if (!drives.IsFileDrive(options.current) && !drives.IsDisketteDrive(options.current))
     drives.MapFolder(options.current, std::filesystem::current_path().string());
+  drives.RemoveStrayTemporaries();
 }
 
 int Run(const ProgramInfo& info, const OptionsParse& parse, const ProgramBody& body, bool batch) {

@@ -15,9 +15,8 @@ namespace {
 // The free space in K of the disk just read, by the rule of the operating system in use.
 int FreeKilobytes(const Program& p) {
   if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
-  int row = (p.reader.DiskType - 1) % 4 + 1;
   double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
-  return DiskTypeTable[static_cast<std::size_t>(row)].capacity - static_cast<int>(std::round(used));
+  return DiskKindCapacity(p.reader) - static_cast<int>(std::round(used));
 }
 
 
@@ -57,10 +56,9 @@ void CompleteCurrentText(Program& p) {
   Catalog& c = p.catalog;
   if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
   DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
-  int type = p.reader.DiskType;
-  if (type >= 1 && type <= 8) {
-    int row = (type - 1) % 4 + 1;
-    e.text = Fit(e.text, 8) + DiskTypeTable[static_cast<std::size_t>(row)].name + FreeSpacePart(FreeKilobytes(p));
+  const std::string kind = DiskKindName(p.reader);
+  if (!kind.empty()) {
+    e.text = Fit(e.text, 8) + kind + FreeSpacePart(FreeKilobytes(p));
   } else {
     e.text = Fit(e.text, 38);
   }

@@ -154,22 +154,16 @@ class RecordFile {
 struct Catalog;
 struct EntryList;
 
-// The catalogue's lock as this program holds it (see HoldCatalog): nested holds share one
-// lock, which is let go when the outermost hold ends.
+// One hold of the catalogue's lock (see HoldCatalog); false when the lock was not had.
 class CatalogHold {
  public:
   CatalogHold() = default;
-  explicit CatalogHold(Catalog* c) : catalog_(c) {}
-  CatalogHold(CatalogHold&& other) noexcept : catalog_(other.catalog_) { other.catalog_ = nullptr; }
-  CatalogHold& operator=(CatalogHold&& other) noexcept;
-  CatalogHold(const CatalogHold&) = delete;
-  CatalogHold& operator=(const CatalogHold&) = delete;
-  ~CatalogHold() { Release(); }
-  explicit operator bool() const { return catalog_ != nullptr; }
-  void Release();
+  explicit CatalogHold(std::unique_ptr<FileLock> lock) : lock_(std::move(lock)) {}
+  explicit operator bool() const { return lock_ != nullptr; }
+  void Release() { lock_.reset(); }
 
  private:
-  Catalog* catalog_ = nullptr;
+  std::unique_ptr<FileLock> lock_;
 };
 
 struct Catalog {
@@ -194,10 +188,13 @@ struct Catalog {
   std::optional<Bytes> indexBytes;
   // Batch programs set this: the lock is waited for (up to 30 s) instead of asked about.
   bool batchLocking = false;
-  // The lock held (HoldCatalog) and the running change's own hold (from its start to its save).
+  // The lock this program holds, shared by all its holds (LockCatalog, HoldCatalog): its mode,
+  // the holds, and whether the last hold took it afresh (or traded it for the exclusive one).
   std::unique_ptr<FileLock> lock;
   LockMode lockMode = LockMode::Shared;
   int lockHolds = 0;
+  bool lockTaken = false;
+  // The running change's own hold, from its start to its save.
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.
   bool indexReloaded = false;
@@ -258,10 +255,10 @@ void RecoverCatalog(Context& p);
 // hold of the caller's (which keeps several steps together, e.g. a read and a write back).
 
 // Takes the catalogue's lock in mode, or counts one more hold of the lock this program holds
-// (a shared hold under an exclusive one is had at once; an exclusive one asked for under a
-// shared one trades it). An outermost exclusive hold first finishes or rolls back a commit a
-// killed program left; a shared one asked for while such leftovers lie there is taken
-// exclusive to do so. Screen programs get LockCatalog's question after 5 s (an empty hold and
+// (LockCatalog's holds are the same: a shared hold under an exclusive one is had at once; an
+// exclusive one asked for under a shared one trades it). An exclusive hold that takes the lock
+// first finishes or rolls back a commit a killed program left; a shared one asked for while
+// such leftovers lie there is taken exclusive to do so. Screen programs get LockCatalog's question after 5 s (an empty hold and
 // LastKey 27 when the user cancels); with catalog.batchLocking, a wait of up to 30 s (an
 // empty hold when not had: print CatalogInUseText). A data drive holding nothing to lock
 // (no diskette) gives a hold without a lock: nothing can change there either.

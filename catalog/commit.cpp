@@ -17,6 +17,7 @@
 //
 // Commits of earlier versions wrote whole temporaries (NAME.dt$, NAME.di$) and a marker
 // (NAME.dtc); such leftovers are still finished (marker present) or dropped (no marker).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -299,6 +300,28 @@ bool FinishPendingCommit(Context& p) { return FinishEarlierCommit(p) && FinishJo
 void RecoverCatalog(Context& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (hold && p.catalog.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
+}
+
+std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) {
+  Catalog& c = p.catalog;
+  if (!records) return CommitCatalog(p, static_cast<const RecordFile*>(nullptr), index);
+  if (c.OpenRecords && records == &c.OpenRecords->Contents()) return CommitCatalog(p, c.OpenRecords.get(), index);
+  // Whole new bytes: the records that differ from the file as it is now are the change.
+  const std::string name = RecordFileName(p);
+  RecordFile diff(name, p.machine.drives.ReadFile(name).value_or(Bytes{}));
+  const Bytes& old = diff.Contents();
+  for (std::size_t at = 0; at < records->size(); at += RecordSize) {
+    const std::size_t count = std::min<std::size_t>(RecordSize, records->size() - at);
+    if (at + count <= old.size() && std::equal(records->begin() + static_cast<long>(at),
+                                                records->begin() + static_cast<long>(at + count),
+                                                old.begin() + static_cast<long>(at)))
+      continue;
+    CatalogRecord r;
+    std::copy(records->begin() + static_cast<long>(at), records->begin() + static_cast<long>(at + count), r.bytes.begin());
+    diff.Write(static_cast<int>(at / RecordSize) + 1, r);
+  }
+  return CommitCatalog(p, &diff, index);
 }
 
 std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index) {

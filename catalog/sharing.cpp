@@ -6,71 +6,18 @@
 
 namespace qz9 {
 
-namespace {
-
-// Whether the data drive holds anything to lock: a folder, or a diskette in its drive.
-bool DataDriveHoldsFiles(Context& p) {
-  Drives& d = p.machine.drives;
-  const DosName n = SplitDosName(LockFileName(p.ParameterTable));
-  // A name no drive can hold (a data drive typed as ":") names no files either.
-  if (!IsPlainFileName(n.name) || n.drive == '?') return false;
-  const char letter = n.drive ? n.drive : d.Current();
-  if (d.IsFileDrive(letter)) return true;
-  if (!d.IsDisketteDrive(letter)) return false;
-  return d.FreeSpaceQuery(letter - 'A' + 1).totalClusters > 0;
-}
-
-std::unique_ptr<FileLock> TakeLock(Context& p, LockMode mode) {
-  if (!DataDriveHoldsFiles(p)) return std::make_unique<FileLock>();
-  return p.catalog.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
-}
-
-}  // namespace
-
-CatalogHold& CatalogHold::operator=(CatalogHold&& other) noexcept {
-  if (this != &other) {
-    Release();
-    catalog_ = other.catalog_;
-    other.catalog_ = nullptr;
-  }
-  return *this;
-}
-
-void CatalogHold::Release() {
-  if (!catalog_) return;
-  if (--catalog_->lockHolds <= 0) {
-    catalog_->lockHolds = 0;
-    catalog_->lock.reset();
-  }
-  catalog_ = nullptr;
-}
-
 CatalogHold HoldCatalog(Context& p, LockMode mode) {
   Catalog& c = p.catalog;
-  if (c.lockHolds > 0) {
-    if (mode == LockMode::Exclusive && c.lockMode == LockMode::Shared) {
-      // No flock trades in place without letting go: the shared lock goes, the exclusive
-      // one is taken, and when that fails the shared one is taken back.
-      c.lock.reset();
-      c.lock = TakeLock(p, LockMode::Exclusive);
-      if (!c.lock) {
-        c.lock = LockCatalogWaiting(p, LockMode::Shared);
-        return CatalogHold();
-      }
-      c.lockMode = LockMode::Exclusive;
-      FinishPendingCommit(p);
-    }
-    ++c.lockHolds;
-    return CatalogHold(&c);
-  }
   // Leftovers of a killed commit are dealt with before anyone reads.
-  if (mode == LockMode::Shared && PendingCommitPresent(p)) mode = LockMode::Exclusive;
-  c.lock = TakeLock(p, mode);
-  if (!c.lock) return CatalogHold();
-  c.lockMode = mode;
-  c.lockHolds = 1;
-  if (mode == LockMode::Exclusive) FinishPendingCommit(p);
-  return CatalogHold(&c);
+  if (mode == LockMode::Shared && c.lockHolds == 0 && PendingCommitPresent(p)) mode = LockMode::Exclusive;
+  c.lockTaken = false;
+  std::unique_ptr<FileLock> lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
+  if (!lock) return CatalogHold();
+  // Only under an exclusive lock taken just now: no live program is inside a commit, and
+  // neither is this one.
+  if (c.lockTaken && c.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
+  c.lockTaken = false;
+  return CatalogHold(std::move(lock));
 }
 
 IndexChange ReloadIndexIfChanged(Context& p) {

@@ -34,6 +34,9 @@ std::uint64_t Fingerprint(const Bytes& bytes);
 // Writes the operation's changed records (when given) and the index so that both change
 // together or neither does. Empty on success, else what failed.
 std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index);
+// The same for the record file's whole new bytes: the records that differ from the file as it
+// is now are written (the open record file's own bytes are taken as it).
+std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index);
 // Finishes or undoes a half-done commit (call under the exclusive lock). False when one is
 // left that could not be finished.
 bool FinishPendingCommit(Context& p);

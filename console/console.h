@@ -14,6 +14,7 @@ struct Machine;
 // Key codes: characters are their codes; extended keys their second byte.
 namespace KeyCode {
 constexpr int Backspace = 8;
+constexpr int Tab = 9;
 constexpr int Enter = 13;
 constexpr int Esc = 27;
 constexpr int AltE = 18;
@@ -35,6 +36,14 @@ constexpr int Del = 83;
 constexpr int CtrlLeft = 115;
 constexpr int CtrlRight = 116;
 constexpr int CtrlEnd = 117;
+constexpr int ShiftTab = 15;
+constexpr int F2 = 60;
+constexpr int F3 = 61;
+constexpr int F6 = 64;
+constexpr int CtrlPgDn = 118;
+constexpr int CtrlPgUp = 132;
+// A typed character that the PC's character set lacks (a character key, never a byte).
+constexpr int NotPcCharacter = 256;
 }  // namespace KeyCode
 
 // Blank, left triangle, two lines, lower-right corner, blank: the Enter key.
@@ -58,10 +67,17 @@ struct Console {
   int FieldMode = 0;
   std::string FieldPreset;
   bool ScrollKeysEnabled = false;
+  // The companions' text fields (set before the call, cleared after): a positive field also
+  // takes codes 128 to 254, any other character is refused with a tone, and Tab leaves it.
+  bool PcTextField = false;
+  // The cell (from 1) the cursor starts on in the next call, 0 for the first; used once.
+  int FieldStartIndex = 0;
   // Field editor outputs.
   std::string FieldResult;
   int LastKey = 0;
   bool EndedByKey = false;
+  // The cell the cursor stood on when the input ended.
+  int FieldEndIndex = 1;
   // Kept between inputs.
   bool InsertMode = false;
   int LockIndicatorShown = 0;
@@ -75,6 +91,9 @@ void HighlightText(Console& p, std::string_view text);
 void PrintCentred(Console& p, int row, std::string_view text);
 // Cursor to (row, column), then Print.
 void PrintAt(Console& p, int row, int column, std::string_view text);
+
+// The tone of a refused key or answer.
+void SoundRefusal(Console& p);
 
 // The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
 void EditField(Console& p);

@@ -1,5 +1,6 @@
 // The field editor: the one input routine of the system. The caller prints its prompt,
 // sets FieldMode (width and character class), FieldPreset and ScrollKeysEnabled, and calls.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -24,12 +25,12 @@ std::string LockIndicatorText(int state) {
   }
 }
 
-bool Accepts(int fieldMode, int& ch) {
+bool Accepts(int fieldMode, bool pcText, int& ch) {
   if (fieldMode < 0) {
     if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
     return ch >= 32 && ch <= 96;
   }
-  return ch >= 32 && ch <= 126;
+  return (ch >= 32 && ch <= 126) || (pcText && ch >= 128 && ch <= 254);
 }
 
 // Working state of one input.
@@ -60,6 +61,7 @@ void EndInput(Console& p, const Field& f, int lastKey, bool endedByKey) {
   c.Screen.SetCursorShape(7);
   c.Screen.Print(f.buffer);
   c.FieldResult = f.buffer.substr(0, static_cast<std::size_t>(f.textLength));
+  c.FieldEndIndex = f.cursorIndex;
   c.InsertMode = false;
   c.LastKey = lastKey;
   c.EndedByKey = endedByKey;
@@ -150,8 +152,12 @@ bool HandleCharacter(Console& p, Field& f, int k) {
     c.EndedByKey = false;
     return true;
   }
+  if (c.PcTextField && k == KeyCode::Tab) {
+    EndInput(p, f, KeyCode::Tab, true);
+    return true;
+  }
   int ch = k;
-  if (f.cursorIndex <= f.width && Accepts(c.FieldMode, ch)) {
+  if (f.cursorIndex <= f.width && Accepts(c.FieldMode, c.PcTextField, ch)) {
     auto at = static_cast<std::size_t>(f.cursorIndex - 1);
     if (!c.InsertMode) {
       if (f.cursorIndex == 1) {
@@ -173,6 +179,10 @@ bool HandleCharacter(Console& p, Field& f, int k) {
       ++f.cursorIndex;
       Redraw(p, f);
     }
+    return false;
+  }
+  if (c.PcTextField && k != KeyCode::Enter && k != KeyCode::Backspace && !(k >= 32 && k <= 254 && k != 127)) {
+    SoundRefusal(p);
     return false;
   }
   if (k == KeyCode::Enter) {
@@ -211,6 +221,8 @@ void EditField(Console& p) {
     f.textLength = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
     c.FieldPreset.clear();
   }
+  if (c.FieldStartIndex > 0) f.cursorIndex = std::min(c.FieldStartIndex, f.textLength + 1);
+  c.FieldStartIndex = 0;
   SetReverse(p);
   c.Screen.SetCursor(true);
   Redraw(p, f);
@@ -230,6 +242,8 @@ void EditField(Console& p) {
     if (ended) return;
   }
 }
+
+void SoundRefusal(Console& p) { p.machine.speaker.Tone(440, 3); }
 
 std::string AskKey(Console& p, int fieldMode) {
   p.FieldMode = fieldMode;

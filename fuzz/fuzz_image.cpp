@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 #include "testing/memory_machine.h"
 #include "shell/program.h"
 

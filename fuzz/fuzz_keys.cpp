@@ -1,7 +1,7 @@
 // Arbitrary terminal bytes and pauses through the key decoder, over the standard key table
 // or one overlaid with made-up terminal descriptions. Every key it yields is a character
-// 0-255 or an extended code the PC keyboard has; after a pause it is at rest, and a key of
-// its table then decodes to exactly that key.
+// 0-255 (or 256, a character the PC lacks) or an extended code the PC keyboard has; after a
+// pause it is at rest, and a key of its table then decodes to exactly that key.
 //
 // Input: byte 0, low 3 bits: how many capabilities the terminal description names, each as
 // a byte choosing the capability, a length byte (low 4 bits) and that many bytes. Then the
@@ -38,7 +38,7 @@ void CheckKeys(const std::vector<DecodedKey>& keys) {
     if (k.key.extended)
       FUZZ_CHECK(IsPcExtendedCode(k.key.code));
     else
-      FUZZ_CHECK(k.key.code >= 0 && k.key.code <= 255);
+      FUZZ_CHECK((k.key.code >= 0 && k.key.code <= 255) || k.key.code == 256);  // 256: not a PC character
   }
 }
 

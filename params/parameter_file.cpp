@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "params/params.h"
-#include "app/context.h"
+#include "platform/machine_set.h"
 
 namespace qz9 {
 
@@ -37,15 +37,15 @@ std::vector<std::string> SplitLines(const Bytes& bytes) {
   return lines;
 }
 
-std::string FileName(const Context& p, const char* spelling) { return p.ParameterTable.entry[Entry::ProgramDrive] + spelling; }
+std::string FileName(const ParameterTable& t, const char* spelling) { return t.entry[Entry::ProgramDrive] + spelling; }
 
 // "Enter drive containing QZ9-PGM.DTA: ": a letter sets the program drive, nothing keeps it.
-void AskParameterDrive(Context& p) {
-  p.console.Screen.Clear();
-  PrintAt(p, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
-  p.console.FieldMode = -1;
-  EditField(p);
-  if (!p.console.FieldResult.empty()) p.ParameterTable.entry[Entry::ProgramDrive] = p.console.FieldResult + ":";
+void AskParameterDrive(Console& c, ParameterTable& t) {
+  c.Screen.Clear();
+  PrintAt(c, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
+  c.FieldMode = -1;
+  EditField(c);
+  if (!c.FieldResult.empty()) t.entry[Entry::ProgramDrive] = c.FieldResult + ":";
 }
 
 }  // namespace
@@ -112,28 +112,28 @@ int ColourNumber(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-void LoadParameterFile(Context& p) {
+void LoadParameterFile(Console& c, ParameterTable& t) {
   std::optional<Bytes> bytes;
-  while (!(bytes = p.machine.drives.ReadFile(FileName(p, "qz9-pgm.dta")))) AskParameterDrive(p);
+  while (!(bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta")))) AskParameterDrive(c, t);
   ParameterParse parse = ParseParameterFile(*bytes);
-  if (!parse.table) Fatal(p, FileName(p, "QZ9-PGM.DTA") + " is damaged: " + parse.error);
-  p.ParameterTable.entry = parse.table->entry;
-  p.ParameterTable.extra = parse.table->extra;
+  if (!parse.table) c.machine.launcher.Fatal(FileName(t, "QZ9-PGM.DTA") + " is damaged: " + parse.error);
+  t.entry = parse.table->entry;
+  t.extra = parse.table->extra;
 }
 
-void SaveParameterFile(Context& p) {
+void SaveParameterFile(Console& c, ParameterTable& t) {
   // Only an existing parameter file is ever replaced.
-  while (!p.machine.drives.FileExists(FileName(p, "QZ9-PGM.DTA"))) AskParameterDrive(p);
-  Screen& s = p.console.Screen;
+  while (!c.machine.drives.FileExists(FileName(t, "QZ9-PGM.DTA"))) AskParameterDrive(c, t);
+  Screen& s = c.Screen;
   s.Clear();
-  PrintAt(p, 12, 30, "Saving...");
-  Present(p);
-  std::string name = FileName(p, "QZ9-PGM.DTA");
-  if (Written(p.machine.drives.WriteFile(name, FormatParameterFile(p.ParameterTable)))) return;
+  PrintAt(c, 12, 30, "Saving...");
+  Present(c);
+  std::string name = FileName(t, "QZ9-PGM.DTA");
+  if (Written(c.machine.drives.WriteFile(name, FormatParameterFile(t)))) return;
   s.Clear();
-  PrintAt(p, 12, 20, name + " could not be written.");
-  PrintAt(p, 14, 20, "The old parameter file is unchanged.");
-  PauseAtBottom(p);
+  PrintAt(c, 12, 20, name + " could not be written.");
+  PrintAt(c, 14, 20, "The old parameter file is unchanged.");
+  PauseAtBottom(c);
 }
 
 }  // namespace qz9

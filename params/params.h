@@ -10,7 +10,7 @@
 
 namespace qz9 {
 
-struct Context;
+struct Console;
 
 constexpr int ParameterEntries = 16;
 
@@ -68,13 +68,9 @@ int ColourNumber(std::string_view text);
 
 // Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive.
 // A damaged file is fatal and changes nothing.
-void LoadParameterFile(Context& p);
+void LoadParameterFile(Console& console, ParameterTable& table);
 // Replaces the existing parameter file with the table ("Saving..." meanwhile).
-void SaveParameterFile(Context& p);
+void SaveParameterFile(Console& console, ParameterTable& table);
 
-void DrawParametersScreen(Context& p);
-// Where the parameters screen ends.
-enum class ParametersExit { ShowMenu, Restart };
-ParametersExit EditParameters(Context& p);
 
 }  // namespace qz9

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 
 namespace qz9 {
 
@@ -52,6 +52,12 @@ void Drives::MapFolder(char letter, const std::string& dir) {
   d.folder = dir;
   d.images.clear();
   volumes_.erase(Upper(letter));
+  fs_.Confine(dir);
+}
+
+void Drives::RemoveStrayTemporaries() {
+  for (const auto& [letter, d] : drives_)
+    if (!d.folder.empty()) fs_.RemoveStrayTemporaries(d.folder);
 }
 
 void Drives::AddImage(char letter, const std::string& imagePath) {

@@ -48,8 +48,11 @@ class Drives {
   // The host storage the drives are kept on.
   HostFs& Host() { return fs_; }
 
+  // A file drive: nothing is opened through a symlink that leads out of dir.
   void MapFolder(char letter, const std::string& dir);
   void AddImage(char letter, const std::string& imagePath);
+  // Removes what a killed save left in the file drives' folders (start-up calls it).
+  void RemoveStrayTemporaries();
   // The drive used for names without a drive letter.
   void SetCurrent(char letter);
   char Current() const { return current_; }

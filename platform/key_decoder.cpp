@@ -12,6 +12,8 @@ namespace qz9 {
 namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
+// The character key of a typed character outside code page 437 (console KeyCode::NotPcCharacter).
+constexpr int NotPcCharacter = 256;
 constexpr std::size_t LongestSequence = 32;
 
 // The last byte of a control sequence (rxvt ends its Shift forms with a dollar sign).
@@ -261,7 +263,9 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
       }
       codePoint_ = (codePoint_ << 6) | (b & 0x3F);
       if (--continuations_ == 0) {
-        if (std::optional<std::uint8_t> code = UnicodeToCp437(codePoint_)) out.push_back(Character(*code));
+        // A character the PC lacks still arrives, so that a field can refuse it aloud.
+        std::optional<std::uint8_t> code = UnicodeToCp437(codePoint_);
+        out.push_back(Character(code ? *code : NotPcCharacter));
         Reset();
       }
       return;

@@ -92,7 +92,8 @@ enum class LockMode { Shared, Exclusive };
 class HostFs {
  public:
   virtual ~HostFs() = default;
-  enum class Kind { Missing, Directory, File };
+  // File: a regular file or a block device; Other: anything else that is there (FIFO, socket...).
+  enum class Kind { Missing, Directory, File, Other };
   virtual Kind Stat(const std::string& path) = 0;
   // Names of the entries of a directory (no . or ..).
   virtual std::optional<std::vector<std::string>> List(const std::string& dir) = 0;
@@ -106,6 +107,11 @@ class HostFs {
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
   virtual bool Writable(const std::string& path) = 0;
+  // From now on a file named folder + "/" + name is opened only where it stays inside the
+  // folder: a symlink that leads out of it reads as missing.
+  virtual void Confine(const std::string& /*folder*/) {}
+  // Removes what a killed replace left in the folder: our own temporaries only.
+  virtual void RemoveStrayTemporaries(const std::string& /*folder*/) {}
   // Takes the advisory lock of the file at path (created empty when missing), waiting up to
   // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
   // can be neither opened nor created (a read-only folder, where nothing can change either),

@@ -3,27 +3,44 @@
 
 namespace qz9 {
 
-std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName) {
+std::vector<std::string> FindProgramFiles(Drives& drives, const std::string& dosName) {
   DosName n = SplitDosName(dosName);
-  if (n.drive == '?' || !drives.IsFileDrive(n.drive ? n.drive : drives.Current())) return std::nullopt;
-  if (n.name.find('.') != std::string::npos) return drives.HostPath(dosName);
-  if (auto exe = drives.HostPath(dosName + ".EXE")) return exe;
-  return drives.HostPath(dosName);
+  if (n.drive == '?' || !drives.IsFileDrive(n.drive ? n.drive : drives.Current())) return {};
+  std::vector<std::string> names = {dosName};
+  if (n.name.find('.') == std::string::npos) names = {dosName + ".EXE", dosName};
+  std::vector<std::string> paths;
+  for (const std::string& name : names)
+    if (auto path = drives.HostPath(name)) paths.push_back(*path);
+  return paths;
+}
+
+std::optional<std::string> FindProgramFile(Drives& drives, const std::string& dosName) {
+  std::vector<std::string> paths = FindProgramFiles(drives, dosName);
+  if (paths.empty()) return std::nullopt;
+  return paths.front();
+}
+
+std::vector<std::string> FindProgramFilesIn(Drives& drives, const std::string& folder, const std::string& name) {
+  if (!IsPlainFileName(name)) return {};
+  auto names = drives.Host().List(folder);
+  if (!names) return {};
+  std::vector<std::string> paths;
+  auto find = [&](const std::string& wanted) {
+    for (const std::string& existing : *names)
+      if (SameDosName(existing, wanted) && drives.Host().Stat(folder + "/" + existing) == HostFs::Kind::File) {
+        paths.push_back(folder + "/" + existing);
+        return;
+      }
+  };
+  if (name.find('.') == std::string::npos) find(name + ".EXE");
+  find(name);
+  return paths;
 }
 
 std::optional<std::string> FindProgramFileIn(Drives& drives, const std::string& folder, const std::string& name) {
-  if (!IsPlainFileName(name)) return std::nullopt;
-  auto names = drives.Host().List(folder);
-  if (!names) return std::nullopt;
-  auto find = [&](const std::string& wanted) -> std::optional<std::string> {
-    for (const std::string& existing : *names)
-      if (SameDosName(existing, wanted) && drives.Host().Stat(folder + "/" + existing) == HostFs::Kind::File)
-        return folder + "/" + existing;
-    return std::nullopt;
-  };
-  if (name.find('.') != std::string::npos) return find(name);
-  if (auto exe = find(name + ".EXE")) return exe;
-  return find(name);
+  std::vector<std::string> paths = FindProgramFilesIn(drives, folder, name);
+  if (paths.empty()) return std::nullopt;
+  return paths.front();
 }
 
 }  // namespace qz9

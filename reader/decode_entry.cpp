@@ -1,5 +1,6 @@
 // Directory parsing: one 32-byte entry becomes one row of the entry list and one
 // line on the screen.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -18,6 +19,12 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 std::string SizeText(std::uint32_t size) {
+  if (size >= 1000000) {
+    // Past 99,999K (no diskette holds that much: a damaged entry) the field holds no more.
+    std::uint64_t k = std::min<std::uint64_t>((static_cast<std::uint64_t>(size) + 1023) / 1024, 99999);
+    std::string text = std::to_string(k) + "K";
+    return std::string(6 - text.size(), ' ') + text;
+  }
   std::string text = " " + std::to_string(size);
   return size > 99999 ? text.substr(text.size() - 6) : text;
 }
@@ -51,7 +58,10 @@ void DecodeEntry(Program& p, const std::uint8_t* entry) {
   EntryList& list = r.EntryList;
   // Unused, deleted and long-name fragments are no entries; nor is one the list has no room for.
   if (entry[0] == 0x00 || entry[0] == 0xE5 || entry[11] == 0x0F) return;
-  if (list.nextRow < 1 || list.nextRow > EntryListRows) return;
+  if (list.nextRow < 1 || list.nextRow > EntryListRows) {
+    ++r.entriesLeftOut;
+    return;
+  }
 
   DirectoryEntry& row = list.rows[static_cast<std::size_t>(list.nextRow)];
   const std::string name8(reinterpret_cast<const char*>(entry), 8);

@@ -1,21 +1,51 @@
-// Drive choice and sector reading: the drive prompt, the free space, the disk kind
-// from the media descriptor byte, and that kind's directory sectors one by one.
+// Drive choice and sector reading: the drive prompt, the free space, the disk kind from the
+// media descriptor byte (or, for the later kinds, the parameter block), and that kind's
+// directory sectors one by one.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "platform/disk/disk_format.h"
 #include "shell/program.h"
 
 namespace qz9 {
 
+namespace {
+
+DiskTypeRow RowOf(DiskKind kind) { return {FormatOf(kind).name, FormatOf(kind).capacity}; }
+
+// The disk-type codes of the later kinds, from DiskType720K on.
+constexpr DiskKind LaterKinds[] = {DiskKind::DoubleDensity720, DiskKind::HighDensity1200, DiskKind::HighDensity1440,
+                                   DiskKind::ExtraDensity2880, DiskKind::OtherFat12};
+
+int LaterDiskType(DiskKind kind) {
+  for (int i = 0; i < 5; ++i)
+    if (LaterKinds[i] == kind) return DiskType720K + i;
+  return 0;
+}
+
+}  // namespace
+
 const std::array<DiskTypeRow, 5> DiskTypeTable = {{
     {"", 0},
-    {" Single-Sided 9-sect", 180},
-    {" Double-Sided 9-sect", 360},
-    {" Single-Sided 8-sect", 160},
-    {" Double-Sided 8-sect", 320},
+    RowOf(DiskKind::SingleSided9),
+    RowOf(DiskKind::DoubleSided9),
+    RowOf(DiskKind::SingleSided8),
+    RowOf(DiskKind::DoubleSided8),
 }};
+
+std::string DiskKindName(const Reader& r) {
+  if (r.DiskType >= 1 && r.DiskType <= 8) return DiskTypeTable[static_cast<std::size_t>((r.DiskType - 1) % 4 + 1)].name;
+  if (r.DiskType >= DiskType720K && r.DiskType <= DiskTypeOtherFat12) return FormatOf(LaterKinds[r.DiskType - DiskType720K]).name;
+  return "";
+}
+
+int DiskKindCapacity(const Reader& r) {
+  if (r.DiskType >= 1 && r.DiskType <= 8) return DiskTypeTable[static_cast<std::size_t>((r.DiskType - 1) % 4 + 1)].capacity;
+  if (r.DiskType >= DiskType720K && r.DiskType <= DiskTypeOtherFat12) return r.kindCapacity;
+  return 0;
+}
 
 const std::vector<unsigned>& DirectorySectors(int diskType) {
   static const std::vector<unsigned> lists[9] = {
@@ -59,6 +89,7 @@ namespace {
 bool ReadOneSector(Program& p, unsigned sector) {
   std::uint8_t status = p.machine.drives.SectorReader(p.reader.driveIndex, sector, p.reader.SectorBuffer.data());
   if (status > 1) {
+    p.reader.failedSectors.push_back({sector, status});
     ReportReadError(p, status);
     return false;
   }
@@ -97,9 +128,30 @@ std::string FreeSpaceText(const FreeSpace& f) {
   return " " + std::to_string(static_cast<long long>(std::floor(thousands)));
 }
 
-void ReadDiskDirectory(Program& p) {
+namespace {
+
+void DecodeSector(Program& p) {
+  for (int i = 0; i < 16; ++i) DecodeEntry(p, p.reader.SectorBuffer.data() + 32 * i);
+}
+
+// The later kinds: the boot sector's parameter block tells the kind and where the root
+// directory lies; its sectors are read in order. False for a disk of no kind.
+bool ReadLaterKind(Program& p, const Bytes& fatSector) {
   Reader& r = p.reader;
-  if (!ChooseDrive(p)) return;
+  if (!ReadOneSector(p, 0)) return false;
+  Bytes boot(r.SectorBuffer.begin(), r.SectorBuffer.end());
+  DiskIdentity id = IdentifyDisk(boot, fatSector);
+  r.DiskType = LaterDiskType(id.kind);
+  if (r.DiskType == 0) return false;
+  r.kindCapacity = id.capacity;
+  r.clusterSize = static_cast<int>(id.layout.ClusterBytes());
+  for (unsigned s = 0; s < id.layout.RootSectors(); ++s)
+    if (ReadOneSector(p, id.layout.RootStart() + s)) DecodeSector(p);
+  return true;
+}
+
+void ReadChosenDrive(Program& p) {
+  Reader& r = p.reader;
   if (p.DosMajorVersion == 2) {
     r.freeSpaceText = FreeSpaceText(p.machine.drives.FreeSpaceQuery(r.driveIndex + 1));
     r.lastDiskRead = r.currentDiskName;
@@ -108,6 +160,9 @@ void ReadDiskDirectory(Program& p) {
   r.EntryList.volumeNameRow = 0;
   r.EntryList.nextRow = 1;
   r.spaceUsedSum = 0;
+  r.entriesLeftOut = 0;
+  r.kindCapacity = 0;
+  r.failedSectors.clear();
 
   if (!ReadOneSector(p, 1)) {
     r.DiskType = 0;
@@ -115,25 +170,46 @@ void ReadDiskDirectory(Program& p) {
   }
   std::uint8_t media = r.SectorBuffer[0];
   if (media < 0xFC) {
-    r.DiskType = 0;
-    return;
+    Bytes fatSector(r.SectorBuffer.begin(), r.SectorBuffer.end());
+    if (!ReadLaterKind(p, fatSector)) {
+      r.DiskType = 0;
+      return;
+    }
+  } else {
+    r.DiskType = media - 0xFB + (p.DosMajorVersion == 2 ? 4 : 0);
+    r.clusterSize = r.DiskType % 2 == 0 ? 1024 : 512;
+    for (unsigned sector : DirectorySectors(r.DiskType))
+      if (ReadOneSector(p, sector)) DecodeSector(p);
   }
-  r.DiskType = media - 0xFB + (p.DosMajorVersion == 2 ? 4 : 0);
-  r.clusterSize = r.DiskType % 2 == 0 ? 1024 : 512;
 
-  for (unsigned sector : DirectorySectors(r.DiskType)) {
-    if (!ReadOneSector(p, sector)) continue;
-    for (int i = 0; i < 16; ++i) DecodeEntry(p, r.SectorBuffer.data() + 32 * i);
+  Screen& s = p.console.Screen;
+  if (r.entriesLeftOut > 0) {
+    s.NewLine();
+    s.PrintLine("Only " + std::to_string(EntryListRows) + " entries fit in the list: " + std::to_string(r.entriesLeftOut) +
+                " more on this disk are left out.");
+    s.MoveToColumn(20);
+    PauseHere(p);
   }
-
   if (r.DiskType == 1 || r.DiskType == 2) {
-    Screen& s = p.console.Screen;
     s.NewLine();
     s.PrintLine("Warning: You are reading a 9-sector disk under DOS 1.");
     s.PrintLine("File directory entries 49-64 cannot be read.  See documentation.");
     s.MoveToColumn(20);
     PauseHere(p);
   }
+}
+
+}  // namespace
+
+void ReadDiskDirectory(Program& p) {
+  if (!ChooseDrive(p)) return;
+  ReadChosenDrive(p);
+}
+
+void ReadDirectory(Program& p, int driveIndex) {
+  p.reader.driveIndex = driveIndex;
+  p.reader.driveLetter = std::string(1, static_cast<char>('A' + driveIndex));
+  ReadChosenDrive(p);
 }
 
 }  // namespace qz9

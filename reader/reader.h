@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz9 {
@@ -12,7 +13,8 @@ namespace qz9 {
 struct Program;
 struct FreeSpace;
 
-constexpr int EntryListRows = 112;
+// The largest root directory of the kinds read: 240 entries on a 2.88M disk.
+constexpr int EntryListRows = 240;
 // The most rows a disk's list holds: a full directory and its made-up volume-name row.
 constexpr int EntryListCapacity = EntryListRows + 1;
 
@@ -25,7 +27,7 @@ struct DirectoryEntry {
 };
 
 struct EntryList {
-  // Row 0 is scratch; rows 1 to 112, and one spare row for a made-up volume-name row.
+  // Row 0 is scratch; rows 1 to EntryListRows, and one spare row for a made-up volume-name row.
   std::array<DirectoryEntry, EntryListRows + 2> rows{};
   int count = 0;
   int volumeNameRow = 0;
@@ -39,6 +41,14 @@ struct DiskTypeRow {
 // Rows 1 to 4: single-sided 9, double-sided 9, single-sided 8, double-sided 8 sectors.
 extern const std::array<DiskTypeRow, 5> DiskTypeTable;
 
+// Disk-type codes past the eight of the four 5.25-inch kinds: kinds read with the parameter
+// block's layout and linear sector numbers under every DOS version.
+constexpr int DiskType720K = 9;
+constexpr int DiskType1200K = 10;
+constexpr int DiskType1440K = 11;
+constexpr int DiskType2880K = 12;
+constexpr int DiskTypeOtherFat12 = 13;
+
 struct Reader {
   qz9::EntryList EntryList;
   int DiskType = 0;
@@ -46,8 +56,14 @@ struct Reader {
   int driveIndex = 0;
   std::string driveLetter;
   int clusterSize = 512;
+  // The capacity in K of a disk of the later kinds, from its parameter block.
+  int kindCapacity = 0;
   float spaceUsedSum = 0;
+  // Entries in use that the list had no room for.
+  int entriesLeftOut = 0;
   std::string freeSpaceText;
+  // The sectors whose read failed during the last read, with their statuses.
+  std::vector<std::pair<unsigned, std::uint8_t>> failedSectors;
   // The disk being read.
   std::string currentDiskName;  // 8 characters once named
   std::string lastDiskRead;
@@ -55,11 +71,17 @@ struct Reader {
   int diskPosition = 0;
 };
 
+// The kind name (20 characters) and capacity in K of the disk just read, by its disk-type
+// code; "" and 0 for a disk of no kind.
+std::string DiskKindName(const Reader& r);
+int DiskKindCapacity(const Reader& r);
+
 // The logical directory sectors read for a disk-type code 1 to 8, in order (none for others).
 const std::vector<unsigned>& DirectorySectors(int diskType);
 // Free space in thousands of bytes, rounded, with one leading blank: " 362".
 std::string FreeSpaceText(const FreeSpace& f);
-// The size column: " 17792", or the last six digits above 99,999.
+// The size column: " 17792"; six digits from 100,000 on; from 1,000,000 on the size in K,
+// rounded up, with a K, right-justified in six characters (" 1424K").
 std::string SizeText(std::uint32_t size);
 // MM/DD/YY from the two bytes of a directory date word.
 std::string DateText(std::uint8_t lo, std::uint8_t hi);
@@ -71,7 +93,15 @@ float ClusterSpace(float size, int clusterSize);
 // "Error reading drive X:  " and a line per status bit from row 12, column 15, then the pause.
 void ReportReadError(Program& p, std::uint8_t status);
 
+// Option 1's read: the drive prompt, then ReadDirectory.
 void ReadDiskDirectory(Program& p);
+// Reads the directory of the diskette in drive driveIndex (0 for A) exactly as option 1 does
+// once its drive prompt is answered: the free space (DOS 2), the kind, every directory entry
+// into the EntryList (listed on the screen as read), the cluster size and the space used.
+// A failed sector read is reported on the screen with a pause. Companion programs that read
+// diskettes without a prompt (qz9-import) map the image to a drive of their Drives (see
+// platform/disk/diskette.h) and call this, then SortEntries.
+void ReadDirectory(Program& p, int driveIndex);
 void DecodeEntry(Program& p, const std::uint8_t* entry);
 void SortEntries(Program& p);
 void SortEntriesByCategory(Program& p);

@@ -6,6 +6,7 @@
 
 namespace qz9 {
 
+struct Context;
 struct Program;
 
 // Where the program goes after a step. The menu's routines never call each other back:
@@ -45,6 +46,11 @@ ShellStep RunOption(Program& p, int option);
 // with the automatic tries on A:, B: and C: first when asked. False when the user gave up
 // with Esc; true when the program was started and this one is over.
 bool StartCompanion(Program& p, int entry, bool automaticTries);
+
+// The parameters screen (menu option 9) and where it ends.
+void DrawParametersScreen(Context& p);
+enum class ParametersExit { ShowMenu, Restart };
+ParametersExit EditParameters(Context& p);
 
 // Closes every open file: the record file (its uncommitted changes are dropped) and the printer.
 void CloseAllFiles(Program& p);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,8 +73,18 @@ bool HostPrinter::Open() {
   status_ = 0;
   ::signal(SIGPIPE, SIG_IGN);
   if (destination_.empty() || destination_[0] != '|') {
-    fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    // Opened without waiting, as a FIFO would wait for a reader: only a file or a device (a
+    // printer's) will do. A device stays non-blocking, so that its writes have a time limit.
+    fd_ = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd_, &st) == 0 && (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode));
+    if (ok && S_ISREG(st.st_mode)) ok = ::fcntl(fd_, F_SETFL, O_APPEND) == 0;
+    if (!ok) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return ok;
   }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -127,9 +138,13 @@ bool HostPrinter::WriteAll(const char* data, std::size_t size) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      // A command that stops reading is waited for, but not for ever.
+      // A command that stops reading is waited for, but not for ever, and Ctrl-C ends the wait.
+      BreakDuringWait breakable;
       pollfd pfd{fd_, POLLOUT, 0};
-      if (::poll(&pfd, 1, limits_.writeMs) <= 0) return false;
+      int ready;
+      while ((ready = ::poll(&pfd, 1, limits_.writeMs)) < 0 && errno == EINTR) {
+      }
+      if (ready <= 0) return false;
       continue;
     }
     return false;
@@ -150,6 +165,7 @@ bool HostPrinter::Finish() {
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (command_ > 0) {
+    BreakDuringWait breakable;
     auto start = std::chrono::steady_clock::now();
     while (!CommandEnded() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limits_.finishMs))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -164,7 +180,9 @@ HostLauncher::HostLauncher(const MachineOptions& options, TerminalDisplay* displ
     : dos_(options.dos), programName_(options.programName), passOn_(options.passOn), display_(display) {}
 
 bool HostLauncher::StartProgram(const std::string& hostPath) {
-  if (::access(hostPath.c_str(), X_OK) != 0) return false;
+  // Refused before the terminal is given up: what is no executable file cannot be started.
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(hostPath.c_str(), X_OK) != 0) return false;
   std::vector<std::string> args = {hostPath};
   args.insert(args.end(), passOn_.begin(), passOn_.end());
   std::vector<char*> argv;

@@ -1,18 +1,22 @@
-// Host storage on a POSIX file system: whole-file replaces go through a flushed
-// temporary file renamed over the old one.
+// Host storage on a POSIX file system: whole-file replaces go through a flushed temporary file
+// renamed over the old one; nothing is opened through a symlink that leads out of a mapped
+// folder, and nothing is waited for at open (a FIFO is refused, not waited on).
 #include "platform/host/posix_fs.h"
-
-#include <ctime>
-
-#include <sys/file.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "platform/host/terminal.h"
 
 namespace qz9 {
 
@@ -22,6 +26,11 @@ std::string Parent(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Base(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -38,20 +47,131 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
 }
 
+std::optional<std::string> RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+  return std::string(resolved);
+}
+
+// The name, in the same folder, of the file that the symlink folder/name finally names;
+// nothing when it names no file of that folder.
+std::optional<std::string> LinkTargetInFolder(const std::string& folder, const std::string& name) {
+  auto target = RealPath(folder + "/" + name);
+  auto real = RealPath(folder);
+  if (!target || !real || Parent(*target) != *real) return std::nullopt;
+  return Base(*target);
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Removes what stands at a temporary's name unless a live program is writing it there: our
+// temporaries are regular files locked by their writer; anything else at the name (a planted
+// symlink or FIFO) is removed without being opened. A folder is left alone.
+bool RemoveStray(const std::string& temp) {
+  struct stat st {};
+  if (::lstat(temp.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  if (!S_ISREG(st.st_mode)) return ::unlink(temp.c_str()) == 0;
+  int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temp) && ::unlink(temp.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+// A new temporary file at temp, locked: created only where nothing is (never through a symlink),
+// after removing a stray of a killed program once.
+int CreateTemporary(const std::string& temp) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt == 0 && RemoveStray(temp)) continue;
+      return -1;
+    }
+    // Locked and still ours: a clean-up elsewhere may have taken it before the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temp)) return fd;
+    ::close(fd);
+    return -1;
+  }
+  return -1;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+void PosixFs::Confine(const std::string& folder) { confined_.insert(folder); }
+
+bool PosixFs::Confined(const std::string& path) const { return confined_.count(Parent(path)) > 0; }
+
+bool PosixFs::LeadsOut(const std::string& path) const {
+  struct stat st {};
+  return Confined(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+         !LinkTargetInFolder(Parent(path), Base(path));
+}
+
+int PosixFs::Open(const std::string& path, int flags, mode_t mode) const {
+  const bool confined = Confined(path);
+  flags |= O_NONBLOCK | O_CLOEXEC;
+  int fd = -1;
+  if (!confined) {
+    fd = ::open(path.c_str(), flags, mode);
+  } else {
+    // The name itself, or the file of the same folder that its symlink names, each opened
+    // without following a symlink: a link swapped in meanwhile is refused, not followed.
+    const std::string folder = Parent(path);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    fd = ::openat(dir, Base(path).c_str(), flags | O_NOFOLLOW, mode);
+    if (fd < 0 && errno == ELOOP) {
+      auto inside = LinkTargetInFolder(folder, Base(path));
+      if (inside) fd = ::openat(dir, inside->c_str(), flags | O_NOFOLLOW, mode);
+      else errno = ENOENT;
+    }
+    int error = errno;
+    ::close(dir);
+    errno = error;
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (!confined && S_ISBLK(st.st_mode)));
+  int status = ok ? ::fcntl(fd, F_GETFL) : -1;
+  ok = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+  if (!ok) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
 
 HostFs::Kind PosixFs::Stat(const std::string& path) {
   struct stat st {};
+  if (Confined(path)) {
+    if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISLNK(st.st_mode)) {
+      auto inside = LinkTargetInFolder(Parent(path), Base(path));
+      if (!inside || ::lstat((Parent(path) + "/" + *inside).c_str(), &st) != 0) return Kind::Missing;
+    }
+    if (S_ISDIR(st.st_mode)) return Kind::Directory;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+  }
   if (::stat(path.c_str(), &st) != 0) return Kind::Missing;
   if (S_ISDIR(st.st_mode)) return Kind::Directory;
-  return Kind::File;
+  return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? Kind::File : Kind::Other;
 }
 
 std::optional<std::vector<std::string>> PosixFs::List(const std::string& dir) {
@@ -67,7 +187,7 @@ std::optional<std::vector<std::string>> PosixFs::List(const std::string& dir) {
 }
 
 std::optional<Bytes> PosixFs::Read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  int fd = Open(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   Bytes bytes;
   std::uint8_t chunk[65536];
@@ -86,7 +206,7 @@ std::optional<Bytes> PosixFs::Read(const std::string& path) {
 }
 
 std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  int fd = Open(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   Bytes bytes(count);
   std::size_t got = 0;
@@ -106,22 +226,21 @@ std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offs
 }
 
 bool PosixFs::ReplaceAtomically(const std::string& path, const Bytes& bytes) {
-  std::string temp = path + ".qz9-new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (LeadsOut(path)) return false;
+  const std::string temp = path + TemporarySuffix;
+  int fd = CreateTemporary(temp);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  // Renamed while still locked, so that no clean-up takes it in between.
+  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  ::close(fd);
+  if (!ok) return false;
   SyncDirectory(Parent(path));
   return true;
 }
 
 bool PosixFs::WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY);
+  int fd = Open(path, O_WRONLY);
   if (fd < 0) return false;
   bool ok = true;
   std::size_t done = 0;
@@ -137,7 +256,8 @@ bool PosixFs::WriteAt(const std::string& path, std::uint64_t offset, const Bytes
 }
 
 bool PosixFs::Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  // A symlink leading out is kept, not replaced: it is someone's, and refused like its target.
+  if (LeadsOut(to) || ::rename(from.c_str(), to.c_str()) != 0) return false;
   SyncDirectory(Parent(to));
   return true;
 }
@@ -149,8 +269,24 @@ bool PosixFs::Remove(const std::string& path) {
 }
 
 bool PosixFs::Writable(const std::string& path) {
-  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0 && ::access(Parent(path).c_str(), W_OK) == 0;
-  return ::access(Parent(path).c_str(), W_OK) == 0;
+  const std::string parent = Parent(path);
+  switch (Stat(path)) {
+    case Kind::Missing:
+      return !LeadsOut(path) && ::access(parent.c_str(), W_OK) == 0;
+    case Kind::File:
+      return ::access(path.c_str(), W_OK) == 0 && ::access(parent.c_str(), W_OK) == 0;
+    case Kind::Directory:
+    case Kind::Other:
+      break;
+  }
+  return false;
+}
+
+void PosixFs::RemoveStrayTemporaries(const std::string& folder) {
+  auto names = List(folder);
+  if (!names) return;
+  for (const std::string& name : *names)
+    if (EndsWith(name, TemporarySuffix)) RemoveStray(folder + "/" + name);
 }
 
 }  // namespace qz9
@@ -173,25 +309,22 @@ class PosixLock : public FileLock {
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs) {
-  // Never through a symbolic link, never blocking on a FIFO, never inherited by exec.
-  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
+  // Opened as every file is (never through a link out of a file drive's folder, never blocking
+  // on a FIFO, only a regular file or an image), and never inherited by exec.
+  int fd = Open(path, O_RDWR | O_CREAT, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = Open(path, O_RDONLY);
   if (fd < 0) {
     // Nowhere to keep a lock file: the folder cannot be changed by anyone either.
     if (errno == EACCES || errno == EROFS || errno == EPERM) return std::make_unique<PosixLock>(-1);
     return nullptr;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-    ::close(fd);
-    return nullptr;
-  }
   const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  std::optional<BreakDuringWait> breakable;  // Ctrl-C ends a wait for another program
   for (int waited = 0;; waited += 20) {
     if (::flock(fd, operation) == 0) return std::make_unique<PosixLock>(fd);
     if (errno != EWOULDBLOCK && errno != EINTR) break;
     if (waited >= waitMs) break;
+    if (!breakable) breakable.emplace();
     struct timespec pause {0, 20 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }

@@ -1,12 +1,20 @@
 // Host storage on a POSIX file system.
 #pragma once
 
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+
 #include "platform/machine.h"
 
 namespace qz9 {
 
 class PosixFs : public HostFs {
  public:
+  // The name a replace writes beside its file before renaming it over the file.
+  static constexpr const char* TemporarySuffix = ".qz9-new";
+
   Kind Stat(const std::string& path) override;
   std::optional<std::vector<std::string>> List(const std::string& dir) override;
   std::optional<Bytes> Read(const std::string& path) override;
@@ -16,8 +24,20 @@ class PosixFs : public HostFs {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Writable(const std::string& path) override;
+  void Confine(const std::string& folder) override;
+  void RemoveStrayTemporaries(const std::string& folder) override;
   // flock(2) on the file, polled every 20 ms while another holder keeps it.
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+
+ private:
+  bool Confined(const std::string& path) const;
+  // True when path is a symlink in its confined folder that leads out of it (or nowhere).
+  bool LeadsOut(const std::string& path) const;
+  // A descriptor for a regular file (or, outside the confined folders, a block device) at
+  // path, opened without waiting: a FIFO or a device that would block is never waited for.
+  int Open(const std::string& path, int flags, mode_t mode = 0) const;
+
+  std::set<std::string> confined_;
 };
 
 }  // namespace qz9

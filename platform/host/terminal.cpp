@@ -32,6 +32,7 @@ namespace {
 // What the signal handlers need, kept where they can reach it without allocating.
 struct Session {
   volatile sig_atomic_t active = 0;
+  int inFd = 0;
   int outFd = 1;
   termios saved{};
   bool haveSaved = false;
@@ -140,6 +141,7 @@ TerminalDisplay::TerminalDisplay(const Drives& drives, bool mono, int inFd, int 
   g.wakeRead = wake[0];
   g.wakeWrite = wake[1];
   g.haveSaved = ::tcgetattr(outFd, &g.saved) == 0;
+  g.inFd = inFd;
   g.outFd = outFd;
   // Code page 437 goes out as UTF-8, which ncursesw writes only under a UTF-8 character type;
   // a plain C locale is taken to mean a UTF-8 terminal too.
@@ -367,6 +369,22 @@ void TerminalDisplay::Resume() {
     wnoutrefresh(stdscr);
     doupdate();
   }
+}
+
+BreakDuringWait::BreakDuringWait() {
+  if (!g.active || ::tcgetattr(g.inFd, &before_) != 0) return;
+  // The terminal driver turns Ctrl-C into SIGINT, whose handler gives the terminal back and
+  // ends the program; the other signal keys stay ordinary bytes.
+  termios modes = before_;
+  modes.c_lflag |= ISIG;
+  modes.c_cc[VINTR] = 3;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  set_ = ::tcsetattr(g.inFd, TCSANOW, &modes) == 0;
+}
+
+BreakDuringWait::~BreakDuringWait() {
+  if (set_ && g.active) ::tcsetattr(g.inFd, TCSANOW, &before_);
 }
 
 void EndByHangUp() {

@@ -3,6 +3,8 @@
 // every way out of the program.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <deque>
 #include <string>
@@ -90,6 +92,21 @@ class TerminalKeyboard : public Keyboard {
   std::vector<DecodedKey> decoded_;
   std::deque<DecodedKey> queue_;
   bool console_ = false;
+};
+
+// While one is alive, a Ctrl-C typed at the terminal ends the program at once, as SIGINT does:
+// for waits on the host that read no keys (a printer command slow to take its bytes or to end).
+// Nothing when the terminal is not taken.
+class BreakDuringWait {
+ public:
+  BreakDuringWait();
+  ~BreakDuringWait();
+  BreakDuringWait(const BreakDuringWait&) = delete;
+  BreakDuringWait& operator=(const BreakDuringWait&) = delete;
+
+ private:
+  termios before_{};
+  bool set_ = false;
 };
 
 // Gives the terminal back to the shell now; safe to call more than once, or when it was never taken.

@@ -91,7 +91,11 @@ std::string StoredName(const MdirEntry& entry) {
   return entry.name + "." + entry.extension;
 }
 
-std::string SizeField(long size) { return RightJustify(" " + std::to_string(size), 6); }
+std::string SizeField(long size) {
+  // From a million bytes on, the size in K rounded up, with a K.
+  if (size >= 1000000) return RightJustify(std::to_string((size + 1023) / 1024) + "K", 6);
+  return RightJustify(" " + std::to_string(size), 6);
+}
 
 std::string LabelDate(const std::string& image) {
   auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(image.at(at))); };

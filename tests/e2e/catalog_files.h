@@ -45,7 +45,8 @@ MdirListing Mdir(const std::string& image);
 // An entry's fileName field as the catalogue stores it: "NAME    .EXT", or for a subdirectory
 // or label its 11 characters and a blank.
 std::string StoredName(const MdirEntry& entry);
-// The size field of a record: decimal with a leading blank, right-justified in 6.
+// The size field of a record: decimal with a leading blank, right-justified in 6; from a
+// million bytes on, the size in K rounded up and a K (" 1424K").
 std::string SizeField(long size);
 // The date of an image's volume-label entry as MM/DD/YY, read from its root directory bytes.
 std::string LabelDate(const std::string& imageBytes);

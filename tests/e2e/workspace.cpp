@@ -137,7 +137,9 @@ std::string Workspace::MakeImage(const std::string& relative, const ImageLayout&
     // mkfs.fat chooses the standard 360 KB geometry by itself.
     format = "mkfs.fat -C --invariant" + (layout.label.empty() ? "" : " -n " + ShellQuote(layout.label)) + " " + q + " 360";
   } else {
-    format = "mformat -C -f " + std::to_string(layout.kilobytes) + " -N 12345678" +
+    // 1680: a layout of no standard kind, 21 sectors a track.
+    std::string size = layout.kilobytes == 1680 ? "-t 80 -h 2 -s 21" : "-f " + std::to_string(layout.kilobytes);
+    format = "mformat -C " + size + " -N 12345678" +
              (layout.label.empty() ? "" : " -v " + ShellQuote(layout.label)) + " -i " + q + " ::";
   }
   CommandResult made = RunCommand(format);
@@ -148,12 +150,17 @@ std::string Workspace::MakeImage(const std::string& relative, const ImageLayout&
     CommandResult r = RunCommand("mmd -i " + q + " ::" + ShellQuote(dir));
     if (r.status != 0) throw std::runtime_error("mmd: " + r.output);
   }
+  // Fixed dates, so that listings are the same each run; one mcopy for all the files, in order.
+  std::string copy = "mcopy -o -m -i " + q;
   for (const auto& file : layout.files) {
     std::string host = staging + "/" + file.name;
     WriteFile(fs::relative(host, root_).string(), file.content);
-    // Fixed dates, so that listings are the same each run.
-    CommandResult r = RunCommand("touch -d '1986-05-04 12:00:00' " + ShellQuote(host) + " && mcopy -o -m -i " +
-                                 q + " " + ShellQuote(host) + " ::" + ShellQuote(file.name));
+    CommandResult r = RunCommand("touch -d '1986-05-04 12:00:00' " + ShellQuote(host));
+    if (r.status != 0) throw std::runtime_error("touch: " + r.output);
+    copy += " " + ShellQuote(host);
+  }
+  if (!layout.files.empty()) {
+    CommandResult r = RunCommand(copy + " ::");
     if (r.status != 0) throw std::runtime_error("mcopy: " + r.output);
   }
   fs::remove_all(staging);

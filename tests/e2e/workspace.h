@@ -26,7 +26,7 @@ struct ImageFile {
 };
 
 struct ImageLayout {
-  int kilobytes = 360;            // 160, 180, 320 or 360
+  int kilobytes = 360;            // 160, 180, 320, 360, 720, 1200, 1440, 2880, or 1680 (21 sectors a track)
   std::string label;              // volume label, none when empty
   std::vector<ImageFile> files;   // root directory files
   std::vector<std::string> subdirectories;

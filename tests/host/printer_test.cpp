@@ -1,6 +1,9 @@
 // The printer: bytes appended to a file, or piped to a command; failures are answers, never
 // a crash or a hang.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -38,6 +41,27 @@ TEST(HostPrinter, FileThatCannotBeOpenedOrWritten) {
   EXPECT_FALSE(full.Write("a line for a full disk\r\n"));
   EXPECT_FALSE(full.Write("and the next"));
   EXPECT_FALSE(full.Finish());
+}
+
+// A FIFO named as the printer is refused at once, whether or not something reads it: a pipe is
+// the |COMMAND form's. Opening it never waits for a reader.
+TEST(HostPrinter, AFifoIsRefusedWithoutWaitingForAReader) {
+  test::TempFolder dir;
+  std::string fifo = dir.Path("printer.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(test::AnswerWithin(5000, [&] { return !HostPrinter(fifo).Open(); }), true) << "no reader";
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(test::AnswerWithin(5000,
+                               [&] {
+                                 HostPrinter printer(fifo);
+                                 return !printer.Open() && !printer.Write("x");
+                               }),
+            true)
+      << "a reader waiting";
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
 }
 
 TEST(HostPrinter, PipesBytesToACommand) {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -327,6 +328,83 @@ TEST_F(TerminalTest, CtrlCEndsTheProgramWithStatus130) {
         keyboard->ReadKey(5000);
       },
       testing::ExitedWithCode(130), "");
+}
+
+// During a host wait the terminal driver turns Ctrl-C into SIGINT (the other signal keys stay
+// bytes); afterwards the keys are raw again.
+TEST_F(TerminalTest, AHostWaitLetsCtrlCInterruptAndThenGivesRawKeysBack) {
+  BreakDuringWait withoutTerminal;  // nothing to change yet
+  Start();
+  const termios raw = pty->Modes();
+  EXPECT_EQ(raw.c_lflag & ISIG, 0u);
+  {
+    BreakDuringWait waiting;
+    termios modes = pty->Modes();
+    EXPECT_NE(modes.c_lflag & ISIG, 0u);
+    EXPECT_EQ(modes.c_cc[VINTR], 3);
+    EXPECT_EQ(modes.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(modes.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
+  }
+  termios after = pty->Modes();
+  EXPECT_EQ(after.c_lflag, raw.c_lflag);
+  EXPECT_EQ(after.c_cc[VINTR], raw.c_cc[VINTR]);
+  pty->Type("\x1a");  // Ctrl-Z is a key again
+  std::optional<Key> key = keyboard->ReadKey(2000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->code, 26);
+}
+
+// A program that waits for another's lock on the catalogue: Ctrl-C typed at its terminal ends
+// it at once, with status 130, long before the wait would run out.
+TEST(TerminalBreak, CtrlCEndsAWaitForAnotherProgramsLock) {
+  test::TempFolder dir;
+  std::string lockFile = dir.Path("QZ9.lck");
+  PosixFs fs;
+  auto held = fs.Lock(lockFile, LockMode::Exclusive, 0);
+  ASSERT_TRUE(held);
+  int master = -1, slave = -1;
+  winsize ws{25, 80, 0, 0};
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The terminal is this process's own, as a user's shell gives it.
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::close(master);
+    PosixFs childFs;
+    Drives drives(childFs, 2);
+    TerminalDisplay display(drives, false, slave, slave, "xterm-256color");
+    auto lock = childFs.Lock(lockFile, LockMode::Exclusive, 20000);
+    ::_exit(lock ? 0 : 1);
+  }
+  ::close(slave);
+  // Keeps reading what the child draws, so that it never waits on its output either.
+  auto drain = [&](int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{master, POLLIN, 0};
+      char buf[4096];
+      if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) <= 0) break;
+    }
+  };
+  drain(800);  // the child has taken the terminal and waits for the lock
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 150 && done == 0; ++i) {
+    drain(20);
+    done = ::waitpid(child, &status, WNOHANG);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  ASSERT_NE(done, 0) << "Ctrl-C did not end the wait";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
 }
 
 TEST_F(TerminalTest, EndingSignalsGiveTheTerminalBack) {

@@ -202,18 +202,23 @@ TEST(GatherDiskEntries, GatheredRowsAreExactCopiesOfTheFields) {
 TEST(GatherDiskEntries, GatherStopsAtTheListsCapacityAndSaysSo) {
   ListProgram d;
   auto& p = d.p;
-  SetDisk(p, 1, DiskText("GAMES"), 1, 115);
-  d.Records(GamesFiles(1, 115));
+  // A full 2.88M directory and its made-up volume-name row fit; two records more do not.
+  ASSERT_EQ(EntryListCapacity, 241);
+  SetDisk(p, 1, DiskText("GAMES"), 1, EntryListCapacity + 2);
+  d.Records(GamesFiles(1, EntryListCapacity + 2));
   d.Choose(1);
-  d.keys().Type("\r\r\r\r\r\r");
+  // A pause after every 19 rows, then one for the message.
+  const std::size_t pauses = EntryListCapacity / 20 + 1;
+  d.keys().Type(std::string(pauses, '\r'));
   d.Gather();
-  // A full directory and its made-up volume-name row fit: 113 rows.
   EXPECT_EQ(p.reader.EntryList.count, EntryListCapacity);
-  EXPECT_EQ(p.reader.EntryList.rows[EntryListCapacity].name, FileName(113));
-  ASSERT_EQ(d.keyboard.pages.size(), 6u);
-  EXPECT_EQ(RowText(p, 16), ScreenLine(113));
+  EXPECT_EQ(p.reader.EntryList.rows[EntryListCapacity].name, FileName(EntryListCapacity));
+  ASSERT_EQ(d.keyboard.pages.size(), pauses);
+  // Rows 240 and 241 below the last heading.
+  EXPECT_EQ(RowText(p, 3), ScreenLine(EntryListCapacity - 1));
+  EXPECT_EQ(RowText(p, 4), ScreenLine(EntryListCapacity));
   EXPECT_EQ(RowText(p, 24),
-            " Only 113 entries fit in the list: the rest of this disk's files are left out.");
+            " Only 241 entries fit in the list: the rest of this disk's files are left out.");
   EXPECT_TRUE(d.keys().keys.empty());
   EXPECT_FALSE(p.catalog.OpenRecords);
 }

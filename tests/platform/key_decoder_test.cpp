@@ -169,8 +169,9 @@ TEST(KeyDecoder, Utf8CharactersOfTheCodePageBecomeItsBytes) {
   Check({{"\xc3\xa9", {Ch(0x82)}},          // é
          {"\xe2\x96\x88", {Ch(219)}},       // full block
          {"\xc2\xa3", {Ch(0x9c)}},          // pound sign
-         {"\xe2\x82\xac", {}},              // euro: not in the code page
-         {"\xf0\x9f\x98\x80z", {Ch('z')}},  // emoji ignored
+         {"\xe2\x82\xac", {Ch(256)}},       // euro: not in the code page, a key to refuse
+         {"\xf0\x9f\x98\x80z", {Ch(256), Ch('z')}},  // emoji: the same
+         {"\xe2\x8c\x82", {Ch(256)}},       // the house glyph is code 127, which is no character
          {"\xff\xfe", {}},                  // stray bytes
          {"\xc3z", {Ch('z')}},              // broken character, next byte kept
          {"\xc3", {}}});                    // cut off by the pause

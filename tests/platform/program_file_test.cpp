@@ -59,5 +59,27 @@ TEST(FindProgramFile, ExtensionAddedAndCaseIgnored) {
   }
 }
 
+// Every file that may hold the program, in the order to try them: one that cannot be started
+// does not hide the next.
+TEST(FindProgramFiles, TheExeThenTheHostProgram) {
+  ProgramDrives d;
+  struct Row {
+    const char* dosName;
+    std::vector<std::string> paths;
+  };
+  for (const Row& r : std::vector<Row>{
+           {"C:QZ9-ADD", {"/both/QZ9-ADD.EXE", "/both/qz9-add"}},
+           {"C:QZ9-ADD.EXE", {"/both/QZ9-ADD.EXE"}},
+           {"A:QZ9-ADD", {"/progs/qz9-add.exe"}},
+           {"B:QZ9-SRT", {"/host/qz9-srt"}},
+           {"A:QZ9-DIR", {}},
+           {"D:QZ9-ADD", {}},
+           {"E:QZ9-ADD", {}},
+       }) {
+    SCOPED_TRACE(r.dosName);
+    EXPECT_EQ(FindProgramFiles(d.drives, r.dosName), r.paths);
+  }
+}
+
 }  // namespace
 }  // namespace qz9

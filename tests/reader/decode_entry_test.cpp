@@ -46,8 +46,14 @@ TEST_F(Decoding, SizeColumnAndListedSize) {
                                        {99999, " 99999", "   99,999"},
                                        {100000, "100000", "  100,000"},
                                        {362496, "362496", "  362,496"},
-                                       {1234567, "234567", "  1,234,567"},
-                                       {0xFFFFFFFF, "967295", "  4,294,967,295"}}) {
+                                       {999999, "999999", "  999,999"},
+                                       // From a million bytes on: K, rounded up, right-justified.
+                                       {1000000, "  977K", "  1,000,000"},
+                                       {1234567, " 1206K", "  1,234,567"},
+                                       {1457664, " 1424K", "  1,457,664"},
+                                       {2949120, " 2880K", "  2,949,120"},
+                                       {102398976, "99999K", "  102,398,976"},
+                                       {0xFFFFFFFF, "99999K", "  4,294,967,295"}}) {
     SCOPED_TRACE(r.size);
     EXPECT_EQ(SizeText(r.size), r.column);
     EXPECT_EQ(GroupedSize(r.size), r.listed);
@@ -129,6 +135,7 @@ TEST_F(Decoding, AFullListTakesNoMore) {
   for (int i = 0; i < EntryListRows + 5; ++i) Decode(EntryBytes("FILE    TXT", 0x20, 0, 1));
   EXPECT_EQ(p.reader.EntryList.count, EntryListRows);
   EXPECT_EQ(Row(EntryListRows + 1).name, "");
+  EXPECT_EQ(p.reader.entriesLeftOut, 5);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(NameDisk, AFullDirectoryStillGetsItsVolumeNameRow) {
   n.Name("FULL\r");
   EXPECT_EQ(n.p.reader.EntryList.count, EntryListRows + 1);
   EXPECT_EQ(n.Row(1).name, "FULL    ");
-  EXPECT_EQ(n.Row(EntryListRows + 1).name, "F112");
+  EXPECT_EQ(n.Row(EntryListRows + 1).name, "F" + std::to_string(EntryListRows));
 }
 
 TEST(NameDisk, ANameAlreadyUsedOffersThreeChoices) {

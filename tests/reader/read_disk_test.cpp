@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
 
@@ -229,15 +229,36 @@ TEST(ReadDiskDirectory, AFailedDirectorySectorIsSkipped) {
   EXPECT_NE(PageText(p).find("Error reading drive A:  Bad CRC"), std::string::npos);
 }
 
-TEST(ReadDiskDirectory, UnknownMediaBytesEndSilently) {
+TEST(ReadDiskDirectory, UnknownMediaBytesWithoutAParameterBlockEndSilently) {
   for (std::uint8_t media : {0xF8, 0x00, 0xF9, 0xF0, 0xFB}) {
-    SCOPED_TRACE(int(media));
-    Reading r;
-    r.Insert(test::ImageBuilder(0xFD).FatMedia(media).Build());
-    r.Read("A");
-    EXPECT_EQ(r.p.reader.DiskType, 0);
-    EXPECT_EQ(r.p.reader.EntryList.count, 0);
-    EXPECT_EQ(PageText(r.p), std::string(24, '\n'));
+    for (int dos : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << int(media) << " DOS " << dos);
+      Reading r(dos);
+      r.Insert(test::ImageBuilder(0xFD).ZeroParameterBlock().Entry(0, "FILE    TXT", 0x20, 0x0668, 10).FatMedia(media).Build());
+      r.Read("A");
+      EXPECT_EQ(r.p.reader.DiskType, 0);
+      EXPECT_EQ(r.p.reader.EntryList.count, 0);
+      EXPECT_EQ(PageText(r.p), std::string(24, '\n'));
+    }
+  }
+}
+
+TEST(ReadDiskDirectory, UnknownMediaBytesWithAUsableParameterBlockAreOtherFat12) {
+  // A 360K layout told by its parameter block, but a media byte naming none of the four kinds.
+  for (std::uint8_t media : {0xF8, 0x00, 0xF9, 0xF0, 0xFB}) {
+    for (int dos : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << int(media) << " DOS " << dos);
+      Reading r(dos);
+      r.Insert(test::ImageBuilder(0xFD).Entry(0, "FILE    TXT", 0x20, 0x0668, 10).Entry(111, "LAST    TXT", 0x20, 0x0668, 20).FatMedia(media).Build());
+      r.Read("A");
+      EXPECT_EQ(r.p.reader.DiskType, DiskTypeOtherFat12);
+      EXPECT_EQ(DiskKindName(r.p.reader), " Other FAT12        ");
+      EXPECT_EQ(DiskKindCapacity(r.p.reader), 360);
+      EXPECT_EQ(r.p.reader.clusterSize, 1024);
+      // Linear numbering under both versions: the directory's last entry is found, no warning.
+      EXPECT_EQ(r.Names(), (std::vector<std::string>{"FILE    .TXT", "LAST    .TXT"}));
+      EXPECT_EQ(RowText(r.p, 3), "");
+    }
   }
 }
 
@@ -326,6 +347,118 @@ TEST(ReadDiskDirectory, ImagesMadeByMkfsAndMtoolsReadAsMdirListsThem) {
     ExpectRowsAsMdir(r, image);
     EXPECT_EQ(r.p.reader.freeSpaceText, FreeSpaceText(Fat12Volume(r.t.fs(), "/A.img", false).QueryFreeSpace()));
   }
+}
+
+// The later kinds, made by both mkfs.fat and mformat: read from their parameter blocks with
+// linear numbers under both DOS versions, no warning, every entry as mdir lists it.
+TEST(ReadDiskDirectory, LaterKindsReadFromTheirParameterBlocks) {
+  REQUIRE_TOOLS();
+  struct Kind {
+    int kilobytes, diskType, clusterSize;
+    const char* name;
+  };
+  const Kind kinds[] = {
+      {720, DiskType720K, 1024, " 3.5-inch DD 720K   "},
+      {1200, DiskType1200K, 512, " 5.25-inch HD 1.2M  "},
+      {1440, DiskType1440K, 512, " 3.5-inch HD 1.44M  "},
+      {2880, DiskType2880K, 1024, " 3.5-inch ED 2.88M  "},
+      {1680, DiskTypeOtherFat12, 512, " Other FAT12        "},
+  };
+  for (const Kind& k : kinds) {
+    for (test::Formatter formatter : {test::Formatter::MkfsFat, test::Formatter::Mformat}) {
+      test::DiskSpec spec(k.kilobytes, "KIND" + std::to_string(k.kilobytes),
+                          {{"README.TXT", "read me", "1999-12-31 23:59:00"},
+                           {"BIG.DAT", std::string(70000, 'b'), "1994-03-02 10:00:00"},
+                           {"longer name.text", "a long name", "2000-01-01 00:00:00"}},
+                          {"DATA"}, {"OLD.BAK"});
+      spec.formatter = formatter;
+      Bytes image = test::MakeImage(spec);
+      for (int dos : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << k.kilobytes << "K " << (formatter == test::Formatter::Mformat ? "mformat" : "mkfs.fat")
+                                        << " DOS " << dos);
+        Reading r(dos);
+        r.Insert(image);
+        r.Read("A");
+        EXPECT_EQ(r.p.reader.DiskType, k.diskType);
+        EXPECT_EQ(DiskKindName(r.p.reader), k.name);
+        EXPECT_EQ(DiskKindCapacity(r.p.reader), k.kilobytes);
+        EXPECT_EQ(r.p.reader.clusterSize, k.clusterSize);
+        ExpectRowsAsMdir(r, image);
+        // The entries listed and nothing after them: no warning, no pause.
+        EXPECT_EQ(RowText(r.p, 7), "");
+        EXPECT_TRUE(r.t.keys().keys.empty());
+        if (dos == 2)
+          EXPECT_EQ(r.p.reader.freeSpaceText, FreeSpaceText(Fat12Volume(r.t.fs(), "/A.img", false).QueryFreeSpace()));
+        else
+          EXPECT_EQ(r.p.reader.freeSpaceText, "");
+      }
+    }
+  }
+}
+
+// A 1.44M disk with all 224 root entries in use and a 2.88M one with all 240: every entry
+// is read into the list, with room for the made-up volume-name row.
+TEST(ReadDiskDirectory, FullRootDirectoriesOfTheLaterKinds) {
+  REQUIRE_TOOLS();
+  for (int kilobytes : {1440, 2880}) {
+    SCOPED_TRACE(kilobytes);
+    const int entries = kilobytes == 1440 ? 224 : 240;
+    std::vector<test::DiskFile> files;
+    for (int i = 1; i <= entries; ++i)
+      files.push_back({"F" + ThreeDigits(static_cast<unsigned>(i)) + ".TXT", std::string(static_cast<std::size_t>(i), 'x')});
+    Bytes image = test::MakeImage(test::DiskSpec(kilobytes, "", files));
+    ASSERT_EQ(test::Mdir(image).size(), static_cast<std::size_t>(entries));
+    Reading r;
+    r.Insert(image);
+    r.Read("A");
+    ASSERT_EQ(r.p.reader.EntryList.count, entries);
+    EXPECT_EQ(r.p.reader.entriesLeftOut, 0);
+    EXPECT_EQ(r.Row(entries).name, Numbered(static_cast<unsigned>(entries)));
+    ExpectRowsAsMdir(r, image);
+    EXPECT_LT(r.p.reader.EntryList.count, EntryListCapacity);
+  }
+}
+
+// A file of a million bytes or more keeps its size in K, rounded up; mdir agrees on the bytes.
+TEST(ReadDiskDirectory, SizesOfAMillionBytesAndMoreAreKeptInK) {
+  REQUIRE_TOOLS();
+  Bytes image = test::MakeImage(test::DiskSpec(
+      1440, "", {{"HUGE.DAT", std::string(1457664 - 16 * 1024, 'h')}, {"SMALL.TXT", std::string(999999 - 990000, 's')}}));
+  std::vector<test::MdirRow> listed = test::Mdir(image);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].size, 1441280u);
+  Reading r;
+  r.Insert(image);
+  r.Read("A");
+  ASSERT_EQ(r.p.reader.EntryList.count, 2);
+  EXPECT_EQ(r.Row(1).size, " 1408K");
+  EXPECT_EQ(r.Row(2).size, " 9999");
+  // The screen lists the bytes, grouped.
+  EXPECT_EQ(RowText(r.p, 1).substr(22), "HUGE    .DAT      05/04/86  1,441,280");
+}
+
+// A root directory larger than the list: the entries past its capacity are left out, and
+// the screen says so.
+TEST(ReadDiskDirectory, ARootLargerThanTheListSaysWhatIsLeftOut) {
+  // A 1.44M layout with a 256-entry root, 250 of them in use.
+  Bytes image(1474560, 0);
+  image[0x0B] = 0x00, image[0x0C] = 0x02, image[0x0D] = 1, image[0x0E] = 1, image[0x10] = 2;
+  image[0x11] = 0x00, image[0x12] = 0x01, image[0x13] = 0x40, image[0x14] = 0x0B, image[0x15] = 0xF0;
+  image[0x16] = 9, image[0x18] = 18, image[0x1A] = 2;
+  image[512] = 0xF0, image[513] = 0xFF, image[514] = 0xFF;
+  for (unsigned i = 0; i < 250; ++i) {
+    auto e = test::EntryBytes("F" + ThreeDigits(i + 1) + "    TXT", 0x20, 0x0668, 10);
+    std::copy(e.begin(), e.end(), image.begin() + 19 * 512 + i * 32);
+  }
+  Reading r;
+  r.Insert(image);
+  r.Read("A\r");
+  // The kind is the geometry's, whatever the root's size.
+  EXPECT_EQ(r.p.reader.DiskType, DiskType1440K);
+  EXPECT_EQ(r.p.reader.EntryList.count, EntryListRows);
+  EXPECT_EQ(r.p.reader.entriesLeftOut, 10);
+  EXPECT_NE(PageText(r.p).find("Only 240 entries fit in the list: 10 more on this disk are left out."), std::string::npos);
+  EXPECT_TRUE(r.t.keys().keys.empty());
 }
 
 TEST(ReadDiskDirectory, AnEntryStartingWithZeroInTheMiddleIsSkippedAndReadingGoesOn) {
@@ -498,7 +631,7 @@ TEST(ReadDiskDirectory, DamagedImagesGiveAnEmptyListOrTheReport) {
       r.Insert(c.image);
       r.Read("A" + std::string(10, '\r'));
       EXPECT_GE(r.p.reader.DiskType, 0);
-      EXPECT_LE(r.p.reader.DiskType, 8);
+      EXPECT_LE(r.p.reader.DiskType, DiskTypeOtherFat12);
       EXPECT_LE(r.p.reader.EntryList.count, EntryListRows);
       if (r.p.reader.DiskType == 0) {
         EXPECT_EQ(r.p.reader.EntryList.count, 0);

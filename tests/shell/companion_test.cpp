@@ -63,6 +63,15 @@ TEST_F(Companion, FourTriesInTheOrderCABCThenTheQuestion) {
   EXPECT_EQ("d:", p.ParameterTable.entry[Entry::ProgramDrive]);
 }
 
+TEST_F(Companion, AnExeThatCannotStartIsFollowedByTheHostProgramBesideIt) {
+  std::string exe = Install("/b/QZ9-SORT.EXE", false);
+  std::string host = Install("/b/qz9-sort");
+  p.ParameterTable.entry[12] = "B:";
+  EXPECT_TRUE(StartCompanion(p, 3, true));
+  EXPECT_EQ((std::vector<std::string>{exe, host}), tried);
+  EXPECT_TRUE(questions.empty());
+}
+
 TEST_F(Companion, TheQuestionComesBackAfterEveryFailure) {
   std::string onA = Install("/a/QZ9-CAT.EXE");
   t.keys().Type("x");  // no such drive

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 
 namespace qz9::test {
 
@@ -71,18 +71,46 @@ void Run(const std::string& commandLine) {
   if (r.status != 0) throw std::runtime_error(commandLine + ": " + r.output);
 }
 
-std::string FormatCommand(int kilobytes, const std::string& image, const std::string& label) {
-  const char* geometry = nullptr;
+// mkfs.fat's parameters of each kind (the 1.68M one is the layout of no standard kind).
+const char* MkfsGeometry(int kilobytes) {
   switch (kilobytes) {
-    case 160: geometry = "-M 0xFE -s 1 -r 64 -g 1/8"; break;
-    case 180: geometry = "-M 0xFC -s 1 -r 64 -g 1/9"; break;
-    case 320: geometry = "-M 0xFF -s 2 -r 112 -g 2/8"; break;
-    case 360: geometry = "-M 0xFD -s 2 -r 112 -g 2/9"; break;
+    case 160: return "-M 0xFE -s 1 -r 64 -g 1/8";
+    case 180: return "-M 0xFC -s 1 -r 64 -g 1/9";
+    case 320: return "-M 0xFF -s 2 -r 112 -g 2/8";
+    case 360: return "-M 0xFD -s 2 -r 112 -g 2/9";
+    case 720: return "-M 0xF9 -s 2 -r 112 -g 2/9";
+    case 1200: return "-M 0xF9 -s 1 -r 224 -g 2/15";
+    case 1440: return "-M 0xF0 -s 1 -r 224 -g 2/18";
+    case 1680: return "-M 0xF0 -s 1 -r 224 -g 2/21";
+    case 2880: return "-M 0xF0 -s 2 -r 240 -g 2/36";
     default: throw std::runtime_error("no such diskette kind");
   }
-  std::string command = "mkfs.fat -C --invariant -F 12 -f 2 -R 1 -a " + std::string(geometry);
-  if (!label.empty()) command += " -n " + ShellQuote(label);
-  return command + " " + ShellQuote(image) + " " + std::to_string(kilobytes) + " >/dev/null";
+}
+
+std::string FormatCommand(const DiskSpec& spec, const std::string& image) {
+  if (spec.formatter == Formatter::Mformat) {
+    std::string size = spec.kilobytes == 1680 ? "-t 80 -h 2 -s 21" : "-f " + std::to_string(spec.kilobytes);
+    std::string command = "mformat -C -i " + ShellQuote(image) + " " + size;
+    if (!spec.label.empty()) command += " -v " + ShellQuote(spec.label);
+    return command + " ::";
+  }
+  std::string command = "mkfs.fat -C --invariant -F 12 -f 2 -R 1 -a " + std::string(MkfsGeometry(spec.kilobytes));
+  if (!spec.label.empty()) command += " -n " + ShellQuote(spec.label);
+  return command + " " + ShellQuote(image) + " " + std::to_string(spec.kilobytes) + " >/dev/null";
+}
+
+// Many plain files at once: written under their own names and copied by one mcopy.
+void CopyFiles(const TempDir& dir, const std::string& image, const std::vector<DiskFile>& files) {
+  std::string sources = dir.File("files");
+  std::filesystem::create_directory(sources);
+  std::string command = "mcopy -o -m -i " + ShellQuote(image);
+  for (const DiskFile& f : files) {
+    std::string host = sources + "/" + f.name;
+    WriteBytes(host, Bytes(f.content.begin(), f.content.end()));
+    Run("touch -d " + ShellQuote(f.stamp) + " " + ShellQuote(host));
+    command += " " + ShellQuote(host);
+  }
+  Run(command + " ::");
 }
 
 void CopyFile(const TempDir& dir, const std::string& image, const DiskFile& f) {
@@ -105,8 +133,11 @@ ToolResult OnImage(const Bytes& image, const std::string& commandBeforeImage) {
 Bytes MakeImage(const DiskSpec& layout) {
   TempDir dir;
   std::string image = dir.File("disk.img");
-  Run(FormatCommand(layout.kilobytes, image, layout.label));
-  for (std::size_t i = 0; i < layout.files.size(); ++i) {
+  Run(FormatCommand(layout, image));
+  bool plain = layout.deleted.empty() && layout.files.size() > 16;
+  for (const DiskFile& f : layout.files) plain = plain && f.attributes.empty();
+  if (plain) CopyFiles(dir, image, layout.files);
+  for (std::size_t i = 0; i < layout.files.size() && !plain; ++i) {
     CopyFile(dir, image, layout.files[i]);
     // Deleted entries come between the first file and the others.
     if (i == 0)

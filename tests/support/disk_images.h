@@ -47,19 +47,23 @@ struct DiskFile {
   std::string attributes;  // for mattrib, e.g. "+h" or "+r +s"
 };
 
+enum class Formatter { MkfsFat, Mformat };
+
 struct DiskSpec {
   DiskSpec(int kilobytes_ = 360, std::string label_ = "", std::vector<DiskFile> files_ = {},
            std::vector<std::string> subdirectories_ = {}, std::vector<std::string> deleted_ = {})
       : kilobytes(kilobytes_), label(std::move(label_)), files(std::move(files_)),
         subdirectories(std::move(subdirectories_)), deleted(std::move(deleted_)) {}
-  int kilobytes;  // 160, 180, 320 or 360
+  int kilobytes;  // 160, 180, 320, 360, 720, 1200, 1440, 2880, or 1680 (a layout of no standard kind)
   std::string label;  // none when empty
   std::vector<DiskFile> files;
   std::vector<std::string> subdirectories;
   std::vector<std::string> deleted;  // copied after the first file, then removed with mdel
+  Formatter formatter = Formatter::MkfsFat;
 };
 
-// Formats with mkfs.fat at the kind's standard geometry and fills the root with mtools.
+// Formats with mkfs.fat (or mformat) at the kind's standard geometry and fills the root with
+// mtools (one mcopy for many plain files).
 // Throws std::runtime_error when a tool fails.
 Bytes MakeImage(const DiskSpec& layout);
 // Writes bytes to a file.

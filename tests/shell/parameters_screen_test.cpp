@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "params/params.h"
+#include "shell/shell.h"
 #include "support/program_fixture.h"
 
 namespace qz9 {

@@ -1,19 +1,20 @@
-// FAT12 volume over a raw diskette image. Every value taken from the image is checked
-// before use: a damaged image gives a read status or a refusal, never a wild access.
-// Writes put the data clusters first, then the FAT copies, then the directory entry,
-// so that an interruption never leaves an entry pointing at clusters not yet written.
-#include "platform/fat12.h"
+// FAT12 volume on a sector device. Every value taken from the disk is checked before use:
+// a damaged image gives a read status or a refusal, never a wild access. Writes put the data
+// clusters first, then the FAT copies, then the directory entry, so that an interruption
+// never leaves an entry pointing at clusters not yet written.
+#include "platform/disk/fat12_volume.h"
 
 #include <algorithm>
 #include <ctime>
 #include <vector>
+
+#include "platform/disk/little_endian.h"
 
 namespace qz9 {
 
 namespace {
 
 constexpr unsigned EntrySize = 32;
-constexpr unsigned MaxFat12Clusters = 4084;
 constexpr unsigned EndOfChain = 0xFFF;
 constexpr std::uint8_t AttrReadOnly = 0x01;
 constexpr std::uint8_t AttrVolume = 0x08;
@@ -23,51 +24,12 @@ constexpr std::uint8_t AttrLongName = 0x0F;
 constexpr std::uint8_t Unused = 0x00;
 constexpr std::uint8_t Deleted = 0xE5;
 
-// Boot sector parameter block offsets.
-constexpr unsigned BpbBytesPerSector = 0x0B;
-constexpr unsigned BpbSectorsPerCluster = 0x0D;
-constexpr unsigned BpbReserved = 0x0E;
-constexpr unsigned BpbFatCount = 0x10;
-constexpr unsigned BpbRootEntries = 0x11;
-constexpr unsigned BpbTotalSectors16 = 0x13;
-constexpr unsigned BpbMedia = 0x15;
-constexpr unsigned BpbSectorsPerFat = 0x16;
-constexpr unsigned BpbSectorsPerTrack = 0x18;
-constexpr unsigned BpbHeads = 0x1A;
-constexpr unsigned BpbTotalSectors32 = 0x20;
-
 // Directory entry offsets.
 constexpr unsigned DirAttr = 11;
 constexpr unsigned DirTime = 22;
 constexpr unsigned DirDate = 24;
 constexpr unsigned DirCluster = 26;
 constexpr unsigned DirSize = 28;
-
-unsigned Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
-
-// A layout whose parts fit together: a FAT12 with room for all its clusters.
-bool Consistent(const Fat12Layout& l) {
-  if (l.sectorsPerCluster == 0 || l.sectorsPerCluster > 128 || l.fatCount == 0 || l.sectorsPerFat == 0 ||
-      l.rootEntries == 0 || l.reservedSectors == 0)
-    return false;
-  // 16-bit fields: these products cannot overflow 32 bits.
-  if (l.totalSectors <= l.DataStart()) return false;
-  unsigned clusters = l.ClusterCount();
-  if (clusters == 0 || clusters > MaxFat12Clusters) return false;
-  return l.sectorsPerFat * ImageSectorSize * 2 / 3 >= clusters + 2;
-}
 
 unsigned FatEntry(const Bytes& fat, unsigned n) {
   std::size_t at = n + n / 2;
@@ -113,51 +75,6 @@ bool ValidNameByte(std::uint8_t c) {
 
 }  // namespace
 
-std::optional<Fat12Layout> StandardLayout(std::uint8_t mediaByte) {
-  Fat12Layout l;
-  l.reservedSectors = 1;
-  l.fatCount = 2;
-  l.mediaByte = mediaByte;
-  switch (mediaByte) {
-    case 0xFE: l.sectorsPerCluster = 1, l.sectorsPerFat = 1, l.rootEntries = 64, l.totalSectors = 320, l.sectorsPerTrack = 8, l.heads = 1; break;
-    case 0xFC: l.sectorsPerCluster = 1, l.sectorsPerFat = 2, l.rootEntries = 64, l.totalSectors = 360, l.sectorsPerTrack = 9, l.heads = 1; break;
-    case 0xFF: l.sectorsPerCluster = 2, l.sectorsPerFat = 1, l.rootEntries = 112, l.totalSectors = 640, l.sectorsPerTrack = 8, l.heads = 2; break;
-    case 0xFD: l.sectorsPerCluster = 2, l.sectorsPerFat = 2, l.rootEntries = 112, l.totalSectors = 720, l.sectorsPerTrack = 9, l.heads = 2; break;
-    default: return std::nullopt;
-  }
-  return l;
-}
-
-std::optional<Fat12Layout> LayoutOf(const Bytes& bootSector, const Bytes& fatSector) {
-  std::optional<Fat12Layout> standard;
-  if (!fatSector.empty()) standard = StandardLayout(fatSector[0]);
-  if (bootSector.size() >= ImageSectorSize) {
-    const std::uint8_t* b = bootSector.data();
-    Fat12Layout l;
-    l.sectorsPerCluster = b[BpbSectorsPerCluster];
-    l.reservedSectors = Le16(b + BpbReserved);
-    l.fatCount = b[BpbFatCount];
-    l.rootEntries = Le16(b + BpbRootEntries);
-    l.sectorsPerFat = Le16(b + BpbSectorsPerFat);
-    l.totalSectors = Le16(b + BpbTotalSectors16);
-    if (l.totalSectors == 0) l.totalSectors = std::min<std::uint32_t>(Le32(b + BpbTotalSectors32), 0xFFFFFF);
-    l.mediaByte = fatSector.empty() ? b[BpbMedia] : fatSector[0];
-    l.fromParameterBlock = true;
-    bool usable = Le16(b + BpbBytesPerSector) == ImageSectorSize && l.sectorsPerCluster != 0 &&
-                  l.reservedSectors != 0 && l.fatCount != 0 && l.rootEntries != 0;
-    if (usable && Consistent(l)) {
-      unsigned spt = Le16(b + BpbSectorsPerTrack), heads = Le16(b + BpbHeads);
-      auto media = StandardLayout(b[BpbMedia]);
-      if (!media) media = standard;
-      // Tracks of 8 or 9 sectors on one or two sides; else what the media byte says.
-      l.sectorsPerTrack = (spt == 8 || spt == 9) ? spt : (media ? media->sectorsPerTrack : 8);
-      l.heads = (heads == 1 || heads == 2) ? heads : (media ? media->heads : 2);
-      return l;
-    }
-  }
-  return standard;
-}
-
 std::optional<std::array<std::uint8_t, 11>> DirectoryName(const std::string& name) {
   std::string base = name, ext;
   auto point = name.find('.');
@@ -202,9 +119,8 @@ struct Fat12Volume::Loaded {
   unsigned Clusters() const { return layout.ClusterCount(); }
   std::uint8_t* Entry(unsigned slot) { return root.data() + slot * EntrySize; }
   const std::uint8_t* Entry(unsigned slot) const { return root.data() + slot * EntrySize; }
-  std::uint64_t ClusterOffset(unsigned c) const {
-    return (static_cast<std::uint64_t>(layout.DataStart()) + static_cast<std::uint64_t>(c - 2) * layout.sectorsPerCluster) *
-           ImageSectorSize;
+  std::uint64_t ClusterSector(unsigned c) const {
+    return static_cast<std::uint64_t>(layout.DataStart()) + static_cast<std::uint64_t>(c - 2) * layout.sectorsPerCluster;
   }
   // The slot of a file (not a label, subdirectory name or long-name fragment) of that name.
   std::optional<unsigned> Find(const std::array<std::uint8_t, 11>& name) const {
@@ -220,37 +136,46 @@ struct Fat12Volume::Loaded {
   }
 };
 
+Fat12Volume::Fat12Volume(std::unique_ptr<SectorDevice> device, bool dos1Numbering)
+    : device_(std::move(device)), dos1_(dos1Numbering) {}
+
 Fat12Volume::Fat12Volume(HostFs& fs, std::string imagePath, bool dos1Numbering)
-    : fs_(fs), path_(std::move(imagePath)), dos1_(dos1Numbering) {}
+    : Fat12Volume(std::make_unique<ImageFileDevice>(fs, std::move(imagePath)), dos1Numbering) {}
+
+std::optional<Bytes> Fat12Volume::ReadSectors(std::uint64_t first, std::size_t count) {
+  Bytes bytes(count * ImageSectorSize);
+  if (device_->Read(first, count, bytes.data()) != SectorOk) return std::nullopt;
+  return bytes;
+}
 
 std::optional<Fat12Layout> Fat12Volume::Layout() {
-  auto boot = fs_.ReadAt(path_, 0, ImageSectorSize);
-  auto fat = fs_.ReadAt(path_, ImageSectorSize, ImageSectorSize);
-  if (!boot || boot->size() < ImageSectorSize) return std::nullopt;
-  if (!fat || fat->size() < ImageSectorSize) fat = Bytes{};
-  return LayoutOf(*boot, *fat);
+  auto boot = ReadSectors(0, 1);
+  if (!boot) return std::nullopt;
+  auto fat = ReadSectors(1, 1);
+  return LayoutOf(*boot, fat ? *fat : Bytes{});
 }
 
 std::optional<std::uint64_t> Fat12Volume::ImageSector(unsigned logical) {
   if (!dos1_ || logical < 8) return logical;
-  // Without a known layout, the first DOS's own: 8 sectors a track, two sides.
+  // Without a known layout, the first DOS's own: 8 sectors a track, two sides. The kinds it
+  // never knew are numbered linearly.
   unsigned spt = 8, heads = 2;
-  if (auto l = Layout()) spt = l->sectorsPerTrack, heads = l->heads;
+  if (auto boot = ReadSectors(0, 1)) {
+    auto fat = ReadSectors(1, 1);
+    DiskIdentity id = IdentifyDisk(*boot, fat ? *fat : Bytes{});
+    if (id.kind != DiskKind::None && !FormatOf(id.kind).firstDos) return logical;
+    if (id.kind != DiskKind::None) spt = id.layout.sectorsPerTrack, heads = id.layout.heads;
+  }
   unsigned track = (logical % 320) / 8, side = logical / 320, sector = logical % 8;
   if (side >= heads) return std::nullopt;
   return (static_cast<std::uint64_t>(track) * heads + side) * spt + sector;
 }
 
 std::uint8_t Fat12Volume::ReadSector(unsigned logical, std::uint8_t* buffer) {
-  // An image that cannot be opened is an empty drive; one that fails later, a read error.
-  if (fs_.Stat(path_) != HostFs::Kind::File || !fs_.ReadAt(path_, 0, 0)) return 0x80;
+  if (std::uint8_t ready = device_->Read(0, 0, buffer); ready != SectorOk) return ready;
   auto index = ImageSector(logical);
-  if (!index) return 0x04;
-  auto bytes = fs_.ReadAt(path_, *index * ImageSectorSize, ImageSectorSize);
-  if (!bytes) return 0x10;
-  if (bytes->size() < ImageSectorSize) return 0x04;
-  std::copy(bytes->begin(), bytes->end(), buffer);
-  return 0;
+  if (!index) return SectorNotFound;
+  return device_->Read(*index, 1, buffer);
 }
 
 std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
@@ -258,11 +183,9 @@ std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
   if (!layout) return std::nullopt;
   Loaded v;
   v.layout = *layout;
-  std::size_t fatBytes = static_cast<std::size_t>(layout->sectorsPerFat) * ImageSectorSize;
-  std::size_t rootBytes = static_cast<std::size_t>(layout->RootSectors()) * ImageSectorSize;
-  auto fat = fs_.ReadAt(path_, static_cast<std::uint64_t>(layout->reservedSectors) * ImageSectorSize, fatBytes);
-  auto root = fs_.ReadAt(path_, static_cast<std::uint64_t>(layout->RootStart()) * ImageSectorSize, rootBytes);
-  if (!fat || fat->size() < fatBytes || !root || root->size() < rootBytes) return std::nullopt;
+  auto fat = ReadSectors(layout->reservedSectors, layout->sectorsPerFat);
+  auto root = ReadSectors(layout->RootStart(), layout->RootSectors());
+  if (!fat || !root) return std::nullopt;
   v.fat = std::move(*fat);
   v.root = std::move(*root);
   return v;
@@ -299,9 +222,9 @@ std::optional<Bytes> Fat12Volume::ReadFile(const std::string& name) {
   data.reserve(size);
   for (unsigned c : *chain) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(clusterBytes, size - data.size()));
-    auto part = fs_.ReadAt(path_, v->ClusterOffset(c), want);
-    if (!part || part->size() < want) return std::nullopt;
-    data.insert(data.end(), part->begin(), part->end());
+    auto part = ReadSectors(v->ClusterSector(c), (want + ImageSectorSize - 1) / ImageSectorSize);
+    if (!part) return std::nullopt;
+    data.insert(data.end(), part->begin(), part->begin() + static_cast<long>(want));
     if (data.size() == size) break;
   }
   return data;
@@ -317,33 +240,30 @@ bool Fat12Volume::Exists(const std::string& name) {
 }
 
 bool Fat12Volume::WriteFats(const Loaded& v) {
-  for (unsigned k = 0; k < v.layout.fatCount; ++k) {
-    std::uint64_t at = (static_cast<std::uint64_t>(v.layout.reservedSectors) + std::uint64_t{k} * v.layout.sectorsPerFat) *
-                       ImageSectorSize;
-    if (!fs_.WriteAt(path_, at, v.fat)) return false;
-  }
+  for (unsigned k = 0; k < v.layout.fatCount; ++k)
+    if (!device_->Write(v.layout.reservedSectors + std::uint64_t{k} * v.layout.sectorsPerFat, v.fat)) return false;
   return true;
 }
 
 bool Fat12Volume::WriteRootSector(const Loaded& v, unsigned sector) {
   auto first = v.root.begin() + static_cast<long>(sector * ImageSectorSize);
-  Bytes bytes(first, first + ImageSectorSize);
-  return fs_.WriteAt(path_, (static_cast<std::uint64_t>(v.layout.RootStart()) + sector) * ImageSectorSize, bytes);
+  return device_->Write(static_cast<std::uint64_t>(v.layout.RootStart()) + sector, Bytes(first, first + ImageSectorSize));
 }
 
 WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
   auto dosName = DirectoryName(name);
   if (!dosName) return WriteResult::NotFound;
-  if (fs_.Stat(path_) != HostFs::Kind::File) return WriteResult::NoDiskette;
-  if (!fs_.Writable(path_)) return WriteResult::ReadOnly;
+  switch (device_->Access()) {
+    case DeviceAccess::NoDiskette: return WriteResult::NoDiskette;
+    case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
+    case DeviceAccess::Writable: break;
+  }
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
   Loaded& v = *loaded;
   const unsigned clusters = v.Clusters();
   // The whole data area must lie inside the image, or writes would grow the file.
-  std::uint64_t end = v.ClusterOffset(clusters + 2);
-  auto last = fs_.ReadAt(path_, end - 1, 1);
-  if (!last || last->size() != 1) return WriteResult::Failed;
+  if (!ReadSectors(v.ClusterSector(clusters + 2) - 1, 1)) return WriteResult::Failed;
 
   auto existing = v.Find(*dosName);
   std::vector<unsigned> oldChain;
@@ -400,7 +320,7 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
     std::size_t from = i * clusterBytes, to = std::min<std::size_t>(j * clusterBytes, bytes.size());
     Bytes run(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
     run.resize((j - i) * clusterBytes, 0);
-    if (!fs_.WriteAt(path_, v.ClusterOffset(allocation[i]), run)) return WriteResult::Failed;
+    if (!device_->Write(v.ClusterSector(allocation[i]), run)) return WriteResult::Failed;
     i = j;
   }
   for (std::size_t i = 0; i < need; ++i) SetFatEntry(v.fat, allocation[i], i + 1 < need ? allocation[i + 1] : EndOfChain);
@@ -435,7 +355,7 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
 
 bool Fat12Volume::DeleteFile(const std::string& name) {
   auto dosName = DirectoryName(name);
-  if (!dosName || fs_.Stat(path_) != HostFs::Kind::File || !fs_.Writable(path_)) return false;
+  if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
   auto loaded = Load();
   if (!loaded) return false;
   Loaded& v = *loaded;
@@ -456,15 +376,16 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
 WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
   auto dosName = DirectoryName(name);
   if (!dosName) return WriteResult::NotFound;
-  if (fs_.Stat(path_) != HostFs::Kind::File) return WriteResult::NoDiskette;
-  if (!fs_.Writable(path_)) return WriteResult::ReadOnly;
+  switch (device_->Access()) {
+    case DeviceAccess::NoDiskette: return WriteResult::NoDiskette;
+    case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
+    case DeviceAccess::Writable: break;
+  }
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
   Loaded& v = *loaded;
   const unsigned clusters = v.Clusters();
-  std::uint64_t dataEnd = v.ClusterOffset(clusters + 2);
-  auto last = fs_.ReadAt(path_, dataEnd - 1, 1);
-  if (!last || last->size() != 1) return WriteResult::Failed;
+  if (!ReadSectors(v.ClusterSector(clusters + 2) - 1, 1)) return WriteResult::Failed;
   auto slot = v.Find(*dosName);
   if (!slot) return WriteResult::NotFound;
   std::uint8_t* e = v.Entry(*slot);
@@ -491,25 +412,38 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
     if (freeClusters.size() < need - old) return WriteResult::DiskFull;
     chain.insert(chain.end(), freeClusters.begin(), freeClusters.end());
   }
-  // The part of bytes that falls into the k-th cluster of the file, written there.
-  auto writeCluster = [&](std::size_t k) {
+  // The part of bytes that falls into the k-th cluster of the file, written over the
+  // cluster's sectors as they are (a new cluster starts as zeros).
+  auto writeCluster = [&](std::size_t k, bool fresh) {
     std::uint64_t from = std::max<std::uint64_t>(offset, k * clusterBytes);
     std::uint64_t to = std::min<std::uint64_t>(end, (k + 1) * clusterBytes);
     if (from >= to) return true;
-    Bytes part(bytes.begin() + static_cast<long>(from - offset), bytes.begin() + static_cast<long>(to - offset));
-    return fs_.WriteAt(path_, v.ClusterOffset(chain[k]) + (from - k * clusterBytes), part);
+    const std::uint64_t firstSector = (from - k * clusterBytes) / ImageSectorSize;
+    const std::uint64_t lastSector = (to - 1 - k * clusterBytes) / ImageSectorSize;
+    const std::size_t count = static_cast<std::size_t>(lastSector - firstSector + 1);
+    const std::uint64_t at = v.ClusterSector(chain[k]) + firstSector;
+    Bytes sectors(count * ImageSectorSize, 0);
+    if (!fresh) {
+      auto now = ReadSectors(at, count);
+      if (!now) return false;
+      sectors = std::move(*now);
+    }
+    const std::uint64_t base = k * clusterBytes + firstSector * ImageSectorSize;
+    std::copy(bytes.begin() + static_cast<long>(from - offset), bytes.begin() + static_cast<long>(to - offset),
+              sectors.begin() + static_cast<long>(from - base));
+    return device_->Write(at, sectors);
   };
   // New clusters are filled while still free, then linked; a kill before the entry grows
   // leaves at most a longer chain, which a cut gives back.
   for (std::size_t k = old; k < need; ++k)
-    if (!writeCluster(k)) return WriteResult::Failed;
+    if (!writeCluster(k, true)) return WriteResult::Failed;
   if (need > old) {
     for (std::size_t k = old; k < need; ++k) SetFatEntry(v.fat, chain[k], k + 1 < need ? chain[k + 1] : EndOfChain);
     if (old > 0) SetFatEntry(v.fat, chain[old - 1], chain[old]);
     if (!WriteFats(v)) return WriteResult::Failed;
   }
   for (std::size_t k = static_cast<std::size_t>(offset / clusterBytes); k < std::min(old, need); ++k)
-    if (!writeCluster(k)) return WriteResult::Failed;
+    if (!writeCluster(k, false)) return WriteResult::Failed;
   DosStamp stamp = stamp_ ? *stamp_ : DosStampNow();
   Put16(e + DirTime, stamp.time);
   Put16(e + DirDate, stamp.date);
@@ -521,7 +455,7 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
 
 bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
   auto dosName = DirectoryName(name);
-  if (!dosName || fs_.Stat(path_) != HostFs::Kind::File || !fs_.Writable(path_)) return false;
+  if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
   auto loaded = Load();
   if (!loaded) return false;
   Loaded& v = *loaded;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "params/params.h"
 #include "app/context.h"
+#include "shell/shell.h"
 
 namespace qz9 {
 

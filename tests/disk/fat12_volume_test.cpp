@@ -1,6 +1,6 @@
 // FAT12 volumes inside diskette images: layouts, sector numbering, statuses, free space,
 // and files written here as fsck.fat and mtools see them.
-#include "platform/fat12.h"
+#include "platform/disk/fat12_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,89 @@
+// Add Categories: a category and a description for each file of a disk, typed row by row
+// and saved record by record in place in the record file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/context.h"
+#include "platform/options.h"
+
+namespace qz9 {
+
+inline constexpr const char* CategoriesTitle = "KORAVEL  Add Categories";
+inline constexpr int CategoryWidth = 10;
+inline constexpr int DescriptionWidth = 36;
+// Record offsets of the two fields this program changes: bytes 20 to 65.
+inline constexpr int CategoryOffset = 20;
+inline constexpr int DescriptionOffset = 30;
+inline constexpr int FieldsEnd = 66;
+inline const std::string SubdirectoryCategory = "Subdir.   ";
+inline constexpr const char* ChangedElsewhereText = "This entry was changed by another program.";
+
+const ProgramInfo& CategoriesProgramInfo();
+// The program: its start, the chooser and a disk's page in turn, and the way back to the
+// 'Disk Read' program when the chooser is left with Esc.
+void RunCategories(Context& p);
+
+// The categories that label and subdirectory rows keep, and that no other row may take.
+bool IsFixedCategory(std::string_view category10);
+
+// One row of a disk's page: a record of the disk as read, and the texts on the screen.
+struct PageRow {
+  int record = 0;
+  std::string loaded;       // the record's bytes as read (82, fewer for a short last record)
+  std::string category;     // 10 characters
+  std::string description;  // 36 characters
+  bool fixed = false;       // a label or subdirectory row: its category cannot change
+  bool Changed() const;
+};
+
+// The rows of disk name8 in record-number order, from a record file's bytes: the range of
+// the index entry widened over neighbours of the same disk, the whole file when the range
+// is empty; deleted records, markers and other disks' records left out.
+std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexEntry& disk, std::string_view name8,
+                                    int recordCount);
+// A row made from a record's bytes (short ones padded with blanks).
+PageRow MakePageRow(int record, const std::string& bytes);
+
+// Every category in use in the catalogue (blank and fixed ones left out), sorted by its
+// bytes, with its number of records.
+struct CategoryCount {
+  std::string category;  // 10 characters
+  int records = 0;
+};
+std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recordCount);
+// The framed list over the page, the bar on current when listed: the chosen category, or
+// nothing after Esc.
+std::optional<std::string> ChooseCategory(Context& p, const std::vector<CategoryCount>& list,
+                                          const std::string& current);
+
+// Descriptions kept on a disk: DESCRIPT.ION lines (a name, or a name in double quotes, a
+// blank and the text) and the first line of FILE_ID.DIZ; text as PC bytes, cut to 36.
+struct DescriptionLine {
+  std::string name;
+  std::string text;
+};
+std::vector<DescriptionLine> ParseDescriptIon(const std::string& bytes);
+std::optional<std::string> FileIdDizTitle(const std::string& bytes);
+// The DOS name of a stored file name: "README  .TXT" -> "README.TXT", "GAMES       " -> "GAMES".
+std::string DosNameOf(std::string_view fileName12);
+
+// One record of the record file, read again and written in place.
+struct RecordRead {
+  bool ok = false;
+  std::string bytes;   // up to 82: fewer for a short last record, none past the end
+  std::string reason;  // when not ok
+};
+RecordRead ReadRecordAgain(Context& p, int n);
+// Writes bytes (the record as read, with bytes 20 to 65 replaced) at record n: in place and
+// flushed on a file drive, the whole file on a diskette drive. "" when written, else why not.
+std::string WriteRecordInPlace(Context& p, int n, const std::string& bytes);
+
+// A disk's page: the rows, the cursor and every key, until Esc. The disk is entry disk of
+// the index as just loaded, and records the record file's bytes read with it.
+void EditDiskPage(Context& p, int disk, const std::string& records);
+
+}  // namespace qz9

@@ -1,0 +1,528 @@
+// A disk's page: its records one a row, a category and a description typed for each, every
+// row saved in place as the cursor leaves it.
+#include <algorithm>
+
+#include "app/catalog_lock.h"
+#include "catalog/store.h"
+#include "cat/categories.h"
+#include "platform/drives.h"
+#include "platform/machine_set.h"
+
+namespace qz9 {
+
+namespace {
+
+constexpr int FirstLine = 4;
+constexpr int RowsPerPage = 19;
+constexpr int KeysRow = 24;
+constexpr int MessageRow = 25;
+// Row 25 up to the lock indicator.
+constexpr int MessageWidth = 72;
+constexpr int NameColumn = 1, CategoryColumn = 14, DescriptionColumn = 25, DateColumn = 62, SizeColumn = 71;
+
+const std::string KeysText =
+    "|F2| categories  |F3| same above  |F4| fill below  |F6| from disk  |PgUp| |PgDn|  |Esc| done";
+
+// A record's bytes padded with blanks to a whole record.
+std::string Padded(const std::string& bytes) {
+  std::string out = bytes.substr(0, std::min<std::size_t>(bytes.size(), RecordSize));
+  out.resize(RecordSize, ' ');
+  return out;
+}
+
+bool BelongsTo(const std::string& bytes, std::string_view name8) {
+  CatalogRecord record;
+  std::string padded = Padded(bytes);
+  std::copy(padded.begin(), padded.end(), record.bytes.begin());
+  return IsDiskRecord(record, name8) && record.diskName() != DeletedDiskName && record.diskName() != OtherDeletedDiskName;
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+int TextLength(const std::string& text) { return static_cast<int>(Trimmed(text).size()); }
+
+struct DiskPage {
+  Context& p;
+  std::string name8;
+  std::string text;  // the disk's index text
+  std::vector<PageRow> rows;
+  int cursor = 0;
+  int field = 0;  // wanted: 0 category, 1 description (a fixed row has only its description)
+  int top = -1;
+  bool messageShown = false;
+
+  Console& c() { return p.console; }
+  PageRow& row() { return rows[static_cast<std::size_t>(cursor)]; }
+  int Field() { return row().fixed ? 1 : field; }
+  int Last() const { return static_cast<int>(rows.size()) - 1; }
+  std::string& Text(PageRow& r, int f) { return f == 0 ? r.category : r.description; }
+};
+
+void DrawRow(DiskPage& d, int i) {
+  if (i < d.top || i >= d.top + RowsPerPage || i > d.Last()) return;
+  const PageRow& r = d.rows[static_cast<std::size_t>(i)];
+  const std::string bytes = Padded(r.loaded);
+  const int line = FirstLine + i - d.top;
+  SetNormalColours(d.p);
+  PrintAt(d.p, line, 1, std::string(ScreenColumns, ' '));
+  PrintAt(d.p, line, NameColumn, bytes.substr(0, 12));
+  PrintAt(d.p, line, CategoryColumn, r.category);
+  PrintAt(d.p, line, DescriptionColumn, r.description);
+  PrintAt(d.p, line, DateColumn, bytes.substr(66, 8));
+  PrintAt(d.p, line, SizeColumn, bytes.substr(74, 6));
+}
+
+void DrawRows(DiskPage& d) {
+  const int pages = (static_cast<int>(d.rows.size()) + RowsPerPage - 1) / RowsPerPage;
+  const std::string page = "Page " + std::to_string(d.top / RowsPerPage + 1) + " of " + std::to_string(pages);
+  SetNormalColours(d.p);
+  PrintAt(d.p, 2, 1, std::string(ScreenColumns, ' '));
+  PrintAt(d.p, 2, 1, Fit(d.text, 38));
+  PrintAt(d.p, 2, ScreenColumns - static_cast<int>(page.size()) + 1, page);
+  for (int i = d.top; i < d.top + RowsPerPage; ++i) {
+    if (i <= d.Last()) DrawRow(d, i);
+    else PrintAt(d.p, FirstLine + i - d.top, 1, std::string(ScreenColumns, ' '));
+  }
+}
+
+void DrawKeys(DiskPage& d) {
+  SetNormalColours(d.p);
+  PrintAt(d.p, KeysRow, 1, std::string(ScreenColumns, ' '));
+  d.c().Screen.MoveCursor(KeysRow, 1);
+  HighlightText(d.p, KeysText);
+}
+
+void DrawPage(DiskPage& d) {
+  Console& c = d.c();
+  SetNormalColours(d.p);
+  c.Screen.Clear();
+  PrintCentred(d.p, 1, CategoriesTitle);
+  PrintAt(d.p, 3, NameColumn, "File name");
+  PrintAt(d.p, 3, CategoryColumn, "Category");
+  PrintAt(d.p, 3, DescriptionColumn, "Description");
+  PrintAt(d.p, 3, DateColumn, "Date");
+  PrintAt(d.p, 3, SizeColumn, "Size");
+  DrawKeys(d);
+  c.LockIndicatorShown = 0;
+  d.top = d.cursor / RowsPerPage * RowsPerPage;
+  DrawRows(d);
+}
+
+// The page follows the cursor.
+void FollowCursor(DiskPage& d) {
+  const int top = d.cursor / RowsPerPage * RowsPerPage;
+  if (top == d.top) return;
+  d.top = top;
+  DrawRows(d);
+}
+
+void ClearMessage(DiskPage& d) {
+  SetNormalColours(d.p);
+  PrintAt(d.p, MessageRow, 1, std::string(MessageWidth, ' '));
+  d.messageShown = false;
+}
+
+void ShowMessage(DiskPage& d, const std::string& text) {
+  ClearMessage(d);
+  PrintAt(d.p, MessageRow, 1, text.substr(0, std::min<std::size_t>(text.size(), MessageWidth)));
+  d.messageShown = true;
+}
+
+// The row takes the record as the file holds it now.
+void TakeFromFile(DiskPage& d, int i, const std::string& bytes) {
+  PageRow fresh = MakePageRow(d.rows[static_cast<std::size_t>(i)].record, bytes);
+  d.rows[static_cast<std::size_t>(i)] = fresh;
+  DrawRow(d, i);
+}
+
+// "Not saved: <reason>", with Enter to try again and Esc to drop the change: true for Enter.
+bool AskRetry(DiskPage& d, const std::string& reason) {
+  Console& c = d.c();
+  ShowMessage(d, "Not saved: " + reason + ".");
+  SetNormalColours(d.p);
+  PrintAt(d.p, KeysRow, 1, std::string(ScreenColumns, ' '));
+  c.Screen.MoveCursor(KeysRow, 1);
+  HighlightText(d.p, "|Enter| try again   |Esc| drop this row's change");
+  for (;;) {
+    c.Screen.MoveCursor(MessageRow, std::min(MessageWidth, static_cast<int>(reason.size()) + 14));
+    c.FieldMode = 0;
+    EditField(d.p);
+    if (c.LastKey == KeyCode::Esc || !c.EndedByKey) break;
+  }
+  const bool retry = c.LastKey != KeyCode::Esc;
+  DrawKeys(d);
+  ClearMessage(d);
+  return retry;
+}
+
+enum class SaveOutcome { Unchanged, Saved, ChangedElsewhere, Dropped };
+
+// The record with the row's category and description in bytes 20 to 65; a short record
+// grows only as far as the two fields.
+std::string RecordWithFields(const PageRow& r) {
+  std::string bytes = r.loaded;
+  if (bytes.size() < static_cast<std::size_t>(FieldsEnd)) bytes.resize(FieldsEnd, ' ');
+  bytes.replace(CategoryOffset, CategoryWidth, Fit(r.category, CategoryWidth));
+  bytes.replace(DescriptionOffset, DescriptionWidth, Fit(r.description, DescriptionWidth));
+  return bytes;
+}
+
+// A row whose texts differ from what it was loaded with is written back: under the
+// exclusive lock, after checking that the record is still the one loaded.
+SaveOutcome SaveRow(DiskPage& d, int i) {
+  PageRow& r = d.rows[static_cast<std::size_t>(i)];
+  if (!r.Changed()) return SaveOutcome::Unchanged;
+  for (;;) {
+    std::string reason;
+    {
+      std::unique_ptr<FileLock> lock = LockCatalog(d.p, LockMode::Exclusive);
+      if (!lock) {
+        reason = "the catalog is in use by another program";
+      } else if (!FinishPendingCommit(d.p)) {
+        reason = "an earlier change to the catalog could not be finished";
+      } else {
+        RecordRead again = ReadRecordAgain(d.p, r.record);
+        if (!again.ok) {
+          reason = again.reason;
+        } else if (again.bytes != r.loaded || !BelongsTo(again.bytes, d.name8)) {
+          TakeFromFile(d, i, again.bytes);
+          ShowMessage(d, ChangedElsewhereText);
+          return SaveOutcome::ChangedElsewhere;
+        } else {
+          const std::string bytes = RecordWithFields(r);
+          reason = WriteRecordInPlace(d.p, r.record, bytes);
+          if (reason.empty()) {
+            r.loaded = bytes;
+            return SaveOutcome::Saved;
+          }
+        }
+      }
+    }
+    if (!AskRetry(d, reason)) break;
+  }
+  // Dropped: the row shows what the file holds (what it was loaded with when it cannot be read).
+  RecordRead now;
+  if (auto lock = LockCatalogWaiting(d.p, LockMode::Shared, 0)) now = ReadRecordAgain(d.p, r.record);
+  if (now.ok && !now.bytes.empty()) {
+    TakeFromFile(d, i, now.bytes);
+  } else {
+    TakeFromFile(d, i, r.loaded);
+  }
+  return SaveOutcome::Dropped;
+}
+
+// The whole record file as it is now, read under the shared lock ("" when it cannot be).
+std::optional<std::string> ReadRecordFile(Context& p) {
+  std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
+  if (!lock) return std::nullopt;
+  std::optional<Bytes> bytes = p.machine.drives.ReadFile(RecordFileName(p));
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The cursor to row i, field f: the row it leaves is saved.
+void MoveTo(DiskPage& d, int i, int f) {
+  i = std::clamp(i, 0, d.Last());
+  if (i != d.cursor) SaveRow(d, d.cursor);
+  d.cursor = i;
+  d.field = f;
+  FollowCursor(d);
+}
+
+// F4: the row's category into every blank category below it; true when the user said Y.
+bool FillBelow(DiskPage& d) {
+  Console& c = d.c();
+  const std::string category = d.row().category;
+  if (d.row().fixed || Trimmed(category).empty() || IsFixedCategory(category)) {
+    SoundRefusal(d.p);
+    return false;
+  }
+  std::vector<int> blanks;
+  for (int i = d.cursor + 1; i <= d.Last(); ++i) {
+    const PageRow& r = d.rows[static_cast<std::size_t>(i)];
+    if (!r.fixed && Trimmed(r.category).empty()) blanks.push_back(i);
+  }
+  if (blanks.empty()) {
+    ShowMessage(d, "There are no blank categories below.");
+    return false;
+  }
+  ShowMessage(d, "Fill the " + std::to_string(blanks.size()) + " blank categories below with " + Trimmed(category) +
+                     "? (Y/N) ");
+  c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
+  const std::string answer = AskKey(d.p);
+  ClearMessage(d);
+  if (c.LastKey == KeyCode::Esc || answer != "Y") return false;
+  int filled = 0, changed = 0;
+  for (int i : blanks) {
+    PageRow& r = d.rows[static_cast<std::size_t>(i)];
+    r.category = category;
+    DrawRow(d, i);
+    SaveOutcome outcome = SaveRow(d, i);
+    if (outcome == SaveOutcome::Saved) ++filled;
+    if (outcome == SaveOutcome::ChangedElsewhere) ++changed;
+  }
+  std::string text = "Filled " + std::to_string(filled) + (filled == 1 ? " category." : " categories.");
+  if (changed > 0)
+    text.insert(text.size() - 1, "; " + std::to_string(changed) + (changed == 1 ? " entry was" : " entries were") +
+                                      " changed by another program");
+  ShowMessage(d, text);
+  return true;
+}
+
+// F6: descriptions from the disk's own DESCRIPT.ION and FILE_ID.DIZ.
+void DescriptionsFromDisk(DiskPage& d) {
+  Console& c = d.c();
+  char drive = 0;
+  for (;;) {
+    ShowMessage(d, "Place " + d.name8 + " disk into a drive and enter the drive spec. (A-H): ");
+    c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
+    const std::string answer = AskKey(d.p);
+    if (c.LastKey == KeyCode::Esc) {
+      ClearMessage(d);
+      return;
+    }
+    if (answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'H') {
+      drive = answer[0];
+      break;
+    }
+  }
+  ClearMessage(d);
+  const std::string prefix = std::string(1, drive) + ":";
+  Drives& drives = d.p.machine.drives;
+  std::optional<Bytes> ion = drives.ReadFile(prefix + "DESCRIPT.ION");
+  std::optional<Bytes> diz = drives.ReadFile(prefix + "FILE_ID.DIZ");
+  if (!ion && !diz) {
+    ShowMessage(d, "The disk in drive " + prefix + " has no DESCRIPT.ION and no FILE_ID.DIZ.");
+    return;
+  }
+  const std::string blank(DescriptionWidth, ' ');
+  std::vector<DescriptionLine> lines;
+  if (ion) lines = ParseDescriptIon(std::string(ion->begin(), ion->end()));
+  std::optional<std::string> title;
+  if (diz) title = FileIdDizTitle(std::string(diz->begin(), diz->end()));
+
+  int volumeRow = -1;
+  for (int i = 0; i <= d.Last(); ++i)
+    if (d.rows[static_cast<std::size_t>(i)].category == VolumeNameCategory) volumeRow = i;
+  std::vector<int> filledRows;
+  for (int i = 0; i <= d.Last(); ++i) {
+    PageRow& r = d.rows[static_cast<std::size_t>(i)];
+    if (r.description != blank) continue;
+    if (i == volumeRow) {
+      if (title) r.description = Fit(*title, DescriptionWidth);
+    } else if (r.category != VolumeNameCategory) {
+      const std::string name = DosNameOf(Padded(r.loaded).substr(0, 12));
+      for (const DescriptionLine& line : lines) {
+        if (!name.empty() && SameDosName(line.name, name)) {
+          r.description = Fit(line.text, DescriptionWidth);
+          break;
+        }
+      }
+    }
+    if (r.description != blank) filledRows.push_back(i);
+  }
+  int filled = 0, changed = 0;
+  for (int i : filledRows) {
+    DrawRow(d, i);
+    SaveOutcome outcome = SaveRow(d, i);
+    if (outcome == SaveOutcome::Saved) ++filled;
+    if (outcome == SaveOutcome::ChangedElsewhere) ++changed;
+  }
+  std::string text = "Filled " + std::to_string(filled) + (filled == 1 ? " description" : " descriptions") +
+                     " from the disk in drive " + prefix;
+  if (changed > 0)
+    text += "; " + std::to_string(changed) + (changed == 1 ? " entry was" : " entries were") + " changed elsewhere";
+  ShowMessage(d, text + ".");
+}
+
+}  // namespace
+
+bool IsFixedCategory(std::string_view category10) {
+  return category10 == VolumeNameCategory || category10 == SubdirectoryCategory;
+}
+
+bool PageRow::Changed() const {
+  const std::string bytes = Padded(loaded);
+  return category != bytes.substr(CategoryOffset, CategoryWidth) ||
+         description != bytes.substr(DescriptionOffset, DescriptionWidth);
+}
+
+PageRow MakePageRow(int record, const std::string& bytes) {
+  PageRow r;
+  r.record = record;
+  r.loaded = bytes.substr(0, std::min<std::size_t>(bytes.size(), RecordSize));
+  const std::string padded = Padded(r.loaded);
+  r.category = padded.substr(CategoryOffset, CategoryWidth);
+  r.description = padded.substr(DescriptionOffset, DescriptionWidth);
+  r.fixed = IsFixedCategory(r.category);
+  return r;
+}
+
+std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexEntry& disk, std::string_view name8,
+                                    int recordCount) {
+  auto bytesOf = [&](int n) {
+    const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
+    return offset < records.size() ? records.substr(offset, RecordSize) : std::string();
+  };
+  auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
+  int first = disk.firstRecord > 0 ? disk.firstRecord : 1;
+  int last = disk.lastRecord > 0 ? disk.lastRecord : recordCount;
+  // The range may have been spread by updates: neighbours of the same disk are taken in.
+  while (first > 1 && ofDisk(first - 1)) --first;
+  while (last < recordCount && ofDisk(last + 1)) ++last;
+  if (last < first) {
+    first = 1;
+    last = recordCount;
+  }
+  std::vector<PageRow> rows;
+  for (int n = std::max(first, 1); n <= last; ++n)
+    if (ofDisk(n)) rows.push_back(MakePageRow(n, bytesOf(n)));
+  return rows;
+}
+
+void EditDiskPage(Context& p, int disk, const std::string& records) {
+  Console& c = p.console;
+  const DiskIndexEntry& entry = p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)];
+  DiskPage d{p, Fit(entry.text, 8), entry.text, {}};
+  d.rows = GatherPageRows(records, entry, d.name8, p.catalog.DiskIndex.recordCount);
+  if (d.rows.empty()) {
+    SetNormalColours(p);
+    c.Screen.Clear();
+    PrintCentred(p, 1, CategoriesTitle);
+    PrintCentred(p, 12, "The catalog holds no files of " + Trimmed(d.name8) + ".");
+    PauseAtBottom(p);
+    return;
+  }
+  d.field = d.rows[0].fixed ? 1 : 0;
+  DrawPage(d);
+
+  int startIndex = 0;
+  std::string entryText = d.Text(d.row(), d.Field());
+  int shownRow = d.cursor, shownField = d.Field();
+  for (;;) {
+    FollowCursor(d);
+    const int f = d.Field();
+    if (d.cursor != shownRow || f != shownField) {
+      entryText = d.Text(d.row(), f);
+      shownRow = d.cursor;
+      shownField = f;
+    }
+    const int width = f == 0 ? CategoryWidth : DescriptionWidth;
+    c.Screen.MoveCursor(FirstLine + d.cursor - d.top, f == 0 ? CategoryColumn : DescriptionColumn);
+    c.FieldMode = width;
+    c.FieldPreset = d.Text(d.row(), f);
+    if (Trimmed(c.FieldPreset).empty()) c.FieldPreset.clear();
+    c.FieldStartIndex = startIndex;
+    c.PcTextField = true;
+    EditField(p);
+    c.PcTextField = false;
+    startIndex = 0;
+    const int key = c.LastKey;
+    const bool byKey = c.EndedByKey;
+    const int endIndex = c.FieldEndIndex;
+    if (d.messageShown) ClearMessage(d);
+
+    std::string& text = d.Text(d.row(), f);
+    text = Fit(c.FieldResult, static_cast<std::size_t>(width));
+    // The categories of labels and subdirectories stay theirs.
+    if (f == 0 && IsFixedCategory(text) && text != entryText) {
+      text = entryText;
+      SoundRefusal(p);
+    }
+    DrawRow(d, d.cursor);
+
+    if (key == KeyCode::Esc) {
+      text = entryText;
+      DrawRow(d, d.cursor);
+      if (SaveRow(d, d.cursor) == SaveOutcome::ChangedElsewhere) {
+        // The message is read before the chooser comes back.
+        c.Screen.MoveCursor(MessageRow, static_cast<int>(std::string(ChangedElsewhereText).size()) + 2);
+        c.FieldMode = 0;
+        EditField(p);
+      }
+      return;
+    }
+    if (!byKey || key == KeyCode::Tab) {
+      // The next field: category, description, the next row's category.
+      if (f == 0) d.field = 1;
+      else if (d.cursor < d.Last()) MoveTo(d, d.cursor + 1, 0);
+      continue;
+    }
+    switch (key) {
+      case KeyCode::ShiftTab:
+        if (f == 1 && !d.row().fixed) d.field = 0;
+        else if (d.cursor > 0) MoveTo(d, d.cursor - 1, 1);
+        break;
+      case KeyCode::Up: MoveTo(d, d.cursor - 1, d.field); break;
+      case KeyCode::Down: MoveTo(d, d.cursor + 1, d.field); break;
+      case KeyCode::PgUp: MoveTo(d, d.cursor - RowsPerPage, d.field); break;
+      case KeyCode::PgDn: MoveTo(d, d.cursor + RowsPerPage, d.field); break;
+      case KeyCode::CtrlPgUp: MoveTo(d, 0, d.field); break;
+      case KeyCode::CtrlPgDn: MoveTo(d, d.Last(), d.field); break;
+      case KeyCode::F2: {
+        if (d.row().fixed) {
+          SoundRefusal(p);
+          startIndex = endIndex;
+          break;
+        }
+        std::optional<std::string> now = ReadRecordFile(p);
+        std::vector<CategoryCount> list;
+        if (now) list = CategoriesInUse(*now, p.catalog.DiskIndex.recordCount);
+        if (list.empty()) {
+          SoundRefusal(p);
+          ShowMessage(d, "No categories are in use in the catalog yet.");
+          startIndex = endIndex;
+          break;
+        }
+        std::optional<std::string> chosen = ChooseCategory(p, list, d.row().category);
+        if (chosen) {
+          if (f != 0) {
+            // The cursor comes to the category field: its text before the pick is what Esc restores.
+            entryText = d.row().category;
+            shownField = 0;
+          }
+          d.field = 0;
+          d.row().category = *chosen;
+          DrawRow(d, d.cursor);
+          startIndex = TextLength(*chosen) + 1;
+        } else {
+          startIndex = endIndex;
+        }
+        break;
+      }
+      case KeyCode::F3:
+        if (d.cursor == 0) {
+          SoundRefusal(p);
+          startIndex = endIndex;
+        } else if (const std::string& above = d.Text(d.rows[static_cast<std::size_t>(d.cursor - 1)], f);
+                   f == 0 && IsFixedCategory(above)) {
+          // A label's or subdirectory's category is not given to another row.
+          SoundRefusal(p);
+          startIndex = endIndex;
+        } else {
+          text = above;
+          DrawRow(d, d.cursor);
+          startIndex = TextLength(text) + 1;
+        }
+        break;
+      case KeyCode::F4:
+        // A fill saves the row it came from too: Esc afterwards keeps what was filled from.
+        if (FillBelow(d) && SaveRow(d, d.cursor) != SaveOutcome::Dropped) entryText = d.Text(d.row(), f);
+        startIndex = endIndex;
+        break;
+      case KeyCode::F6:
+        DescriptionsFromDisk(d);
+        entryText = d.Text(d.row(), d.Field());
+        startIndex = 1;
+        break;
+      default:
+        startIndex = endIndex;
+        break;
+    }
+  }
+}
+
+}  // namespace qz9

@@ -1,0 +1,323 @@
+// Naming, adding and merging an imported disk. The records written are those of option 1's
+// add and of its update's merge, byte for byte; only the prompts and the screen are left out.
+#include "import/import_catalog.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "catalog/store.h"
+#include "import/disk_name.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+using Status = ImageOutcome::Status;
+
+ImageOutcome Outcome(Status status, std::string name, std::string reason = {}) {
+  ImageOutcome o;
+  o.status = status;
+  o.name = std::move(name);
+  o.reason = std::move(reason);
+  return o;
+}
+
+std::string LimitsText() {
+  return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
+         " records";
+}
+
+// File name, date and size as a record holds them.
+using Listed = std::tuple<std::string, std::string, std::string>;
+
+Listed ListedOf(const CatalogRecord& r) {
+  return {std::string(r.fileName()), std::string(r.date()), std::string(r.size())};
+}
+
+Listed ListedOf(const DirectoryEntry& row) {
+  CatalogRecord r;
+  r.SetFileName(row.name);
+  r.SetDate(row.date);
+  r.SetSize(row.size);
+  return ListedOf(r);
+}
+
+// The row that naming makes up for a disk without a label: its name, no date, no size.
+bool IsMadeUpVolumeName(const CatalogRecord& r, std::string_view name8) {
+  return r.category() == VolumeNameCategory && r.fileName() == Fit(name8, 12) && r.date() == std::string(8, ' ') &&
+         r.size() == std::string(6, ' ');
+}
+
+// The records of disk d (its range when usable, else the whole file).
+std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view name8) {
+  const DiskIndex& x = p.catalog.DiskIndex;
+  const DiskIndexEntry& e = x.entries[static_cast<std::size_t>(d)];
+  int lo = 1, hi = x.recordCount;
+  if (e.firstRecord >= 1 && e.firstRecord != NoRecord && e.lastRecord >= e.firstRecord) {
+    lo = e.firstRecord;
+    hi = std::min(e.lastRecord, x.recordCount);
+  }
+  std::vector<CatalogRecord> records;
+  CatalogRecord r;
+  for (int n = lo; n <= hi; ++n) {
+    p.catalog.OpenRecords->Read(n, r);
+    if (IsDiskRecord(r, name8)) records.push_back(r);
+  }
+  return records;
+}
+
+// The disk's records hold the same file names, dates and sizes as the read (the made-up
+// volume-name row aside).
+bool SameDisk(const Program& p, int d, std::string_view name8, const EntryList& list) {
+  std::vector<Listed> stored, read;
+  for (const CatalogRecord& r : DiskRecords(p, d, name8))
+    if (!IsMadeUpVolumeName(r, name8)) stored.push_back(ListedOf(r));
+  for (int i = 1; i <= list.count; ++i) read.push_back(ListedOf(list.rows[static_cast<std::size_t>(i)]));
+  if (stored.size() != read.size()) return false;
+  std::sort(stored.begin(), stored.end());
+  std::sort(read.begin(), read.end());
+  return stored == read;
+}
+
+// A disk without a label gets the row that stands for its volume name, in front (naming's rule).
+void MakeVolumeNameRow(Program& p) {
+  EntryList& list = p.reader.EntryList;
+  if (list.volumeNameRow != 0) return;
+  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
+  const std::string& name = p.reader.currentDiskName;
+  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
+  ++list.count;
+  list.nextRow = list.count + 1;
+  list.volumeNameRow = list.count;
+  MoveLabelToFront(p);
+}
+
+// The description a new record gets from the disk's own files: the volume-name row that of
+// FILE_ID.DIZ, every other row its line of DESCRIPT.ION.
+std::string DescriptionFor(const DirectoryEntry& row, bool volumeNameRow, const DiskDescriptions* d) {
+  if (!d) return {};
+  if (volumeNameRow) return d->disk;
+  auto it = d->files.find(DosFileName(Fit(row.name, 12)));
+  return it == d->files.end() ? std::string() : it->second;
+}
+
+void Write(Program& p, int n, CatalogRecord& r) {
+  r.SetLineEnd();
+  p.catalog.OpenRecords->Write(n, r);
+}
+
+// The tail of an add and of a merge: end marker, the entry's text from the disk just read.
+void FinishChange(Program& p, int entry) {
+  Catalog& c = p.catalog;
+  p.reader.EntryList.count = 0;
+  p.reader.EntryList.volumeNameRow = 0;
+  c.DiskIndex.entries[static_cast<std::size_t>(entry)].text = Fit(p.reader.currentDiskName, 8);
+  CatalogRecord end;
+  end.SetWholeRecord(EndMarkerText);
+  Write(p, c.DiskIndex.recordCount + 1, end);
+  c.currentEntry = entry;
+  CompleteCurrentText(p);
+  c.currentEntry = 0;
+}
+
+ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions* descriptions) {
+  DiskIndex& x = p.catalog.DiskIndex;
+  EntryList& list = p.reader.EntryList;
+  p.reader.currentDiskName = name;
+  p.reader.updateFlag = false;
+  p.reader.diskPosition = x.diskCount + 1;
+  // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
+  if (x.diskCount != 0) MakeVolumeNameRow(p);
+  if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
+    return Outcome(Status::Refused, name, LimitsText());
+
+  ++x.diskCount;
+  CatalogRecord r;
+  r.SetDiskName(name);
+  for (int i = 1; i <= list.count; ++i) {
+    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    const bool label = i == list.volumeNameRow;
+    r.SetFileName(row.name);
+    r.SetDate(row.date);
+    r.SetSize(row.size);
+    r.SetCategory(label ? VolumeNameCategory : row.category);
+    r.SetDescription(DescriptionFor(row, label, descriptions));
+    Write(p, x.recordCount + i, r);
+  }
+  DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
+  e.firstRecord = x.recordCount + 1;
+  x.recordCount += list.count;
+  e.lastRecord = x.recordCount;
+  ImageOutcome o = Outcome(Status::Added, name);
+  o.entries = list.count;
+  FinishChange(p, x.diskCount);
+  return o;
+}
+
+struct ScanRange {
+  int lo = 1;
+  int hi = 0;
+  bool full = false;
+};
+
+// The update's choice of records to scan: the disk's own range when its ends carry the disk
+// and their neighbours do not; otherwise the whole file, with the range rebuilt.
+ScanRange ChooseScanRange(const Program& p, DiskIndexEntry& e, std::string_view name) {
+  const int recordCount = p.catalog.DiskIndex.recordCount;
+  CatalogRecord r;
+  auto carries = [&](int n) {
+    p.catalog.OpenRecords->Read(n, r);
+    return IsDiskRecord(r, name);
+  };
+  for (;;) {
+    const int f = e.firstRecord, l = e.lastRecord;
+    if (f == 0 || f == NoRecord || l < f) {
+      e.firstRecord = NoRecord;
+      e.lastRecord = 1;
+      return {1, recordCount, true};
+    }
+    if (l <= recordCount && carries(f) && carries(l) && (f == 1 || !carries(f - 1)) && !carries(l + 1))
+      return {f, l, false};
+    e.firstRecord = 0;
+  }
+}
+
+// The merge of the update over the disk's records: kept entries get the new date and size,
+// gone ones are marked deleted. Writes only when write is set; matched marks the list rows
+// that found their record. Returns the number of records marked deleted.
+int MergeRecords(Program& p, DiskIndexEntry& e, std::string_view name, const EntryList& list,
+                 std::vector<bool>& matched, bool write) {
+  const ScanRange range = ChooseScanRange(p, e, name);
+  matched.assign(static_cast<std::size_t>(list.count) + 1, false);
+  int deleted = 0;
+  int pointer = 1;
+  CatalogRecord r;
+  for (int n = range.lo; n <= range.hi; ++n) {
+    p.catalog.OpenRecords->Read(n, r);
+    if (!IsDiskRecord(r, name)) continue;
+    const std::string fileName(r.fileName());
+    int found = 0;
+    for (int i = pointer; i <= list.count && !found; ++i)
+      if (!matched[static_cast<std::size_t>(i)] && Fit(list.rows[static_cast<std::size_t>(i)].name, 12) == fileName)
+        found = i;
+    if (found) {
+      const DirectoryEntry& row = list.rows[static_cast<std::size_t>(found)];
+      r.SetDate(row.date);
+      r.SetSize(row.size);
+      if (write) Write(p, n, r);
+      if (found == pointer) ++pointer;
+      matched[static_cast<std::size_t>(found)] = true;
+      if (range.full) {
+        e.firstRecord = std::min(e.firstRecord, n);
+        e.lastRecord = std::max(e.lastRecord, n);
+      }
+    } else {
+      ++deleted;
+      r.SetWholeRecord(DeletedPattern);
+      if (write) Write(p, n, r);
+    }
+  }
+  return deleted;
+}
+
+ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDescriptions* descriptions) {
+  DiskIndex& x = p.catalog.DiskIndex;
+  EntryList& list = p.reader.EntryList;
+  p.reader.currentDiskName = name;
+  p.reader.updateFlag = true;
+  p.reader.diskPosition = k;
+  // An unlabelled disk keeps its volume-name row through the merge.
+  MakeVolumeNameRow(p);
+  DiskIndexEntry& e = x.entries[static_cast<std::size_t>(k)];
+
+  // What the merge would do, first without writing: an update past the limit changes nothing.
+  std::vector<bool> matched;
+  DiskIndexEntry trial = e;
+  MergeRecords(p, trial, name, list, matched, false);
+  int appends = 0;
+  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
+  if (x.recordCount + appends > MaxRecords) return Outcome(Status::Refused, name, LimitsText());
+
+  ImageOutcome o = Outcome(Status::Updated, name);
+  o.deleted = MergeRecords(p, e, name, list, matched, true);
+  CatalogRecord r;
+  r.SetDiskName(name);
+  if (e.firstRecord > x.recordCount) e.firstRecord = x.recordCount + 1;
+  for (int i = 1; i <= list.count; ++i) {
+    if (matched[static_cast<std::size_t>(i)]) continue;
+    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    const bool label = i == list.volumeNameRow;
+    ++x.recordCount;
+    e.lastRecord = x.recordCount;
+    r.SetFileName(row.name);
+    r.SetDate(row.date);
+    r.SetSize(row.size);
+    r.SetCategory(label ? VolumeNameCategory : row.category);
+    r.SetDescription(DescriptionFor(row, label, descriptions));
+    Write(p, x.recordCount, r);
+    ++o.added;
+  }
+  FinishChange(p, k);
+  return o;
+}
+
+}  // namespace
+
+std::string LoadCatalog(Program& p) {
+  Catalog& c = p.catalog;
+  Drives& drives = p.machine.drives;
+  RecoverCatalog(p);
+  if (drives.FileExists(CommitMarkerName(p)))
+    return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + CommitMarkerName(p) +
+           " remains)";
+  std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
+  IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
+  if (read.outcome == IndexParse::Outcome::Damaged)
+    return IndexFileName(p) + ": the index file is damaged: " + read.error;
+  // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
+  // start-up prompt makes it.
+  c.DiskIndex = read.outcome == IndexParse::Outcome::Ok ? read.index : DiskIndex{};
+  std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
+  if (!records) {
+    if (c.DiskIndex.diskCount > 0) return RecordFileName(p) + ": the record file is not there";
+    records = Bytes{};
+  }
+  c.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p), std::move(*records));
+  c.indexBefore = c.DiskIndex;
+  c.currentEntry = 0;
+  return {};
+}
+
+ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices) {
+  p.reader = read.reader;
+  const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
+  std::optional<std::string> label = choices.nameFromFile ? std::nullopt : LabelDiskName(p.reader.EntryList);
+  const std::string name = label ? *label : FileDiskName(fileName);
+  for (int n = 1; n <= MaxDisks + 1; ++n) {
+    const std::string candidate = n == 1 ? name : SeriesName(name, n);
+    const int d = FindDiskByName(p, candidate);
+    if (d == 0) return AddDisk(p, candidate, descriptions);
+    if (SameDisk(p, d, candidate, p.reader.EntryList)) return Outcome(Status::Unchanged, candidate);
+    if (choices.update) return UpdateDisk(p, d, candidate, descriptions);
+  }
+  return Outcome(Status::Refused, name, "every name of the series " + ShownName(name) + "-2 ... is taken");
+}
+
+std::string CommitChange(Program& p) {
+  Catalog& c = p.catalog;
+  const Bytes index = FormatIndexFile(c.DiskIndex);
+  const Bytes* records = c.OpenRecords && c.OpenRecords->Changed() ? &c.OpenRecords->Contents() : nullptr;
+  std::string failure = CommitCatalog(p, records, index);
+  if (!failure.empty()) {
+    AbandonOperation(p);
+    return failure;
+  }
+  c.indexBefore = c.DiskIndex;
+  return {};
+}
+
+void KeepChange(Program& p) { p.catalog.indexBefore = p.catalog.DiskIndex; }
+
+}  // namespace qz9

@@ -1,0 +1,105 @@
+// The run of an import.
+#include "import/importer.h"
+
+#include "app/catalog_lock.h"
+#include "shell/program.h"
+
+namespace qz9 {
+
+namespace {
+
+std::string LastPart(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class Run {
+ public:
+  Run(Program& p, const ImportRequest& request, ImportOutput& output) : p_(p), request_(request), out_(output) {}
+
+  int Go() {
+    Collection collection = GatherImages(p_.machine.drives.Host(), request_.paths, out_.identity);
+    for (const std::string& loop : collection.loops)
+      Message(PathText(loop) + ": a folder met again (through a link), not read twice");
+    counts_.passedOver = collection.passedOver;
+    if (out_.progress) out_.progress->Start(static_cast<int>(collection.images.size()));
+    for (std::size_t i = 0; i < collection.images.size() && !stopped_; ++i) {
+      if (out_.progress) out_.progress->Show(static_cast<int>(i), collection.images[i].path);
+      ImageOutcome outcome = One(collection.images[i]);
+      if (stopped_) break;
+      Report(outcome, collection.images[i].path);
+    }
+    if (out_.progress) out_.progress->Clear();
+    std::fputs(((request_.json ? SummaryJson(counts_) : SummaryLine(counts_)) + "\n").c_str(), out_.out);
+    std::fflush(out_.out);
+    return stopped_ || counts_.skipped > 0 || counts_.refused > 0 ? 1 : 0;
+  }
+
+ private:
+  ImageOutcome One(const ImageCandidate& image) {
+    ImageOutcome outcome;
+    if (!image.problem.empty()) {
+      outcome.reason = image.problem;
+      return outcome;
+    }
+    ImageRead read = ReadImage(p_.machine, image.path, p_.DosMajorVersion, request_.naming.descriptions);
+    if (!read.problem.empty()) {
+      outcome.reason = read.problem;
+      return outcome;
+    }
+    // Every change starts from the files as they are under the exclusive lock; a dry run
+    // reads them once and keeps its changes in memory.
+    std::unique_ptr<FileLock> lock;
+    if (!request_.dryRun || !loaded_) {
+      lock = LockCatalogWaiting(p_, LockMode::Exclusive, out_.lockWaitMs);
+      if (!lock) return Stop(CatalogInUseText);
+      if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
+      loaded_ = true;
+    }
+    outcome = PlaceDisk(p_, read, LastPart(image.path), request_.naming);
+    if (outcome.Changes()) {
+      if (request_.dryRun) {
+        KeepChange(p_);
+      } else if (std::string failure = CommitChange(p_); !failure.empty()) {
+        outcome.status = ImageOutcome::Status::Refused;
+        outcome.reason = "the catalog was not changed: " + failure;
+      }
+    }
+    return outcome;
+  }
+
+  ImageOutcome Stop(const std::string& message) {
+    Message(message);
+    stopped_ = true;
+    return {};
+  }
+
+  void Message(const std::string& text) {
+    if (out_.progress) out_.progress->Clear();
+    std::fprintf(out_.err, "qz9-import: %s\n", text.c_str());
+    std::fflush(out_.err);
+  }
+
+  void Report(const ImageOutcome& outcome, const std::string& path) {
+    counts_.Count(outcome.status);
+    if (out_.progress) out_.progress->Clear();
+    const std::string line = request_.json ? OutcomeJson(outcome, path) : OutcomeLine(outcome, path);
+    std::fputs((line + "\n").c_str(), out_.out);
+    std::fflush(out_.out);
+  }
+
+  Program& p_;
+  const ImportRequest& request_;
+  ImportOutput& out_;
+  ImportCounts counts_;
+  bool loaded_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+int ImportImages(Program& p, const ImportRequest& request, ImportOutput& output) {
+  return Run(p, request, output).Go();
+}
+
+}  // namespace qz9

@@ -1,0 +1,111 @@
+// qz9-import: reads a whole collection of diskette images into the KORAVEL catalogue.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/run_main.h"
+#include "app/startup.h"
+#include "import/importer.h"
+#include "shell/program.h"
+
+namespace {
+
+const qz9::ProgramInfo& ImportProgramInfo() {
+  static const qz9::ProgramInfo info{
+      "qz9-import",
+      "[OPTION]... PATH...",
+      "KORAVEL import: reads every diskette image in the PATHs (images, archives, folders) into the catalogue.",
+      "  --name label|file  name each disk by its volume label (default; the image's file\n"
+      "                     name when it has none) or always by the image's file name\n"
+      "  --update           merge a changed disk into the catalogued disk of its name\n"
+      "                     (otherwise it is added as NAME-2, NAME-3, ...)\n"
+      "  --no-descriptions  leave descriptions blank instead of taking DESCRIPT.ION\n"
+      "                     and FILE_ID.DIZ\n"
+      "  --dry-run          read and report, write nothing\n"
+      "  --json             one JSON object per image and one for the summary\n",
+      {"--update", "--no-descriptions", "--dry-run", "--json"},
+      {"--name"},
+      true,
+      "Exit status: 0 when every image was added, updated or unchanged; 1 when any was\n"
+      "skipped or refused, or the catalogue could not be used; 2 on bad usage.\n"};
+  return info;
+}
+
+// The width of the terminal on standard error, 80 when it cannot be told.
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string FolderIdentity(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  return ec ? path : canonical.string();
+}
+
+// A signal that ends the run takes the progress line away first, so the shell's prompt
+// starts on a clean line; then the signal does what it would have done.
+void EndOnSignal(int sig) {
+  static const char clear[] = "\r\x1b[K";
+  (void)!::write(STDERR_FILENO, clear, sizeof clear - 1);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+int Usage(const std::string& text) {
+  std::fprintf(stderr, "qz9-import: %s (see --help)\n", text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto always = [](const qz9::OptionsParse&) { return true; };
+  return qz9::RunMain(
+      argc, argv, ImportProgramInfo(),
+      [](qz9::Machine& machine, const qz9::ProgramRun& run) {
+        qz9::ImportRequest request;
+        for (const qz9::ProgramOption& o : run.parse.programOptions) {
+          if (o.name == "--update") request.naming.update = true;
+          else if (o.name == "--no-descriptions") request.naming.descriptions = false;
+          else if (o.name == "--dry-run") request.dryRun = true;
+          else if (o.name == "--json") request.json = true;
+          else if (o.name == "--name") {
+            if (o.value == "label") request.naming.nameFromFile = false;
+            else if (o.value == "file") request.naming.nameFromFile = true;
+            else return Usage("--name wants label or file, not '" + o.value + "'");
+          }
+        }
+        request.paths = run.parse.arguments;
+        if (request.paths.empty()) return Usage("no PATH given");
+        // Options come before the PATHs; an option word among them that names nothing is a slip.
+        for (const std::string& path : request.paths) {
+          std::error_code ec;
+          if (path.rfind("-", 0) == 0 && !std::filesystem::exists(path, ec))
+            return Usage("'" + path + "': options go before the PATHs");
+        }
+
+        qz9::Program p(machine);
+        qz9::BatchStart start = qz9::StartBatchProgram(p, true);
+        if (start.outcome != qz9::BatchStart::Outcome::Ready) {
+          std::fprintf(stderr, "qz9-import: %s\n", start.message.c_str());
+          return 1;
+        }
+        std::unique_ptr<qz9::Progress> progress;
+        qz9::ImportOutput output;
+        output.identity = FolderIdentity;
+        if (::isatty(STDERR_FILENO)) {
+          progress = std::make_unique<qz9::Progress>(stderr, TerminalWidth(), 0);
+          output.progress = progress.get();
+          for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, EndOnSignal);
+        }
+        return qz9::ImportImages(p, request, output);
+      },
+      always);
+}

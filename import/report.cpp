@@ -1,0 +1,217 @@
+// The lines, the JSON objects and the progress line of a run.
+#include "import/report.h"
+
+#include "import/disk_name.h"
+#include "platform/cp437.h"
+
+namespace qz9 {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The code point of the UTF-8 sequence at i and its length; nothing for a malformed one.
+std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = b(0);
+  if (c < 0x80) return std::pair<char32_t, std::size_t>{c, 1};
+  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return std::nullopt;
+  char32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past Unicode are no characters.
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    return std::nullopt;
+  return std::pair<char32_t, std::size_t>{cp, n};
+}
+
+std::string ClockText(double seconds) {
+  long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+// The width of a UTF-8 text in characters (each code point one column).
+std::size_t Columns(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+const char* StatusWord(ImageOutcome::Status s) {
+  switch (s) {
+    case ImageOutcome::Status::Added: return "added";
+    case ImageOutcome::Status::Updated: return "updated";
+    case ImageOutcome::Status::Unchanged: return "unchanged";
+    case ImageOutcome::Status::Skipped: return "skipped";
+    case ImageOutcome::Status::Refused: return "refused";
+  }
+  return "";
+}
+
+}  // namespace
+
+void ImportCounts::Count(ImageOutcome::Status s) {
+  switch (s) {
+    case ImageOutcome::Status::Added: ++added; break;
+    case ImageOutcome::Status::Updated: ++updated; break;
+    case ImageOutcome::Status::Unchanged: ++unchanged; break;
+    case ImageOutcome::Status::Skipped: ++skipped; break;
+    case ImageOutcome::Status::Refused: ++refused; break;
+  }
+}
+
+std::string NameText(std::string_view name8) {
+  std::string out;
+  for (char c : ShownName(name8)) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string PathText(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size();) {
+    if (auto d = DecodeUtf8(path, i)) {
+      AppendUtf8(out, d->first);
+      i += d->second;
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", c);
+          out += esc;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
+  const std::string where = PathText(path);
+  const std::string name = NameText(o.name);
+  switch (o.status) {
+    case ImageOutcome::Status::Added:
+      return "added " + name + " " + where + " " + std::to_string(o.entries) + " entries";
+    case ImageOutcome::Status::Updated:
+      return "updated " + name + " " + where + " +" + std::to_string(o.added) + " -" + std::to_string(o.deleted);
+    case ImageOutcome::Status::Unchanged: return "unchanged " + name + " " + where;
+    case ImageOutcome::Status::Skipped: return "skipped " + where + ": " + o.reason;
+    case ImageOutcome::Status::Refused: return "refused " + where + ": " + o.reason;
+  }
+  return {};
+}
+
+std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
+  std::string out = "{\"status\":" + JsonString(StatusWord(o.status));
+  if (!o.name.empty() && o.status != ImageOutcome::Status::Skipped) out += ",\"name\":" + JsonString(NameText(o.name));
+  out += ",\"path\":" + JsonString(PathText(path));
+  if (o.status == ImageOutcome::Status::Added) out += ",\"entries\":" + std::to_string(o.entries);
+  if (o.status == ImageOutcome::Status::Updated)
+    out += ",\"added\":" + std::to_string(o.added) + ",\"deleted\":" + std::to_string(o.deleted);
+  if (!o.reason.empty()) out += ",\"reason\":" + JsonString(o.reason);
+  return out + "}";
+}
+
+std::string SummaryLine(const ImportCounts& c) {
+  return std::to_string(c.Images()) + (c.Images() == 1 ? " image: " : " images: ") + std::to_string(c.added) +
+         " added, " + std::to_string(c.updated) + " updated, " + std::to_string(c.unchanged) + " unchanged, " +
+         std::to_string(c.skipped) + " skipped, " + std::to_string(c.refused) + " refused, " +
+         std::to_string(c.passedOver) + " passed over";
+}
+
+std::string SummaryJson(const ImportCounts& c) {
+  return "{\"summary\":{\"images\":" + std::to_string(c.Images()) + ",\"added\":" + std::to_string(c.added) +
+         ",\"updated\":" + std::to_string(c.updated) + ",\"unchanged\":" + std::to_string(c.unchanged) +
+         ",\"skipped\":" + std::to_string(c.skipped) + ",\"refused\":" + std::to_string(c.refused) +
+         ",\"passed over\":" + std::to_string(c.passedOver) + "}}";
+}
+
+Progress::Progress(std::FILE* out, int width, int total) : out_(out), width_(width), total_(total) {}
+
+std::string Progress::Text(int done, int total, const std::string& path, double seconds, int width) {
+  std::string rate = "-", left = "-";
+  if (seconds > 0 && done > 0) {
+    double perSecond = done / seconds;
+    char r[32];
+    std::snprintf(r, sizeof r, "%.1f/s", perSecond);
+    rate = r;
+    left = ClockText((total - done) / perSecond);
+  }
+  const std::string head = std::to_string(done) + "/" + std::to_string(total) + " ";
+  const std::string tail = "  " + ClockText(seconds) + " elapsed  " + rate + "  " + left + " left";
+  std::string shown = PathText(path);
+  // The image's path gives way first, from its left, so that its file name stays in view.
+  const long room = static_cast<long>(width) - 1 - static_cast<long>(Columns(head) + Columns(tail));
+  if (room < 4) return (head + tail).substr(0, static_cast<std::size_t>(std::max(width - 1, 0)));
+  if (static_cast<long>(Columns(shown)) > room) {
+    std::size_t drop = Columns(shown) - static_cast<std::size_t>(room) + 3, i = 0;
+    while (drop > 0 && i < shown.size()) {
+      ++i;
+      while (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) ++i;
+      --drop;
+    }
+    shown = "..." + shown.substr(i);
+  }
+  return head + shown + tail;
+}
+
+void Progress::Start(int total) {
+  total_ = total;
+  start_ = std::chrono::steady_clock::now();
+}
+
+void Progress::Show(int done, const std::string& path) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::fprintf(out_, "\r%s\x1b[K", Text(done, total_, path, seconds, width_).c_str());
+  std::fflush(out_);
+  shown_ = true;
+}
+
+void Progress::Clear() {
+  if (!shown_) return;
+  std::fputs("\r\x1b[K", out_);
+  std::fflush(out_);
+  shown_ = false;
+}
+
+}  // namespace qz9

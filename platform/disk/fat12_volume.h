@@ -1,0 +1,73 @@
+// A FAT12 diskette volume on a sector device: sector reads in the numbering of the DOS in
+// use, free space, and the files of the root directory (read, create, replace, delete,
+// both FAT copies kept equal).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/disk/disk_format.h"
+#include "platform/disk/sector_device.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+
+namespace qz9 {
+
+// An 8.3 name ("README.TXT", "dir-list") as the 11 bytes of a directory entry, in capitals;
+// nothing when it is no valid DOS name.
+std::optional<std::array<std::uint8_t, 11>> DirectoryName(const std::string& name);
+
+// A DOS date and time word pair.
+struct DosStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+// The host's local time now, as DOS stores it (years clamped to 1980-2107).
+DosStamp DosStampNow();
+
+class Fat12Volume {
+ public:
+  // dos1Numbering: logical sectors of the kinds the first DOS knew numbered as it did
+  // (8 per track, side 0 first); every other kind is numbered linearly.
+  Fat12Volume(std::unique_ptr<SectorDevice> device, bool dos1Numbering);
+  // A raw image file on the host.
+  Fat12Volume(HostFs& fs, std::string imagePath, bool dos1Numbering);
+
+  // 0 success; 0x80 no diskette; 0x04 beyond the end; 0x10 host read error.
+  std::uint8_t ReadSector(unsigned logical, std::uint8_t* buffer);
+  FreeSpace QueryFreeSpace();
+  std::optional<Fat12Layout> Layout();
+  SectorDevice& Device() { return *device_; }
+
+  // name: a DOS 8.3 name such as "DIR-LIST" or "README.TXT", matched case-insensitively.
+  std::optional<Bytes> ReadFile(const std::string& name);
+  bool Exists(const std::string& name);
+  WriteResult WriteFile(const std::string& name, const Bytes& bytes);
+  bool DeleteFile(const std::string& name);
+  // Overwrites bytes of an existing file in place from offset (at most its size), growing it
+  // into free clusters when they reach past its end; a kill leaves the file's old size.
+  WriteResult WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes);
+  // Cuts an existing file to size bytes (never longer), freeing the clusters past it.
+  bool Truncate(const std::string& name, std::uint64_t size);
+
+  // The date and time given to files written from now on; the host's clock when unset.
+  void SetStamp(std::optional<DosStamp> stamp) { stamp_ = stamp; }
+
+ private:
+  struct Loaded;
+  std::optional<Loaded> Load();
+  std::optional<Bytes> ReadSectors(std::uint64_t first, std::size_t count);
+  bool WriteFats(const Loaded& v);
+  bool WriteRootSector(const Loaded& v, unsigned sector);
+  // The image sector of a logical sector; nothing when it lies on a side the disk lacks.
+  std::optional<std::uint64_t> ImageSector(unsigned logical);
+
+  std::unique_ptr<SectorDevice> device_;
+  bool dos1_;
+  std::optional<DosStamp> stamp_;
+};
+
+}  // namespace qz9

@@ -1,0 +1,93 @@
+// The program's course: the start, the chooser under its title, a disk's page, the catalogue
+// read again for each choice, and Esc at the chooser handing back to the 'Disk Read' program.
+#include <gtest/gtest.h>
+
+#include "cat/cat_rig.h"
+
+namespace qz9::cattest {
+namespace {
+
+using test::RowText;
+
+std::string ParameterFile() {
+  const char* entries[] = {"QZ9-READ", "QZ9-CAT", "QZ9-SORT", "QZ9-FIND", "QZ9", "DIR-LIST", "", "", "", "", "",
+                           "", "", " 7", " 1", "15"};
+  std::string text;
+  for (const char* e : entries) text += std::string("\"") + e + "\"\r\n";
+  for (int i = 0; i < 32; ++i) text += "\"\"\r\n";
+  return text + "\x1a";
+}
+
+class RunCategoriesTest : public CatRig {
+ protected:
+  void SetUp() override {
+    CatRig::SetUp();
+    t.fs().Put("/c/QZ9-PGM.DTA", ParameterFile());
+    t.fs().Put("/c/QZ9-READ.EXE", "program");
+    t.mm.launcher.startable["/c/QZ9-READ.EXE"] = true;
+  }
+  // Runs the program to its hand-back; the status it ended with.
+  int RunToEnd() {
+    try {
+      RunCategories(p);
+    } catch (const ExitCalled& e) {
+      return e.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+};
+
+TEST_F(RunCategoriesTest, TheChooserNamesTheProgramAndEscHandsBack) {
+  LayUtils();
+  std::vector<std::string> titles, prompts;
+  t.keys().onRead = [&] {
+    titles.push_back(RowText(p, 1));
+    prompts.push_back(RowText(p, 10));
+  };
+  t.keys().Type("\r");        // UTILS, the proposal
+  t.keys().Type("Labelled\r\x1b");  // the page, then back to the chooser
+  t.keys().Type("\x1b");
+  EXPECT_EQ(0, RunToEnd());
+  ASSERT_GE(titles.size(), 3u);
+  EXPECT_EQ(std::string(28, ' ') + "KORAVEL  Add Categories", titles.front());
+  EXPECT_EQ(std::string(29, ' ') + "Disk name:  UTILS", prompts.front());
+  EXPECT_EQ(std::vector<std::string>{"/c/QZ9-READ.EXE"}, t.mm.launcher.tried);
+  EXPECT_EQ(Rec("UTILS       ", "UTILS", "Vol. Name", "Labelled", "03/14/15", "0"), File().substr(0, RecordSize));
+}
+
+TEST_F(RunCategoriesTest, ADiskAddedByAnotherProgramIsOfferedAtTheNextChoice) {
+  LayUtils();
+  int reads = 0;
+  std::vector<std::string> firstRows;
+  t.keys().onRead = [&] {
+    // While the first page is open another program adds NEW.
+    if (++reads == 2) {
+      std::string records;
+      for (const std::string& r : UtilsAndLetters()) records += r;
+      t.fs().Put("/c/QZ9.dta", records + Rec("NEW     .TXT", "NEW") + EndMark());
+      t.fs().Put("/c/QZ9.dt2", IndexBytes({{"UTILS", 1, 5}, {"LETTERS", 6, 7}, {"NEW", 8, 8}}, 8));
+    }
+    firstRows.push_back(RowText(p, 4));
+  };
+  t.keys().Type("\r\x1b");
+  t.keys().Type("NEW\r\x1b\x1b");
+  EXPECT_EQ(0, RunToEnd());
+  bool shown = false;
+  for (const std::string& row : firstRows) shown = shown || row.rfind("NEW     .TXT", 0) == 0;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(RunCategoriesTest, AnEmptyCatalogueSaysSoAndHandsBack) {
+  Lay({}, {});
+  std::string message;
+  t.keys().onRead = [&] {
+    if (message.empty()) message = RowText(p, 12);
+  };
+  EXPECT_EQ(0, RunToEnd());
+  EXPECT_EQ("The catalog holds no disks.", message.substr(message.find_first_not_of(' ')));
+  EXPECT_EQ(std::vector<std::string>{"/c/QZ9-READ.EXE"}, t.mm.launcher.tried);
+}
+
+}  // namespace
+}  // namespace qz9::cattest
