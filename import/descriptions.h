@@ -1,6 +1,5 @@
-// Descriptions a disk carries itself: its root directory's DESCRIPT.ION (a line per file: a
-// name, or a name in double quotes, a blank and the description) and the first line of its
-// FILE_ID.DIZ, which describes the disk as a whole.
+// Descriptions a disk carries itself, read as qz9-cat's F6 reads them: its root directory's
+// DESCRIPT.ION (a description per file) and the first line of its FILE_ID.DIZ (the disk's own).
 #pragma once
 
 #include <map>
@@ -12,23 +11,17 @@
 
 namespace qz9 {
 
-constexpr std::size_t DescriptionWidth = 36;
-
 struct DiskDescriptions {
-  // By file name in capitals ("COMMAND.COM", "DATA"); each text cut to 36 characters.
+  // By DOS file name in capitals ("COMMAND.COM", "DATA"); texts as PC bytes, cut to 36.
   std::map<std::string, std::string> files;
-  // The first line of FILE_ID.DIZ, cut to 36 characters; empty when there is none.
+  // From FILE_ID.DIZ; empty when there is none.
   std::string disk;
   bool Empty() const { return files.empty() && disk.empty(); }
+  // The text for a record's 12-character file name; empty when there is none.
+  std::string ForFile(std::string_view fileName12) const;
 };
 
-// The lines of a DESCRIPT.ION file; the first line naming a file wins.
-std::map<std::string, std::string> ParseDescriptIon(const Bytes& bytes);
-// The first line of a FILE_ID.DIZ file, as a description.
-std::string FirstDizLine(const Bytes& bytes);
-
-// The DOS name of a record's 12-character file name: "COMMAND .COM" gives "COMMAND.COM",
-// a subdirectory's "DATA        " gives "DATA", in capitals.
-std::string DosFileName(std::string_view fileName12);
+// From the two files' bytes (nothing for a file the disk does not have).
+DiskDescriptions DescriptionsOf(const std::optional<Bytes>& descriptIon, const std::optional<Bytes>& fileIdDiz);
 
 }  // namespace qz9

@@ -103,8 +103,7 @@ ImageRead ReadImage(Machine& machine, const std::string& path, int dosMajorVersi
     // The files are read by their clusters, whatever numbering the DOS version gives sectors.
     Drives files(fs, 2);
     files.AddImage('A', path);
-    if (std::optional<Bytes> text = files.ReadFile("A:DESCRIPT.ION")) read.descriptions.files = ParseDescriptIon(*text);
-    if (std::optional<Bytes> text = files.ReadFile("A:FILE_ID.DIZ")) read.descriptions.disk = FirstDizLine(*text);
+    read.descriptions = DescriptionsOf(files.ReadFile("A:DESCRIPT.ION"), files.ReadFile("A:FILE_ID.DIZ"));
   }
   return read;
 }

@@ -99,8 +99,7 @@ void MakeVolumeNameRow(Program& p) {
 std::string DescriptionFor(const DirectoryEntry& row, bool volumeNameRow, const DiskDescriptions* d) {
   if (!d) return {};
   if (volumeNameRow) return d->disk;
-  auto it = d->files.find(DosFileName(Fit(row.name, 12)));
-  return it == d->files.end() ? std::string() : it->second;
+  return d->ForFile(Fit(row.name, 12));
 }
 
 void Write(Program& p, int n, CatalogRecord& r) {

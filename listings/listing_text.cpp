@@ -12,7 +12,7 @@ std::string ChosenDiskText(const Program& p) {
   return Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(k)].text, 38);
 }
 
-void ShowFault(Program& p, int row, std::string_view text) {
+void ShowFault(Context& p, int row, std::string_view text) {
   Screen& s = p.console.Screen;
   std::string_view shown = text.substr(0, ScreenColumns - 1);
   int column = (ScreenColumns - static_cast<int>(shown.size())) / 2 + 1;

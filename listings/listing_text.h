@@ -9,12 +9,13 @@
 
 namespace qz9 {
 
+struct Context;
 struct Program;
 
 // The chosen disk's 38-character index text.
 std::string ChosenDiskText(const Program& p);
 
 // A failure the user must see: the text centred on row, then the pause at the bottom.
-void ShowFault(Program& p, int row, std::string_view text);
+void ShowFault(Context& p, int row, std::string_view text);
 
 }  // namespace qz9

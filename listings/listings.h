@@ -25,8 +25,23 @@ int ChooseDiskNumber(Context& p, std::string_view title = {});
 void GatherDiskEntries(Program& p);
 void WriteDiskListFile(Program& p);
 void PrintDiskList(Program& p);
-// Sends the bytes of a printer-code text; false at the first malformed item.
+// Sends the bytes of a printer-code text; false at the first malformed item. Once the
+// printer refuses bytes, printerFailed is set and nothing more is sent.
+bool SendPrinterCode(Context& p, std::string_view code, bool& printerFailed);
 bool SendPrinterCode(Program& p, std::string_view code);
+
+// The printer opened and prepared for a list as a disk's list is printed: the compressed-print
+// code (entry 7, else entry 8) and the 8-lines-per-inch code (entry 10), then, when no
+// compressed code went out well formed, the request to set compressed print by hand.
+// Failures are shown and the printer is closed again; Cancelled is Esc at the request.
+enum class ListPrinter { Ready, Cancelled, Failed };
+struct ListPrinterStart {
+  ListPrinter outcome = ListPrinter::Failed;
+  bool compressedCodeSent = false;
+};
+ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed);
+// Shown when the printer stops taking bytes in the middle of a list.
+inline constexpr const char* PrinterStoppedText = "The printer stopped taking the listing; printing was given up.";
 void ShowDiskNames(Context& p);
 
 }  // namespace qz9

@@ -19,10 +19,10 @@ namespace {
 constexpr int FirstAnswerColumn = 54;
 constexpr int LastAnswerColumn = 72;
 
-bool Send(Program& p, const std::string& bytes) {
-  if (p.listings.printerFailed) return false;
-  if (!p.machine.printer.Write(bytes)) p.listings.printerFailed = true;
-  return !p.listings.printerFailed;
+bool Send(Context& p, const std::string& bytes, bool& printerFailed) {
+  if (printerFailed) return false;
+  if (!p.machine.printer.Write(bytes)) printerFailed = true;
+  return !printerFailed;
 }
 
 // The decimal value at the start of text (leading blanks skipped; sign, digits, a point
@@ -63,7 +63,7 @@ bool AskToPrint(Program& p) {
 
 void PrintListing(Program& p) {
   const EntryList& list = p.reader.EntryList;
-  auto line = [&](const std::string& text) { return Send(p, text + "\r\n"); };
+  auto line = [&](const std::string& text) { return Send(p, text + "\r\n", p.listings.printerFailed); };
   if (!line(ChosenDiskText(p))) return;
   const int v = list.volumeNameRow == 1 ? 1 : 0;
   if (v == 1) {
@@ -87,7 +87,7 @@ void PrintListing(Program& p) {
 
 }  // namespace
 
-bool SendPrinterCode(Program& p, std::string_view code) {
+bool SendPrinterCode(Context& p, std::string_view code, bool& printerFailed) {
   // Positions count from 0 here; npos stands for "none".
   const std::size_t length = code.size();
   std::size_t from = 0;
@@ -102,11 +102,11 @@ bool SendPrinterCode(Program& p, std::string_view code) {
       std::optional<int> value = ByteValue(code.substr(a + 5, e - a - 5));
       // A number that names no byte counts as a malformed item.
       if (!value) return false;
-      Send(p, std::string(1, static_cast<char>(*value)));
+      Send(p, std::string(1, static_cast<char>(*value)), printerFailed);
     } else {
       e = code.find('"', q + 1);
       if (e == std::string_view::npos || e <= q + 1) return false;
-      Send(p, std::string(code.substr(q + 1, e - q - 1)));
+      Send(p, std::string(code.substr(q + 1, e - q - 1)), printerFailed);
     }
     from = e + 1;
     // Stops when fewer than two characters follow the item.
@@ -114,49 +114,68 @@ bool SendPrinterCode(Program& p, std::string_view code) {
   }
 }
 
-void PrintDiskList(Program& p) {
+bool SendPrinterCode(Program& p, std::string_view code) {
+  return SendPrinterCode(p, code, p.listings.printerFailed);
+}
+
+ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed) {
   Console& c = p.console;
   Printer& printer = p.machine.printer;
   const auto& entry = p.ParameterTable.entry;
+  ListPrinterStart start;
 
-  if (!AskToPrint(p)) return;
-
-  p.listings.printerFailed = false;
+  printerFailed = false;
   if (!printer.Open()) {
     ShowFault(p, 24, "The printer cannot be opened; nothing was printed.");
-    return;
+    return start;
   }
   auto failed = [&] {
-    if (!p.listings.printerFailed) return false;
+    if (!printerFailed) return false;
     printer.Close();
-    ShowFault(p, 24, "The printer stopped taking the listing; printing was given up.");
+    ShowFault(p, 24, PrinterStoppedText);
     return true;
   };
 
-  p.listings.CompressedCodeSent = false;
   if (!entry[Entry::Compressed15].empty())
-    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed15]);
+    start.compressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed15], printerFailed);
   else if (!entry[Entry::Compressed12].empty())
-    p.listings.CompressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed12]);
-  if (!entry[Entry::Lines8].empty()) SendPrinterCode(p, entry[Entry::Lines8]);
-  if (failed()) return;
+    start.compressedCodeSent = SendPrinterCode(p, entry[Entry::Compressed12], printerFailed);
+  if (!entry[Entry::Lines8].empty()) SendPrinterCode(p, entry[Entry::Lines8], printerFailed);
+  if (failed()) return start;
 
-  if (!p.listings.CompressedCodeSent) {
+  if (!start.compressedCodeSent) {
     PrintAt(p, 25, 14, "Place printer in compressed print mode and press " + EnterGlyph);
     c.FieldMode = 0;
     EditField(p);
     if (c.LastKey == KeyCode::Esc) {
       printer.Close();
-      return;
+      start.outcome = ListPrinter::Cancelled;
+      return start;
     }
   }
+  start.outcome = ListPrinter::Ready;
+  return start;
+}
+
+void PrintDiskList(Program& p) {
+  Printer& printer = p.machine.printer;
+
+  if (!AskToPrint(p)) return;
+
+  ListPrinterStart start = OpenListPrinter(p, p.listings.printerFailed);
+  p.listings.CompressedCodeSent = start.compressedCodeSent;
+  if (start.outcome != ListPrinter::Ready) return;
 
   SortEntries(p);
   PrintAt(p, 25, 31, "    printing...    ");
   Present(p);
   // The line width is 132 columns: no line of the listing is longer, so none is broken.
   PrintListing(p);
-  if (failed()) return;
+  if (p.listings.printerFailed) {
+    printer.Close();
+    ShowFault(p, 24, PrinterStoppedText);
+    return;
+  }
   if (!printer.Close()) ShowFault(p, 24, "The printer command failed; the listing may be incomplete.");
 }
 

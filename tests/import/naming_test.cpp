@@ -1,10 +1,8 @@
-// Natural name order, the names an imported disk gets, and the descriptions a disk carries.
+// Natural name order and the names an imported disk gets.
 #include <gtest/gtest.h>
 
-#include "import/descriptions.h"
 #include "import/disk_name.h"
 #include "import/natural_order.h"
-#include "testing/test_context.h"
 
 namespace qz9 {
 namespace {
@@ -107,41 +105,6 @@ TEST(ImportName, TheSeriesCutsTheNameToFitItsNumber) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.n));
     EXPECT_EQ(SeriesName(c.name, c.n), c.series);
   }
-}
-
-TEST(ImportDescriptions, DescriptIonLinesByNameAndFileIdDizFirstLine) {
-  const std::string descript =
-      "README.TXT Read this first\r\n"
-      "\"long name.txt\" A long name in quotes\r\n"
-      "game.exe    The game itself, with blanks before it\r\n"
-      "DATA The data folder\r\n"
-      "readme.txt A second line for the same file\r\n"
-      "NODESCRIPTION\r\n"
-      "TOOLONG.DOC 12345678901234567890123456789012345678901234\r\n"
-      "TABS.TXT\tTabbed\tdescription\r\n"
-      "4DOS.TXT With extra data\x04\xC2\x01\r\n"
-      "\x1A" "AFTER.END Not read\r\n";
-  const auto files = ParseDescriptIon(test::ToBytes(descript));
-  const std::map<std::string, std::string> expected = {
-      {"README.TXT", "Read this first"},
-      {"LONG NAME.TXT", "A long name in quotes"},
-      {"GAME.EXE", "The game itself, with blanks before"},
-      {"DATA", "The data folder"},
-      {"TOOLONG.DOC", "123456789012345678901234567890123456"},
-      {"TABS.TXT", "Tabbed description"},
-      {"4DOS.TXT", "With extra data"},
-  };
-  EXPECT_EQ(files, expected);
-  EXPECT_EQ(FirstDizLine(test::ToBytes("  Best Games Vol. 1  \r\nsecond line\r\n")), "Best Games Vol. 1");
-  EXPECT_EQ(FirstDizLine(test::ToBytes("")), "");
-}
-
-TEST(ImportDescriptions, ARecordsFileNameAsADosName) {
-  EXPECT_EQ(DosFileName("COMMAND .COM"), "COMMAND.COM");
-  EXPECT_EQ(DosFileName("README  .   "), "README");
-  EXPECT_EQ(DosFileName("DATA        "), "DATA");
-  EXPECT_EQ(DosFileName("SUB     DIR "), "SUB.DIR");
-  EXPECT_EQ(DosFileName("a       .b  "), "A.B");
 }
 
 }  // namespace

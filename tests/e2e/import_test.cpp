@@ -1,0 +1,389 @@
+// qz9-import as a user runs it: a folder of images made by mkfs.fat and mtools, the catalogue
+// it writes compared byte for byte with the one qz9-read's option 1 writes for the same disks,
+// a second run, the update, exit codes, kills at random moments and two runs at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "catalog_files.h"
+#include "session.h"
+
+namespace qz9::e2e {
+namespace {
+
+const std::string Import = std::string(QZ9_PROGRAM_DIR) + "/qz9-import";
+constexpr const char* CtrlEnd = "\x1b[1;5F";
+
+std::vector<ImageFile> Files(const std::string& tag, int n) {
+  std::vector<ImageFile> files;
+  for (int i = 1; i <= n; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", tag + std::string(i * 100, 'x')});
+  return files;
+}
+
+struct Disk {
+  std::string file;  // in images/
+  ImageLayout layout;
+  std::string name;  // the name the rules give it
+};
+
+// Labelled and unlabelled disks of the four kinds, a label two disks share, a subdirectory.
+std::vector<Disk> Collection() {
+  return {
+      {"disk01.img", {360, "GAMES", Files("g", 3), {"SAVES"}}, "GAMES"},
+      {"disk02.img", {180, "", Files("u", 2), {}}, "DISK02"},
+      {"disk03.img", {160, "GAMES", Files("h", 1), {}}, "GAMES-2"},
+      {"disk10.img", {320, "UTILS", Files("t", 4), {}}, "UTILS"},
+  };
+}
+
+// A catalogue folder with the shipped parameter file; the images beside it.
+void Prepare(Workspace& ws, const std::string& at) { ws.PlaceParameterFile(at + "/c"); }
+
+CommandResult RunImport(Workspace& ws, const std::string& at, const std::string& args) {
+  return RunCommand("cd " + ShellQuote(ws.PathOf(at + "/c")) + " && " + ShellQuote(Import) + " " + args);
+}
+
+struct Catalogue {
+  std::string index;
+  std::string records;
+  bool operator==(const Catalogue&) const = default;
+};
+
+Catalogue CatalogueIn(Workspace& ws, const std::string& folder) {
+  Catalogue c;
+  if (std::string i = ws.Find(folder, "QZ9.DT2"); !i.empty()) c.index = ws.ReadFile(i);
+  if (std::string r = ws.Find(folder, "QZ9.DTA"); !r.empty()) c.records = ws.ReadFile(r);
+  return c;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Option 1 of qz9-read over the disks in drive A's changer, each named as given.
+void AddThroughOption1(Workspace& ws, const std::string& at, const std::vector<std::string>& images,
+                       const std::vector<std::string>& names, int dos) {
+  std::vector<std::string> args;
+  for (const std::string& image : images) args.insert(args.end(), {"--drive", "A=" + image});
+  args.insert(args.end(), {"--dos", std::to_string(dos)});
+  RunOptions options = ProgramIn(ws, args);
+  options.args[3] = "C=" + ws.PathOf(at + "/c");
+  Terminal t(options);
+  ReachMenu(t, dos);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  t.Type("1");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+    t.Type("a");
+    // A 9-sector disk under DOS 1 shows its warning and a pause first.
+    ASSERT_TRUE(t.WaitFor([&] {
+      return t.ScreenText().find("Name or Number of disk being read:") != std::string::npos ||
+             t.ScreenText().find(PauseText) != std::string::npos;
+    })) << t.Describe();
+    if (t.ScreenText().find(PauseText) != std::string::npos) t.Type(Enter);
+    ASSERT_TRUE(t.WaitForText(10, 20, "Name or Number of disk being read:")) << t.Describe();
+    t.Settle();
+    t.Type(CtrlEnd);
+    t.Type(names[i] + "\r");
+    if (i == 0) {
+      ASSERT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
+      t.Type(Enter);
+    }
+    ConfirmAdd(t);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+    t.Type(CtrlF4);
+  }
+  EscThenQuit(t);
+}
+
+class ImportCollection : public ::testing::TestWithParam<int> {};
+
+TEST_P(ImportCollection, TheCatalogueEqualsOption1sAndASecondRunChangesNoByte) {
+  const int dos = GetParam();
+  Workspace ws;
+  std::vector<std::string> images, names, expected;
+  for (const Disk& d : Collection()) {
+    images.push_back(ws.MakeImage("images/" + d.file, d.layout));
+    names.push_back(d.name);
+  }
+  ws.WriteFile("images/notes.txt", "not an image");
+  ws.WriteFile("images/zz-flux.img", std::string("SCP\x18", 4) + std::string(1000, '\0'));
+  Prepare(ws, "imp");
+  Prepare(ws, "read");
+
+  CommandResult first = RunImport(ws, "imp", "--dos " + std::to_string(dos) + " ../../images 2>/dev/null");
+  EXPECT_EQ(first.status, 1) << first.output;  // the flux image is skipped
+  std::vector<std::string> lines;
+  const std::vector<std::string> entries = {"5", "3", "2", "5"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    lines.push_back("added " + names[i] + " ../../images/" + Collection()[i].file + " " + entries[i] + " entries");
+  lines.insert(lines.end(), {
+                                "skipped ../../images/zz-flux.img: a flux image (SCP): convert it to a sector image first",
+                                "5 images: 4 added, 0 updated, 0 unchanged, 1 skipped, 0 refused, 1 passed over",
+                            });
+  EXPECT_EQ(Lines(first.output), lines);
+
+  AddThroughOption1(ws, "read", images, names, dos);
+  ASSERT_FALSE(HasFatalFailure());
+  const Catalogue imported = CatalogueIn(ws, "imp/c"), read = CatalogueIn(ws, "read/c");
+  ASSERT_FALSE(read.index.empty());
+  EXPECT_EQ(imported.index, read.index);
+  EXPECT_EQ(imported.records, read.records);
+
+  CommandResult second = RunImport(ws, "imp", "--dos " + std::to_string(dos) + " ../../images 2>/dev/null");
+  EXPECT_EQ(Lines(second.output).back(),
+            "5 images: 0 added, 0 updated, 4 unchanged, 1 skipped, 0 refused, 1 passed over");
+  EXPECT_EQ(CatalogueIn(ws, "imp/c"), imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, ImportCollection, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Dos" + std::to_string(p.param); });
+
+TEST(Import, UpdateMergesAsOption1sChoice2) {
+  Workspace ws;
+  std::vector<std::string> images;
+  for (const Disk& d : Collection()) images.push_back(ws.MakeImage("images/" + d.file, d.layout));
+  Prepare(ws, "imp");
+  ASSERT_EQ(RunImport(ws, "imp", "--no-descriptions ../../images").status, 0);
+  // The same catalogue for qz9-read, then one disk changes: a file gone, one new, one grown.
+  ws.WriteFile("read/c/QZ9-PGM.DTA", ws.ReadFile("imp/c/QZ9-PGM.DTA"));
+  ws.WriteFile("read/c/QZ9.dt2", CatalogueIn(ws, "imp/c").index);
+  ws.WriteFile("read/c/QZ9.dta", CatalogueIn(ws, "imp/c").records);
+  const std::string changed = ws.PathOf("images/disk02.img");
+  ASSERT_EQ(RunCommand("mdel -i " + ShellQuote(changed) + " ::F1.TXT && echo new > " + ShellQuote(ws.PathOf("n.txt")) +
+                       " && mcopy -i " + ShellQuote(changed) + " " + ShellQuote(ws.PathOf("n.txt")) + " ::NEW.TXT")
+                .status,
+            0);
+
+  CommandResult update = RunImport(ws, "imp", "--update ../../images/disk02.img");
+  EXPECT_EQ(update.status, 0) << update.output;
+  EXPECT_EQ(Lines(update.output),
+            (std::vector<std::string>{"updated DISK02 ../../images/disk02.img +1 -1",
+                                      "1 image: 0 added, 1 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over"}));
+
+  RunOptions options = ProgramIn(ws, {"--drive", "A=" + changed});
+  options.args[3] = "C=" + ws.PathOf("read/c");
+  Terminal t(options);
+  ReachMenu(t);
+  t.Type("1");
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  t.Type("a");
+  ASSERT_TRUE(t.WaitForText(10, 20, "Name or Number of disk being read:")) << t.Describe();
+  t.Settle();
+  t.Type(CtrlEnd);
+  t.Type("DISK02\r");
+  ASSERT_TRUE(t.WaitForText(10, 27, "Name already used.")) << t.Describe();
+  t.Type("2");
+  ASSERT_TRUE(t.WaitForText(25, 29, "press")) << t.Describe();
+  t.Type(Enter);
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  EscThenQuit(t);
+  EXPECT_EQ(CatalogueIn(ws, "imp/c"), CatalogueIn(ws, "read/c"));
+}
+
+TEST(Import, ExitCodes) {
+  Workspace ws;
+  ws.MakeImage("images/a.img", {360, "A", Files("a", 1), {}});
+  Prepare(ws, "imp");
+  const struct {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"../../images", 0, "1 image: 1 added"},
+      {"../../images/a.img ../../nothing.img", 1, "skipped ../../nothing.img: no such file or folder"},
+      {"--frobnicate ../../images", 2, "unknown option '--frobnicate'"},
+      {"", 2, "no PATH given"},
+      {"--name title ../../images", 2, "--name wants label or file"},
+      {"../../images --update", 2, "options go before the PATHs"},
+      {"--help", 0, "Usage: qz9-import [OPTION]... PATH..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CommandResult r = RunImport(ws, "imp", c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  // Without the parameter file nothing can be done.
+  ws.Folder("bare/c");
+  CommandResult bare = RunImport(ws, "bare", "../../images");
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_NE(bare.output.find("QZ9-PGM.DTA: the parameter file is not there"), std::string::npos) << bare.output;
+}
+
+TEST(Import, AFolderLinkingBackToItselfIsReadOnce) {
+  Workspace ws;
+  ws.MakeImage("images/a.img", {360, "A", Files("a", 1), {}});
+  std::filesystem::create_directory_symlink(ws.PathOf("images"), ws.PathOf("images/again"));
+  Prepare(ws, "imp");
+  CommandResult r = RunImport(ws, "imp", "../../images");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("added A ../../images/a.img 2 entries"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("../../images/again: a folder met again"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("1 image: 1 added"), std::string::npos) << r.output;
+}
+
+// Many small disks, all labelled so that every add is the same whatever came before.
+std::vector<std::string> ManyDisks(Workspace& ws, int n) {
+  std::vector<std::string> images;
+  for (int i = 1; i <= n; ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "D%03d", i);
+    images.push_back(ws.MakeImage("images/" + std::string(label) + ".img", {160, label, Files(label, 1 + i % 3), {}}));
+  }
+  return images;
+}
+
+// Each disk's records by name, through the index's ranges; empty when a record in use belongs
+// to no disk of the index (a half-added disk).
+std::map<std::string, std::string> DisksOf(const Catalogue& c, bool& whole) {
+  std::map<std::string, std::string> disks;
+  whole = true;
+  if (c.index.empty()) return disks;
+  std::vector<std::string> lines = Lines(c.index);
+  int records = std::stoi(lines.at(1));
+  std::vector<bool> owned(static_cast<std::size_t>(records) + 1);
+  for (std::size_t l = 2; l < lines.size() && lines[l].size() >= 50; ++l) {
+    const std::string entry = lines[l].substr(1, 48);
+    const std::string name = entry.substr(0, 8);
+    const int first = std::stoi(entry.substr(38, 5)), last = std::stoi(entry.substr(43, 5));
+    for (int n = first; n <= last && n <= records; ++n) {
+      const std::string r = c.records.substr(static_cast<std::size_t>(n - 1) * 82, 82);
+      if (r.substr(12, 8) != name) continue;
+      owned[static_cast<std::size_t>(n)] = true;
+      disks[name] += r;
+    }
+  }
+  for (int n = 1; n <= records; ++n) whole = whole && owned[static_cast<std::size_t>(n)];
+  whole = whole && c.records.substr(static_cast<std::size_t>(records) * 82, 2) == "\\\x1A";
+  return disks;
+}
+
+TEST(Import, AKillAtARandomMomentLeavesWholeDisksAndTheNextRunFinishesTheSet) {
+  Workspace ws;
+  ManyDisks(ws, 40);
+  Prepare(ws, "clean");
+  ASSERT_EQ(RunImport(ws, "clean", "../../images").status, 0);
+  const Catalogue reference = CatalogueIn(ws, "clean/c");
+  bool whole = false;
+  const auto referenceDisks = DisksOf(reference, whole);
+  ASSERT_TRUE(whole);
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string at = "kill" + std::to_string(round);
+    Prepare(ws, at);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(ws.PathOf(at + "/c").c_str()) != 0) _exit(127);
+      freopen("/dev/null", "w", stdout);
+      execl(Import.c_str(), Import.c_str(), "../../images", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 150000)(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // What the next start finds: an interrupted commit is finished or rolled back by it.
+    CommandResult look = RunImport(ws, at, "--dry-run ../../images");
+    EXPECT_EQ(look.status, 0) << look.output;
+    const auto disks = DisksOf(CatalogueIn(ws, at + "/c"), whole);
+    EXPECT_TRUE(whole);
+    for (const auto& [name, records] : disks) EXPECT_EQ(records, referenceDisks.at(name)) << name;
+    EXPECT_EQ(RunImport(ws, at, "../../images").status, 0);
+    EXPECT_EQ(CatalogueIn(ws, at + "/c"), reference);
+  }
+}
+
+TEST(Import, TwoRunsAtOnceAddEveryDiskOnce) {
+  Workspace ws;
+  ManyDisks(ws, 30);
+  Prepare(ws, "clean");
+  ASSERT_EQ(RunImport(ws, "clean", "../../images").status, 0);
+  Prepare(ws, "both");
+  const std::string command = "cd " + ShellQuote(ws.PathOf("both/c")) + " && " + ShellQuote(Import) + " ../../images";
+  CommandResult r = RunCommand("(" + command + " > one.txt) & (" + command + " > two.txt) & wait");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(CatalogueIn(ws, "both/c"), CatalogueIn(ws, "clean/c"));
+  // Between them the two runs added each disk once.
+  const std::string one = ws.ReadFile("both/c/one.txt"), two = ws.ReadFile("both/c/two.txt");
+  int added = 0;
+  for (const std::string& text : {one, two})
+    for (const std::string& line : Lines(text)) added += line.rfind("added ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(added, 30) << one << two;
+}
+
+TEST(Import, TheProgressLineIsOnATerminalOnlyAndGoesAway) {
+  Workspace ws;
+  ManyDisks(ws, 12);
+  Prepare(ws, "imp");
+  RunOptions options;
+  options.program = Import;
+  options.workDir = ws.PathOf("imp/c");
+  options.args = {"../../images"};
+  Terminal t(options);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+  EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 0);
+  // The progress was drawn ("n/12 ...") and every line after it stands alone.
+  EXPECT_NE(t.Transcript().find("/12 "), std::string::npos);
+  EXPECT_NE(t.Transcript().find(" elapsed "), std::string::npos);
+  EXPECT_EQ(t.ScreenRow(1), "added D001 ../../images/D001.img 3 entries");
+  EXPECT_EQ(t.ScreenRow(13), "12 images: 12 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over");
+  EXPECT_EQ(t.ScreenRow(14), "");
+  // Not a terminal: nothing on standard error.
+  CommandResult quiet = RunImport(ws, "imp", "../../images 2>&1 >/dev/null");
+  EXPECT_EQ(quiet.output, "");
+}
+
+TEST(Import, CtrlCDuringTheProgressLineLeavesTheTerminalSane) {
+  Workspace ws;
+  ManyDisks(ws, 60);
+  Prepare(ws, "imp");
+  RunOptions options;
+  options.program = Import;
+  options.workDir = ws.PathOf("imp/c");
+  options.args = {"../../images"};
+  Terminal t(options);
+  ASSERT_TRUE(t.WaitFor([&] { return t.Transcript().find(" elapsed ") != std::string::npos; })) << t.Describe();
+  t.Type(CtrlC);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+  EXPECT_TRUE(WIFSIGNALED(t.WaitStatus()) || WEXITSTATUS(t.WaitStatus()) == 0) << t.WaitStatus();
+  // The progress line is taken away; the terminal's modes are as the program found them.
+  EXPECT_EQ(t.ScreenRow(t.Cursor().first), "") << t.Describe();
+  const termios modes = t.Modes();
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(t.CursorVisible());
+  // Whatever was added is whole, and the next run finishes the set.
+  CommandResult next = RunImport(ws, "imp", "../../images");
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_NE(next.output.find("60 images: "), std::string::npos) << next.output;
+}
+
+TEST(Import, NothingOfTheProgressWithoutATerminal) {
+  Workspace ws;
+  ManyDisks(ws, 2);
+  Prepare(ws, "imp");
+  // Not a terminal: nothing on standard error.
+  CommandResult quiet = RunImport(ws, "imp", "../../images 2>&1 >/dev/null");
+  EXPECT_EQ(quiet.output, "");
+}
+
+}  // namespace
+}  // namespace qz9::e2e
