@@ -1,6 +1,7 @@
 // Drives A to H over host folders and diskette images.
 #include "platform/drives.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/disk/fat12_volume.h"
@@ -222,6 +223,48 @@ bool Drives::DeleteFile(const std::string& dosName) {
   if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->DeleteFile(n.name);
   auto path = HostPath(dosName);
   return path && fs_.Remove(*path);
+}
+
+WriteResult Drives::WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    if (!IsPlainFileName(n.name)) return WriteResult::NotFound;
+    return Volume(letter)->WriteAt(n.name, offset, bytes);
+  }
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return WriteResult::NoDrive;
+  auto path = HostPath(dosName);
+  if (!path) return WriteResult::NotFound;
+  if (!fs_.Writable(*path)) return WriteResult::ReadOnly;
+  return fs_.WriteAt(*path, offset, bytes) ? WriteResult::Ok : WriteResult::Failed;
+}
+
+std::optional<Bytes> Drives::ReadFileAt(const std::string& dosName, std::uint64_t offset, std::size_t count) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    std::optional<Bytes> whole = ReadFile(dosName);
+    if (!whole) return std::nullopt;
+    if (offset >= whole->size()) return Bytes{};
+    auto from = whole->begin() + static_cast<long>(offset);
+    return Bytes(from, from + static_cast<long>(std::min<std::uint64_t>(count, whole->size() - offset)));
+  }
+  auto path = HostPath(dosName);
+  if (!path) return std::nullopt;
+  return fs_.ReadAt(*path, offset, count);
+}
+
+bool Drives::TruncateFile(const std::string& dosName, std::uint64_t length) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->Truncate(n.name, length);
+  std::optional<Bytes> bytes = ReadFile(dosName);
+  if (!bytes || bytes->size() < length) return false;
+  if (bytes->size() == length) return true;
+  // Rare (a change rolled back): the cut file replaces the old one whole.
+  bytes->resize(static_cast<std::size_t>(length));
+  return Written(WriteFile(dosName, *bytes));
 }
 
 bool Drives::RenameFile(const std::string& from, const std::string& to) {

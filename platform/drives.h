@@ -84,6 +84,13 @@ class Drives {
   // Creates or replaces the whole file at once.
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
   bool DeleteFile(const std::string& dosName);
+  // Writes bytes into an existing file at offset (at most its size), in place and flushed;
+  // the file grows when they reach past its end.
+  WriteResult WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes);
+  // Reads up to count bytes of a file from offset (fewer at its end).
+  std::optional<Bytes> ReadFileAt(const std::string& dosName, std::uint64_t offset, std::size_t count);
+  // Cuts an existing file to length bytes (never longer).
+  bool TruncateFile(const std::string& dosName, std::uint64_t length);
   bool RenameFile(const std::string& from, const std::string& to);
   // The advisory lock of a file: on a file drive the file of that name in the drive's folder
   // (created when missing), on a diskette drive the image in it. Nothing when it was not had
