@@ -303,6 +303,23 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   return path;
 }
 
+std::optional<std::string> Drives::Stamp(const std::string& dosName) {
+  std::optional<std::string> path = HostPath(dosName);
+  if (!path) return std::nullopt;
+  return fs_.Stamp(*path);
+}
+
+std::optional<std::vector<std::string>> Drives::FileNames(char letter) {
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  std::optional<std::vector<std::string>> names = fs_.List(d->folder);
+  if (!names) return std::nullopt;
+  std::vector<std::string> files;
+  for (const std::string& name : *names)
+    if (IsPlainFileName(name) && fs_.Stat(d->folder + "/" + name) == HostFs::Kind::File) files.push_back(name);
+  return files;
+}
+
 std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options, const std::string& workingDirectory) {
   HostFs& fs = drives.Host();
   std::vector<std::string> problems;

@@ -96,6 +96,10 @@ class Drives {
   // (created when missing), on a diskette drive the image in it. Nothing when it was not had
   // within waitMs or the drive holds nothing to lock.
   std::unique_ptr<FileLock> Lock(const std::string& dosName, LockMode mode, int waitMs);
+  // What changes whenever the file changes, on a file drive; nothing elsewhere.
+  std::optional<std::string> Stamp(const std::string& dosName);
+  // The names of the files on a file drive; nothing for a diskette drive or an unmapped one.
+  std::optional<std::vector<std::string>> FileNames(char letter);
   // The host path of an existing file on a file drive, found case-insensitively.
   std::optional<std::string> HostPath(const std::string& dosName);
 
