@@ -51,6 +51,11 @@ class Fat12Volume {
   // Gives back the clusters the FAT holds allocated that no entry claims (what a write killed
   // half-way leaves), when the disk is otherwise sound; true when nothing is left to do.
   bool ReclaimLostClusters();
+  // Overwrites bytes of an existing file in place from offset (at most its size), growing it
+  // into free clusters when they reach past its end; a kill leaves the file's old size.
+  WriteResult WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes);
+  // Cuts an existing file to size bytes (never longer), freeing the clusters past it.
+  bool Truncate(const std::string& name, std::uint64_t size);
 
   // The date and time given to files written from now on; the host's clock when unset.
   void SetStamp(std::optional<DosStamp> stamp) { stamp_ = stamp; }
@@ -65,7 +70,7 @@ class Fat12Volume {
   // inside the image, and for the four 5.25-inch kinds the standard places they are read at.
   bool SoundForWriting(const Loaded& v);
   // The clusters the chains of every entry (subdirectories walked) claim; nothing when a
-  // chain is broken, loops, runs into another's cluster or does not fit its file's size.
+  // chain is broken, loops, runs into another's cluster or is too short for its file.
   std::optional<std::vector<bool>> ClaimedClusters(const Loaded& v);
   // Frees allocated clusters that nothing claims, in the FAT in memory; true when any.
   bool FreeLostClusters(Loaded& v, const std::vector<bool>& claimed);

@@ -160,13 +160,13 @@ TEST(FatWriter, FatsThatDisagreeWithTheDirectoriesAreNeverWritten) {
       {"a chain running into another file's cluster",
        [&](Image& im) { im.SetFat(im.Chain(im.StartOf(list)).back(), im.StartOf(readme)); }},
       {"a chain too short for its file", [&](Image& im) { im.SetSize(readme, 5000); }},
-      {"a chain longer than its file needs", [&](Image& im) { im.SetSize(list, 1000); }},
       {"a chain into a free cluster", [&](Image& im) { im.SetFat(im.Chain(im.StartOf(list))[1], im.FirstFree()); }},
       {"a chain that loops", [&](Image& im) { im.SetFat(im.Chain(im.StartOf(readme))[1], im.StartOf(readme)); }},
       {"a chain ending in a bad cluster", [&](Image& im) { im.SetFat(im.Chain(im.StartOf(readme))[1], 0xFF7); }},
       {"a chain leaving the data area", [&](Image& im) { im.SetFat(im.Chain(im.StartOf(readme))[0], 0xF00); }},
       {"a first cluster outside the data area", [&](Image& im) { im.SetStart(readme, 4000); }},
-      {"an empty file holding a cluster", [&](Image& im) { im.SetStart(empty, im.StartOf(readme)); }},
+      {"an empty file holding another file's cluster", [&](Image& im) { im.SetStart(empty, im.StartOf(readme)); }},
+      {"a file of some size without a cluster", [&](Image& im) { im.SetStart(readme, 0); }},
       {"a file in a subdirectory sharing a root file's cluster",
        [&](Image& im) {
          std::size_t at = InnerEntry(im) + 26;
@@ -185,6 +185,19 @@ TEST(FatWriter, FatsThatDisagreeWithTheDirectoriesAreNeverWritten) {
     EXPECT_FALSE(disk.Volume().DeleteFile("DIR-LIST"));
     EXPECT_TRUE(disk.Bytes_() == im.bytes);
   }
+}
+
+// A chain longer than its file is what a write killed before its entry grew leaves: no
+// fault, and replacing the file gives the whole chain back.
+TEST(FatWriter, AChainLongerThanItsFileIsWrittenOver) {
+  REQUIRE_TOOLS();
+  Image im(ListedDisk());
+  im.SetSize("DIR-LIST   ", 1000);
+  Disk disk(im.bytes);
+  EXPECT_EQ(disk.Volume().WriteFile("DIR-LIST", Bytes(200, 'a')), WriteResult::Ok);
+  test::ToolResult fsck = test::CheckImage(disk.Bytes_());
+  EXPECT_TRUE(test::FsckClean(fsck)) << fsck.output;
+  EXPECT_EQ(test::ToolReadFile(disk.Bytes_(), "README.TXT"), Bytes(2000, 'R'));
 }
 
 // A write killed after the FATs and before the entry leaves clusters that no entry claims:
