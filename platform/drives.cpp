@@ -20,7 +20,7 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// An exclusive lock on a diskette image, counted as held while it lives.
+// A lock on a diskette image, counted as held while it lives.
 class HeldImageLock : public FileLock {
  public:
   HeldImageLock(std::unique_ptr<FileLock> lock, std::shared_ptr<std::map<std::string, int>> held, std::string path)
@@ -285,7 +285,7 @@ std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode
     if (d->images.empty()) return nullptr;
     const std::string path = d->images[d->loaded].path;
     auto lock = fs_.Lock(path, mode, waitMs);
-    if (!lock || mode != LockMode::Exclusive) return lock;
+    if (!lock) return lock;
     return std::make_unique<HeldImageLock>(std::move(lock), heldImageLocks_, path);
   }
   auto path = ResolveOnFolder(d->folder, n.name);
@@ -301,6 +301,23 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> Drives::Stamp(const std::string& dosName) {
+  std::optional<std::string> path = HostPath(dosName);
+  if (!path) return std::nullopt;
+  return fs_.Stamp(*path);
+}
+
+std::optional<std::vector<std::string>> Drives::FileNames(char letter) {
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  std::optional<std::vector<std::string>> names = fs_.List(d->folder);
+  if (!names) return std::nullopt;
+  std::vector<std::string> files;
+  for (const std::string& name : *names)
+    if (IsPlainFileName(name) && fs_.Stat(d->folder + "/" + name) == HostFs::Kind::File) files.push_back(name);
+  return files;
 }
 
 std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options, const std::string& workingDirectory) {
