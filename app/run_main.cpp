@@ -18,23 +18,21 @@ namespace qz9 {
 
 namespace {
 
-// The drive map of the options; the current drive is the working directory unless mapped.
-void MapDrives(Drives& drives, HostFs& fs, const MachineOptions& options) {
-  for (const auto& [letter, path] : options.drives) {
-    if (fs.Stat(path) == HostFs::Kind::Directory) drives.MapFolder(letter, path);
-    else drives.AddImage(letter, path);
-  }
-  drives.SetCurrent(options.current);
-  if (!drives.IsFileDrive(options.current) && !drives.IsDisketteDrive(options.current))
-    drives.MapFolder(options.current, std::filesystem::current_path().string());
+// The drive map of the options (patterns, lists and archives expanded); the current drive is
+// the working directory unless mapped. False, with one line per problem on standard error.
+bool MapAllDrives(Drives& drives, const ProgramInfo& info, const MachineOptions& options) {
+  std::vector<std::string> problems = MapDrives(drives, options, std::filesystem::current_path().string());
+  for (const std::string& problem : problems) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), problem.c_str());
+  if (!problems.empty()) return false;
   drives.RemoveStrayTemporaries();
+  return true;
 }
 
 int Run(const ProgramInfo& info, const OptionsParse& parse, const ProgramBody& body, bool batch) {
   const MachineOptions& options = parse.options;
   PosixFs fs;
   Drives drives(fs, options.dos);
-  MapDrives(drives, fs, options);
+  if (!MapAllDrives(drives, info, options)) return 2;
   ProgramRun run{parse, batch};
   if (batch) {
     BatchMachine host(options);
@@ -42,7 +40,6 @@ int Run(const ProgramInfo& info, const OptionsParse& parse, const ProgramBody& b
                     host.printer, host.launcher, drives,       options};
     return body(machine, run);
   }
-  (void)info;
   TerminalMachine host(options, drives);
   Machine machine{host.display, host.keyboard, host.speaker, host.clock,
                   host.printer, host.launcher, drives,        options};

@@ -22,8 +22,9 @@ std::string CleanText(std::string_view text) {
   }
   const auto first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
-  out = out.substr(first, out.find_last_not_of(' ') - first + 1);
-  return out.substr(0, std::min<std::size_t>(out.size(), DescriptionWidth));
+  // Cut to the field, then without the blanks the cut may leave at its end.
+  out = out.substr(first, DescriptionWidth);
+  return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
 // The lines of a text file up to its end-of-text byte, without their line ends.

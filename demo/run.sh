@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: builds qz9-read (release, into build/), lays out demo/work (drive C, holding the
+# The demo: builds every program (release, into build/), lays out demo/work (drive C, holding the
 # parameter file and, once made, the catalogue) and demo/images (sample diskettes), and starts
 # the program on them. Drive A holds three diskettes (Ctrl-F4 changes them), drive B one.
 #
@@ -56,6 +56,11 @@ if [ "$prepare" = 1 ]; then
 fi
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$root/build" -j "$(nproc)" --target qz9-read
+# qz9-read and every companion program whose folder is there, side by side in build/.
+targets=(qz9-read)
+for program in cat sort find import; do
+  if [ -f "$root/$program/CMakeLists.txt" ]; then targets+=("qz9-$program"); fi
+done
+cmake --build "$root/build" -j "$(nproc)" --target "${targets[@]}"
 cd "$work"
 exec "$root/build/qz9-read" "${options[@]}"

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/disk/fat12_volume.h"
+#include "platform/disk/image_paths.h"
 
 namespace qz9 {
 
@@ -18,10 +19,22 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string BaseName(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// An exclusive lock on a diskette image, counted as held while it lives.
+class HeldImageLock : public FileLock {
+ public:
+  HeldImageLock(std::unique_ptr<FileLock> lock, std::shared_ptr<std::map<std::string, int>> held, std::string path)
+      : lock_(std::move(lock)), held_(std::move(held)), path_(std::move(path)) {
+    ++(*held_)[path_];
+  }
+  ~HeldImageLock() override {
+    if (--(*held_)[path_] == 0) held_->erase(path_);
+  }
+
+ private:
+  std::unique_ptr<FileLock> lock_;
+  std::shared_ptr<std::map<std::string, int>> held_;
+  std::string path_;
+};
 
 }  // namespace
 
@@ -59,10 +72,29 @@ void Drives::RemoveStrayTemporaries() {
     if (!d.folder.empty()) fs_.RemoveStrayTemporaries(d.folder);
 }
 
-void Drives::AddImage(char letter, const std::string& imagePath) {
+void Drives::AddImage(char letter, const std::string& imagePath) { AddImage(letter, ImageSource{imagePath, ""}); }
+
+void Drives::AddImage(char letter, const ImageSource& image) {
   Drive& d = drives_[Upper(letter)];
   d.folder.clear();
-  d.images.push_back(imagePath);
+  d.images.push_back(image);
+}
+
+const std::vector<ImageSource>& Drives::Images(char letter) const {
+  static const std::vector<ImageSource> none;
+  const Drive* d = Find(letter);
+  return d ? d->images : none;
+}
+
+std::size_t Drives::Loaded(char letter) const {
+  const Drive* d = Find(letter);
+  return d ? d->loaded : 0;
+}
+
+std::string Drives::DisketteProblem(int driveIndex) {
+  if (driveIndex < 0 || driveIndex > 7) return "";
+  Fat12Volume* v = Volume(static_cast<char>('A' + driveIndex));
+  return v ? v->Device().Problem() : "";
 }
 
 void Drives::SetCurrent(char letter) { current_ = Upper(letter); }
@@ -96,9 +128,9 @@ std::string Drives::StatusText() const {
   for (const auto& [letter, d] : drives_) {
     if (d.images.empty()) continue;
     if (!text.empty()) text += "  ";
-    text += std::string(1, letter) + ": " + BaseName(d.images[d.loaded]);
-    if (d.images.size() > 1)
-      text += " (" + std::to_string(d.loaded + 1) + "/" + std::to_string(d.images.size()) + ")";
+    text += std::string(1, letter) + ": ";
+    if (d.images.size() > 1) text += std::to_string(d.loaded + 1) + "/" + std::to_string(d.images.size()) + " ";
+    text += d.images[d.loaded].Name();
   }
   return text;
 }
@@ -107,7 +139,17 @@ Fat12Volume* Drives::Volume(char letter) {
   const Drive* d = Find(letter);
   if (!d || d->images.empty()) return nullptr;
   auto& slot = volumes_[Upper(letter)];
-  if (!slot) slot = std::make_unique<Fat12Volume>(fs_, d->images[d->loaded], dosMajorVersion_ != 2);
+  if (!slot) {
+    // A write takes the image's lock unless this program holds it already.
+    std::string path = d->images[d->loaded].path;
+    std::weak_ptr<std::map<std::string, int>> held = heldImageLocks_;
+    HostFs& fs = fs_;
+    ImageLocker locker = [held, path, &fs]() -> std::unique_ptr<FileLock> {
+      if (auto h = held.lock(); h && h->count(path)) return std::make_unique<FileLock>();
+      return fs.Lock(path, LockMode::Exclusive, ImageLockWaitMs);
+    };
+    slot = std::make_unique<Fat12Volume>(OpenDiskette(fs_, d->images[d->loaded], locker), dosMajorVersion_ != 2);
+  }
   return slot.get();
 }
 
@@ -198,7 +240,10 @@ std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode
   if (!d) return nullptr;
   if (IsDisketteDrive(letter)) {
     if (d->images.empty()) return nullptr;
-    return fs_.Lock(d->images[d->loaded], mode, waitMs);
+    const std::string path = d->images[d->loaded].path;
+    auto lock = fs_.Lock(path, mode, waitMs);
+    if (!lock || mode != LockMode::Exclusive) return lock;
+    return std::make_unique<HeldImageLock>(std::move(lock), heldImageLocks_, path);
   }
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path) return nullptr;
@@ -213,6 +258,34 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
   return path;
+}
+
+std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options, const std::string& workingDirectory) {
+  HostFs& fs = drives.Host();
+  std::vector<std::string> problems;
+  std::vector<std::pair<char, ImageSource>> images;
+  std::vector<std::pair<char, std::string>> folders;
+  for (const auto& [letter, value] : options.drives) {
+    const std::string option = "--drive " + std::string(1, letter) + "=" + value + ": ";
+    if (fs.Stat(value) == HostFs::Kind::Directory) {
+      folders.emplace_back(letter, value);
+      continue;
+    }
+    PathExpansion expansion = ExpandImagePaths(fs, value);
+    for (const std::string& problem : expansion.problems) problems.push_back(option + problem);
+    for (const std::string& path : expansion.paths) {
+      ImageListing listing = ListImages(fs, path);
+      if (!listing.problem.empty()) problems.push_back(option + listing.problem);
+      for (const ImageSource& image : listing.images) images.emplace_back(letter, image);
+    }
+  }
+  if (!problems.empty()) return problems;
+  for (const auto& [letter, folder] : folders) drives.MapFolder(letter, folder);
+  for (const auto& [letter, image] : images) drives.AddImage(letter, image);
+  drives.SetCurrent(options.current);
+  if (!drives.IsFileDrive(options.current) && !drives.IsDisketteDrive(options.current))
+    drives.MapFolder(options.current, workingDirectory);
+  return {};
 }
 
 }  // namespace qz9

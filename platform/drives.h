@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk/diskette.h"
 #include "platform/machine.h"
+#include "platform/options.h"
 
 namespace qz9 {
 
@@ -50,7 +52,9 @@ class Drives {
 
   // A file drive: nothing is opened through a symlink that leads out of dir.
   void MapFolder(char letter, const std::string& dir);
+  // A diskette drive: each image added goes into the drive's changer, opened only when read.
   void AddImage(char letter, const std::string& imagePath);
+  void AddImage(char letter, const ImageSource& image);
   // Removes what a killed save left in the file drives' folders (start-up calls it).
   void RemoveStrayTemporaries();
   // The drive used for names without a drive letter.
@@ -61,8 +65,14 @@ class Drives {
   bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();
-  // "A: NAME.IMG  B: ..." for the status row.
+  // "A: 3/250 DISK003.IMD  B: NAME.IMG" for the status row.
   std::string StatusText() const;
+  // The images in a diskette drive's changer (none for other drives), and the one loaded.
+  const std::vector<ImageSource>& Images(char letter) const;
+  std::size_t Loaded(char letter) const;
+  // Why the diskette in drive 0 (A) to 7 cannot be read at all (a flux image, a damaged
+  // container...), one line or two; empty when it can, or when the drive holds none.
+  std::string DisketteProblem(int driveIndex);
 
   // Absolute read of one 512-byte logical sector of drive 0 (A) to 3 (D); the BIOS status.
   std::uint8_t SectorReader(int driveIndex, unsigned sector, std::uint8_t* buffer);
@@ -85,7 +95,7 @@ class Drives {
  private:
   struct Drive {
     std::string folder;               // file drive
-    std::vector<std::string> images;  // diskette drive
+    std::vector<ImageSource> images;  // diskette drive
     std::size_t loaded = 0;
   };
   const Drive* Find(char letter) const;
@@ -98,6 +108,17 @@ class Drives {
   char current_ = 'C';
   std::map<char, Drive> drives_;
   std::map<char, std::unique_ptr<Fat12Volume>> volumes_;
+  // The images this program holds an exclusive lock on through Lock (a catalogue on a
+  // diskette): writing to them needs no lock of its own, which would wait on that one.
+  std::shared_ptr<std::map<std::string, int>> heldImageLocks_ = std::make_shared<std::map<std::string, int>>();
 };
+
+// Maps the --drive options onto the drives: a folder makes a file drive; any other value is
+// expanded (a pattern, @LIST: image_paths.h) and every diskette each path holds (an archive's
+// images: diskette.h) joins the drive's changer, in order. The current drive is the working
+// directory unless mapped. One line per problem (a pattern matching nothing, a missing file
+// of a list, an archive without images), for standard error before the screen is touched;
+// the caller ends the program when there are any.
+std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options, const std::string& workingDirectory);
 
 }  // namespace qz9

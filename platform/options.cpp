@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/disk/image_paths.h"
+
 namespace qz9 {
 
 namespace {
@@ -13,7 +15,9 @@ namespace {
 // The machine's options, shared by every program's help.
 const char* const MachineHelp =
     "  --drive X=PATH   map drive X (A to H) to PATH: a folder makes a file drive,\n"
-    "                   a raw diskette image (file or block device) a diskette drive;\n"
+    "                   a diskette image (raw, IMD, TD0, CQM, gzip) a diskette drive,\n"
+    "                   an archive (zip, 7z, tar) every image inside it; PATH may be\n"
+    "                   a quoted pattern ('disks/*.img') or @LIST (a file of paths);\n"
     "                   repeat a letter to load several images, changed with Ctrl-F4\n"
     "  --current X      the drive for file names without a drive (default C);\n"
     "                   unless mapped it is the working directory\n"
@@ -159,6 +163,8 @@ class Parser {
     }
     std::string path = value.substr(eq + 1);
     PathKind kind = KindOf(path);
+    // A pattern or @LIST names images; they are expanded when the drives are mapped.
+    if (kind == PathKind::Missing && (IsPattern(path) || path[0] == '@')) kind = PathKind::Image;
     if (kind == PathKind::Missing) {
       Fail("--drive " + std::string(1, *letter) + "=" + path + ": no such folder or image");
       return;

@@ -1,6 +1,7 @@
 // Drive choice and sector reading: the drive prompt, the free space, the disk kind from the
 // media descriptor byte (or, for the later kinds, the parameter block), and that kind's
 // directory sectors one by one.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ void ReportReadError(Program& p, std::uint8_t status) {
       s.Print(m.message);
       s.NewLine();
     }
+  }
+  // A diskette image that cannot be read at all (a flux image, a damaged container) says why.
+  if (status & 0x80) {
+    std::string why = p.machine.drives.DisketteProblem(p.reader.driveIndex);
+    for (std::size_t from = 0; from < why.size();) {
+      std::size_t end = std::min(why.find('\n', from), why.size());
+      s.NewLine();
+      s.Print(why.substr(from, std::min<std::size_t>(end - from, ScreenColumns - 1)));
+      from = end + 1;
+    }
+    if (!why.empty()) s.NewLine();
   }
   PauseAtBottom(p);
 }

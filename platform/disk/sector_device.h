@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,18 +41,26 @@ class SectorDevice {
   virtual std::string Problem() const { return {}; }
 };
 
-// A raw image file on the host: every sector read and written in place through HostFs.
+// Takes the lock of an image for a read-modify-write; nothing when it cannot be had.
+using ImageLocker = std::function<std::unique_ptr<FileLock>()>;
+
+// A raw image file on the host: every sector read and written in place through HostFs. Its
+// lock is an exclusive flock on the file (as mtools takes one), or what locker gives.
 class ImageFileDevice : public SectorDevice {
  public:
-  ImageFileDevice(HostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  ImageFileDevice(HostFs& fs, std::string path, ImageLocker locker = {})
+      : fs_(fs), path_(std::move(path)), locker_(std::move(locker)) {}
   std::uint8_t Read(std::uint64_t first, std::size_t count, std::uint8_t* out) override;
   bool Write(std::uint64_t first, const Bytes& sectors) override;
   DeviceAccess Access() override;
-  std::unique_ptr<FileLock> Lock() override { return fs_.Lock(path_, LockMode::Exclusive, ImageLockWaitMs); }
+  std::unique_ptr<FileLock> Lock() override {
+    return locker_ ? locker_() : fs_.Lock(path_, LockMode::Exclusive, ImageLockWaitMs);
+  }
 
  private:
   HostFs& fs_;
   std::string path_;
+  ImageLocker locker_;
 };
 
 // An image held in memory: a decompressed image or an archive member. Read-only unless

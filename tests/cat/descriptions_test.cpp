@@ -20,6 +20,7 @@ TEST(Descriptions, DescriptIonLines) {
       {"an unclosed quote is no line", "\"open.txt Nothing\r\n", {}},
       {"a name without text is no line", "lonely.txt\r\nx.y \r\n", {}},
       {"cut to 36", "f " + std::string(50, 'w'), {{"f", std::string(36, 'w')}}},
+      {"no blank left at the cut", "f " + std::string(35, 'w') + " more", {{"f", std::string(35, 'w')}}},
       {"the extended data dropped", "f Text\x04\xC2more", {{"f", "Text"}}},
       {"control bytes become blanks", "f a\x01" "b\x1b" "c", {{"f", "a b c"}}},
       {"PC bytes kept", "f Caf\x82", {{"f", "Caf\x82"}}},

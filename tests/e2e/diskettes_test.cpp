@@ -169,5 +169,159 @@ TEST_F(Diskettes, AFull144DiskThroughOptionsFiveAndThree) {
   EXPECT_EQ(Mdir(image).entries.size(), 223u);
 }
 
+
+// dsktrans's copy of a raw image in a libdsk format ("imd", "tele", "copyqm").
+void Convert(const std::string& raw, const std::string& type, const std::string& out) {
+  CommandResult r = RunCommand("dsktrans -itype raw -otype " + type + " " + ShellQuote(raw) + " " + ShellQuote(out) + " >/dev/null");
+  ASSERT_EQ(r.status, 0) << r.output;
+}
+
+// A folder of images in every format on one drive, from a quoted pattern: the status row
+// names each diskette and its place, and each is catalogued exactly as its raw image.
+TEST_F(Diskettes, AFolderOfImagesOnOneDriveFromAPattern) {
+  struct Disk {
+    int kilobytes;
+    std::string label, type;
+  };
+  const std::vector<Disk> disks = {{360, "PLAIN", " Double-Sided 9-sect"},
+                                   {1440, "INIMD", " 3.5-inch HD 1.44M  "},
+                                   {720, "INTD0", " 3.5-inch DD 720K   "},
+                                   {1200, "INCQM", " 5.25-inch HD 1.2M  "},
+                                   {360, "ZIPPED", " Double-Sided 9-sect"},
+                                   {1440, "GZIPPED", " 3.5-inch HD 1.44M  "}};
+  std::vector<std::string> raws;
+  for (const Disk& d : disks) raws.push_back(ws.MakeImage("raw/" + d.label + ".IMG", {d.kilobytes, d.label, SomeFiles(d.kilobytes), {}}));
+  ws.Folder("disks");
+  ASSERT_EQ(RunCommand("cp " + ShellQuote(raws[0]) + " " + ShellQuote(ws.PathOf("disks/DISK1.IMG"))).status, 0);
+  Convert(raws[1], "imd", ws.PathOf("disks/DISK2.IMD"));
+  Convert(raws[2], "tele", ws.PathOf("disks/DISK3.TD0"));
+  Convert(raws[3], "copyqm", ws.PathOf("disks/DISK4.CQM"));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(ws.PathOf("raw")) + " && cp ZIPPED.IMG A.IMG && cp GZIPPED.IMG B.IMG && gzip -n B.IMG && zip -q " +
+                       ShellQuote(ws.PathOf("disks/DISK10.ZIP")) + " A.IMG B.IMG.gz")
+                .status,
+            0);
+  ws.WriteFile("disks/notes.txt", "not a diskette");
+  std::string before;
+  for (const char* f : {"DISK1.IMG", "DISK2.IMD", "DISK3.TD0", "DISK4.CQM", "DISK10.ZIP"}) before += ReadHostFile(ws.PathOf(std::string("disks/") + f));
+
+  ws.Folder("c");
+  ws.PlaceParameterFile("c");
+  RunOptions options = ProgramIn(ws, {"--drive", "A=" + ws.PathOf("disks") + "/DISK*"});
+  options.rows = 30;
+  term = std::make_unique<Terminal>(options);
+  Terminal& t = *term;
+  ReachMenu(t);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> names = {"DISK1.IMG", "DISK2.IMD", "DISK3.TD0", "DISK4.CQM", "A.IMG", "B.IMG.gz"};
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(26).find("A: 1/6 DISK1.IMG") != std::string::npos; })) << t.Describe();
+  t.Type("1");
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    std::string place = "A: " + std::to_string(i + 1) + "/6 " + names[i];
+    ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(26).find(place) != std::string::npos; })) << t.Describe();
+    AddDisk(t, "a", disks[i].label, i == 0);
+    ASSERT_FALSE(HasFatalFailure());
+    t.Type(CtrlF4);
+  }
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(26).find("A: 1/6 DISK1.IMG") != std::string::npos; })) << t.Describe();
+  EscThenQuit(t);
+
+  std::vector<std::string> lines;
+  std::string records;
+  int first = 1;
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    std::string disk = LabelledDiskRecords(raws[i], disks[i].label);
+    int count = static_cast<int>(disk.size() / 82);
+    lines.push_back(IndexLine(disks[i].label, disks[i].type, FreeK(Mdir(raws[i]).bytesFree), first, first + count - 1));
+    first += count;
+    records += disk;
+  }
+  EXPECT_EQ(CatalogueFile("QZ9.DT2"), IndexFile(first - 1, lines));
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), records + EndMarker());
+  std::string after;
+  for (const char* f : {"DISK1.IMG", "DISK2.IMD", "DISK3.TD0", "DISK4.CQM", "DISK10.ZIP"}) after += ReadHostFile(ws.PathOf(std::string("disks/") + f));
+  EXPECT_TRUE(after == before) << "reading changed an image";
+}
+
+// Option 3 onto a container or a zipped diskette: refused as write-protected, the file unchanged.
+TEST_F(Diskettes, AListFileOntoAContainerOrAZippedDiskIsWriteProtected) {
+  const std::string raw = ws.MakeImage("raw/SHUT.IMG", {360, "SHUT", SomeFiles(360), {}});
+  Convert(raw, "imd", ws.PathOf("SHUT.IMD"));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(ws.PathOf("raw")) + " && zip -q ../SHUT.ZIP SHUT.IMG").status, 0);
+  const std::string imd = ReadHostFile(ws.PathOf("SHUT.IMD")), zip = ReadHostFile(ws.PathOf("SHUT.ZIP"));
+  Terminal& t = Start({"--drive", "A=" + ws.PathOf("SHUT.IMD"), "--drive", "A=" + ws.PathOf("SHUT.ZIP")});
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  AddDisk(t, "a", "SHUT", true);
+  ASSERT_FALSE(HasFatalFailure());
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  for (int disk = 0; disk < 2; ++disk) {
+    SCOPED_TRACE(disk == 0 ? "IMD" : "zip");
+    t.Type("3");
+    ASSERT_TRUE(t.WaitForText(10, 30, "Disk name:  SHUT")) << t.Describe();
+    t.Type(Enter);
+    ASSERT_TRUE(ExpectScreen(t, ScreenOf({{12, 25, "Sort by <1> File name or <2> Category?"}})));
+    t.Type("1");
+    ASSERT_TRUE(t.WaitForText(12, 5, "Place SHUT     disk into a drive and enter the drive spec. (A-H):")) << t.Describe();
+    t.Type("a");
+    ASSERT_TRUE(t.WaitFor([&] { return t.ScreenText().find("The disk in drive A: is write-protected; the list file was not saved.") != std::string::npos; }))
+        << t.Describe();
+    t.Type(Enter);
+    ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+    t.Type(CtrlF4);
+  }
+  QuitFromMenu(t);
+  EXPECT_TRUE(ReadHostFile(ws.PathOf("SHUT.IMD")) == imd);
+  EXPECT_TRUE(ReadHostFile(ws.PathOf("SHUT.ZIP")) == zip);
+}
+
+// Drive values that name no image: one line each on standard error, status 2, no screen.
+TEST_F(Diskettes, PatternsAndListsThatNameNoImageStopBeforeTheScreen) {
+  ws.Folder("c");
+  ws.PlaceParameterFile("c");
+  ws.WriteFile("disks/DISK1.IMG", std::string(368640, '\0'));
+  ws.WriteFile("list.txt", ws.PathOf("disks/DISK1.IMG") + "\n" + ws.PathOf("disks/GONE.IMG") + "\n\n" + ws.PathOf("disks/LOST.IMG") + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {{"--drive", "A=" + ws.PathOf("disks") + "/*.IMD"}, {"qz9-read: --drive A=" + ws.PathOf("disks") + "/*.IMD: no file matches the pattern"}},
+      {{"--drive", "B=@" + ws.PathOf("list.txt")},
+       {"qz9-read: --drive B=@" + ws.PathOf("list.txt") + ": " + ws.PathOf("list.txt") + " line 2: no such file " + ws.PathOf("disks/GONE.IMG"),
+        "qz9-read: --drive B=@" + ws.PathOf("list.txt") + ": " + ws.PathOf("list.txt") + " line 4: no such file " + ws.PathOf("disks/LOST.IMG")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Terminal t(ProgramIn(ws, c.args));
+    ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+    ASSERT_TRUE(WIFEXITED(t.WaitStatus()));
+    EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 2);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    EXPECT_EQ(t.Transcript(), expected);
+  }
+}
+
+// A flux image is named as what it is when it is read.
+TEST_F(Diskettes, AFluxImageIsRefusedWithWhatItIs) {
+  ws.WriteFile("DISK.SCP", std::string("SCP\x19\x00\x01\x4F\x00", 8) + std::string(1000, '\x01'));
+  Terminal& t = Start({"--drive", "A=" + ws.PathOf("DISK.SCP")});
+  ASSERT_FALSE(HasFatalFailure());
+  t.Type("1");
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  t.Type("a");
+  ASSERT_TRUE(ExpectScreen(t, ScreenOf({{12, 15, "Error reading drive A:  Drive did not respond"},
+                                        {14, 1, "DISK.SCP is a SuperCard Pro flux image (SCP), not a sector image."},
+                                        {15, 1, "Convert it to a sector image (raw or IMD) first."},
+                                        {25, 29, PauseText}})));
+  TypeEsc(t);
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+}
+
 }  // namespace
 }  // namespace qz9::e2e

@@ -250,13 +250,13 @@ TEST_F(TerminalTest, StatusRowNamesTheImagesAndFollowsCtrlF4) {
   Start(30, 100);
   display->Present(screen);
   std::string first = pty->Take();
-  EXPECT_TRUE(Has(first, "A: utils.img (1/2)  B: archive.img")) << first;
+  EXPECT_TRUE(Has(first, "A: 1/2 utils.img  B: archive.img")) << first;
   EXPECT_TRUE(Has(first, "\x1b[26;1H") || Has(first, "\x1b[26d")) << first;
   pty->Type("\x1b[1;5Sx");
   std::optional<Key> key = keyboard->ReadKey(1000);
   ASSERT_TRUE(key);
   EXPECT_EQ(*key, (Key{'x', false}));  // Ctrl-F4 never reaches the program
-  EXPECT_TRUE(Has(pty->Take(), "A: letters.img (2/2)"));
+  EXPECT_TRUE(Has(pty->Take(), "A: 2/2 letters.img"));
 }
 
 TEST_F(TerminalTest, ATooSmallTerminalAsksToBeEnlargedAndDropsKeys) {
@@ -317,7 +317,7 @@ TEST_F(TerminalTest, TypeAheadIsDiscardedButCtrlF4StillActs) {
   std::this_thread::sleep_for(100ms);
   keyboard->DiscardTypeAhead();
   EXPECT_FALSE(keyboard->ReadKey(50));
-  EXPECT_EQ(drives.StatusText(), "A: two.img (2/2)");
+  EXPECT_EQ(drives.StatusText(), "A: 2/2 two.img");
 }
 
 TEST_F(TerminalTest, CtrlCEndsTheProgramWithStatus130) {

@@ -111,11 +111,11 @@ TEST(Drives, DiskChangerCyclesImagesAndNamesThem) {
   drives.AddImage('A', "/img/one.img");
   drives.AddImage('A', "/img/two.img");
   drives.AddImage('B', "/img/three.img");
-  EXPECT_EQ(drives.StatusText(), "A: one.img (1/2)  B: three.img");
+  EXPECT_EQ(drives.StatusText(), "A: 1/2 one.img  B: three.img");
   drives.ChangeDisks();
-  EXPECT_EQ(drives.StatusText(), "A: two.img (2/2)  B: three.img");
+  EXPECT_EQ(drives.StatusText(), "A: 2/2 two.img  B: three.img");
   drives.ChangeDisks();
-  EXPECT_EQ(drives.StatusText(), "A: one.img (1/2)  B: three.img");
+  EXPECT_EQ(drives.StatusText(), "A: 1/2 one.img  B: three.img");
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#!/bin/sh
+# qz9-import's speed: 200 full 360 KB images against a loop that runs mdir once per image
+# (the same images, in one run), then 4,000 small images: total time and peak memory.
+#   bench/import_bench.sh [--full N] [--small N]
+set -eu
+full=200
+small=4000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --full) full=$2; shift 2 ;;
+    --small) small=$2; shift 2 ;;
+    *) echo "usage: $0 [--full N] [--small N]" >&2; exit 2 ;;
+  esac
+done
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target qz9-import >/dev/null
+import="$build/qz9-import"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+
+# Copies of one image, each with its own volume label (the label entry's 11 bytes rewritten).
+copies() { # template folder count prefix
+  python3 - "$1" "$2" "$3" "$4" <<'PY'
+import sys
+template, folder, count, prefix = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+data = bytearray(open(template, "rb").read())
+bps = 512
+reserved = data[14] | data[15] << 8
+fats = data[16]
+per_fat = data[22] | data[23] << 8
+root = (reserved + fats * per_fat) * bps
+entries = data[17] | data[18] << 8
+label = next(root + 32 * i for i in range(entries) if data[root + 32 * i + 11] == 0x08)
+for n in range(1, count + 1):
+    name = ("%s%05d" % (prefix, n)).ljust(11).encode()
+    data[label:label + 11] = name
+    data[43:54] = name  # the boot sector's copy
+    open("%s/%s%05d.img" % (folder, prefix.lower(), n), "wb").write(data)
+PY
+}
+
+catalogue() { mkdir -p "$1"; cp "$root/demo/QZ9-PGM.DTA" "$1/"; }
+seconds() { python3 -c "import time; print(time.time())"; }
+
+# A full 360 KB diskette: 111 files and its label, all 112 root entries in use.
+mkfs.fat -C --invariant -n FULL "$work/full.img" 360 >/dev/null
+mkdir "$work/files"
+i=1
+while [ $i -le 111 ]; do
+  head -c $((i * 20)) /dev/zero > "$work/files/F$i.TXT"
+  i=$((i + 1))
+done
+mcopy -i "$work/full.img" "$work/files"/* :: 
+mkdir "$work/full"
+copies "$work/full.img" "$work/full" "$full" FULL
+
+start=$(seconds)
+for f in "$work/full"/*.img; do mdir -i "$f" :: >/dev/null; done
+mdir_time=$(python3 -c "import time; print(time.time() - $start)")
+catalogue "$work/cat-full"
+start=$(seconds)
+# Status 1 when the catalogue's limits refuse some: the time counts all the same.
+(cd "$work/cat-full" && "$import" --no-descriptions ../full > "$work/full.out") || true
+import_time=$(python3 -c "import time; print(time.time() - $start)")
+
+# Small diskettes: 160 KB, a label and two files.
+mkfs.fat -C --invariant -n SMALL "$work/small.img" 160 >/dev/null
+mcopy -i "$work/small.img" "$work/files/F1.TXT" "$work/files/F2.TXT" ::
+mkdir "$work/small"
+copies "$work/small.img" "$work/small" "$small" S
+catalogue "$work/cat-small"
+(cd "$work/cat-small" && /usr/bin/time -v "$import" ../small > "$work/small.out" 2> "$work/small.time") || true
+small_time=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/small.time")
+small_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/small.time")
+start=$(seconds)
+(cd "$work/cat-small" && "$import" ../small > "$work/again.out") || true
+again_time=$(python3 -c "import time; print(time.time() - $start)")
+
+python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" \
+  "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" <<'PY'
+import sys
+full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary = sys.argv[1:]
+print("| measure | value | goal |")
+print("|---|---|---|")
+print("| %s full 360K images: mdir loop | %.2f s | |" % (full, float(mdir_t)))
+print("| %s full 360K images: qz9-import | %.2f s | |" % (full, float(imp_t)))
+print("| ratio import / mdir loop | %.2fx | within 2x |" % (float(imp_t) / float(mdir_t)))
+print("| %s small images: qz9-import, first run | %s | |" % (small, small_t))
+print("| %s small images: qz9-import, second run (all unchanged) | %.2f s | |" % (small, float(again)))
+print("| %s small images: peak memory | %.1f MiB | under 64 MiB |" % (small, int(rss) / 1024))
+print()
+print("full:  " + full_summary)
+print("small: " + small_summary)
+PY

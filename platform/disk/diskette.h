@@ -1,0 +1,64 @@
+// Diskette images as a drive holds them: where one comes from (a host file, or a member of
+// an archive), the diskettes a path holds, and the sector device that reads one.
+//
+// For programs that read images without a drive prompt (qz9-import), reading one image
+// "as option 1 reads it" is:
+//
+//   for (const ImageSource& image : ListImages(fs, path).images) {   // a file, or an archive's images
+//     Drives drives(fs, dosVersion);
+//     drives.AddImage('A', image);
+//     ... a Program (or Context with a Reader) over a Machine whose drives are these ...
+//     ReadDirectory(p, 0);        // reader/reader.h: free space, kind, entries, as option 1
+//     SortEntries(p);
+//     if (p.reader.DiskType == 0) skip: drives.DisketteProblem(0) says why when it is not a diskette at all
+//   }
+//
+// OpenDiskette gives the sector device alone (for a Fat12Volume, or for reading sectors).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/disk/sector_device.h"
+#include "platform/machine.h"
+
+namespace qz9 {
+
+// One diskette image: a host file, or one member of an archive file.
+struct ImageSource {
+  std::string path;    // the host file
+  std::string member;  // the member's path inside the archive; empty for the file itself
+  friend bool operator==(const ImageSource&, const ImageSource&) = default;
+
+  // The name shown for it: the last part of the member's or the file's path, with any
+  // control character shown as "?".
+  std::string Name() const;
+  // The path as messages give it: the file's, or the archive's, "/" and the member's.
+  std::string Display() const;
+};
+
+// The diskettes a host path holds: the file itself, or every diskette image inside an
+// archive (a name ending in an image extension, or the size of a raw diskette of a known
+// kind), in natural name order. problem says why there are none (an unreadable archive, or
+// one without images).
+struct ImageListing {
+  std::vector<ImageSource> images;
+  std::string problem;
+};
+ImageListing ListImages(HostFs& fs, const std::string& path);
+
+// Whether an archive member's name and size make it one of the diskette images of the archive.
+bool LooksLikeImage(const std::string& memberPath, std::uint64_t size);
+
+// The device of one diskette. A raw image file is read and written in place; every other
+// format (gzip, the containers of libdsk, archive members) is read into memory, bounded by
+// MaxImageBytes, and is write-protected. A diskette that cannot be read at all (a flux image,
+// a damaged container, an archive member that cannot be unpacked) gives a device whose reads
+// answer "drive not ready" and whose Problem() says why.
+// locker: how a raw image file is locked for a write (its own flock when empty).
+std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source, ImageLocker locker = {});
+// The same for image bytes already in memory; name is the one Problem() texts use.
+std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name);
+
+}  // namespace qz9
