@@ -56,7 +56,7 @@ th{position:sticky;top:0;background:#e8e8e8;}
 th button{font:inherit;font-weight:bold;border:0;background:none;padding:.2em 0;width:100%;text-align:left;cursor:pointer;}
 th[aria-sort=ascending] button::after{content:" \25B2";}
 th[aria-sort=descending] button::after{content:" \25BC";}
-td.size,th.size{text-align:right;}
+td.size,th.size,th.size button{text-align:right;}
 tr.pad td{border:0;padding:0;}
 )";
 
