@@ -35,13 +35,9 @@ StartOutcome StartCompanionProgram(Context& p) {
   LoadParameterFile(p);
   TakeColours(p);
   SetNormalColours(p);
-  {
-    // An interrupted commit is finished only under the exclusive lock.
-    auto lock = LockCatalog(p, LockMode::Exclusive);
-    if (!lock) return StartOutcome::HandBack;
-    p.catalog.StartNewCatalog = false;
-    LoadDiskIndex(p);
-  }
+  // The store takes the lock for the load (and an interrupted commit's recovery).
+  p.catalog.StartNewCatalog = false;
+  if (!LoadDiskIndex(p)) return StartOutcome::HandBack;
   p.catalog.OpenRecords.reset();
   if (p.catalog.StartNewCatalog) return StartOutcome::HandBack;
   if (p.catalog.DiskIndex.diskCount == 0) {
@@ -68,16 +64,19 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing) {
   TakeColours(p);
   p.catalog.StartNewCatalog = false;
 
-  auto lock = LockCatalogWaiting(p, LockMode::Exclusive);
-  if (!lock) return {Outcome::Failed, CatalogInUseText};
-  RecoverCatalog(p);
-  if (drives.FileExists(CommitMarkerName(p)))
-    return {Outcome::Failed, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" +
-                                 CommitMarkerName(p) + " remains)"};
+  // The exclusive hold finishes or rolls back an interrupted commit first.
+  p.catalog.batchLocking = true;
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return {Outcome::Failed, CatalogInUseText};
+  if (std::string left = UnfinishedCommitName(p); !left.empty())
+    return {Outcome::Failed, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left +
+                                 " remains)"};
   std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
   IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
   if (read.outcome == IndexParse::Outcome::Damaged)
     return {Outcome::Failed, IndexFileName(p) + ": the index file is damaged: " + read.error};
+  if (read.outcome == IndexParse::Outcome::Ok)
+    if (std::string fault = CatalogFilesFault(p, read.index); !fault.empty()) return {Outcome::Failed, fault};
   if (read.outcome == IndexParse::Outcome::CountsUnreadable) {
     if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here"};
     p.catalog.DiskIndex = DiskIndex{};
@@ -85,6 +84,7 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing) {
     return {};
   }
   p.catalog.DiskIndex = read.index;
+  p.catalog.indexBytes = index;
   return {};
 }
 

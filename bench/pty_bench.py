@@ -566,6 +566,24 @@ def main():
         c = core["BM_PurgeFullCatalogue"]
         rows.append(("core: the same purge", "in process, memory files (Google Benchmark)",
                      f"{c['ms']:.3f} ms, {c['record_reads']:.0f} record reads, {c['record_writes']:.0f} writes"))
+    floor = core.get("BM_Pass8MB")
+    for case in ("word", "letter", "pattern", "sizes_and_dates", "combined", "everything"):
+        c = core.get(f"BM_FindSearch99999/{case}")
+        if c:
+            beside = f", {c['ms'] / floor['ms']:.1f}x the 8 MB pass" if floor else ""
+            rows.append((f"find: one search, {c['records']:.0f} records, {case}", "in process (Google Benchmark)",
+                         f"{c['ms']:.3f} ms, {c['found']:.0f} found{beside}"))
+    if floor:
+        rows.append(("  floor: one pass over 8 MB", "in process, a count of one byte", f"{floor['ms']:.3f} ms"))
+    batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
+    if batch and grep:
+        rows.append((f"find: batch process, {batch['records']:.0f} records", "whole process, one word to /dev/null",
+                     f"{batch['ms']:.2f} ms, {batch['ms'] / grep['ms']:.2f}x grep -c -i on the record file "
+                     f"({grep['ms']:.2f} ms)"))
+    keys = core.get("BM_FindTerminalBytesPerKey")
+    if keys:
+        rows.append(("find: bytes for one typed key", "pty, a 15-key query typed one key at a time",
+                     f"mean {keys['bytes_per_key']:.0f}, most {keys['most_bytes_one_key']:.0f}"))
     wakeups = "" if term["wakeups"] is None else f", {term['wakeups']} wake-ups"
     rows.append((f"CPU idle at the menu prompt, {o.idle:g} s", "pty, /proc/PID/sched",
                  f"{term['idle_ms']:.2f} ms{wakeups}, {term['idle_bytes']} bytes written"))

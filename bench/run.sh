@@ -35,7 +35,7 @@ quietly() {
   fi
 }
 quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON
-quietly cmake --build "$build" -j "$(nproc)" --target qz9-read qz9_bench
+quietly cmake --build "$build" -j "$(nproc)" --target qz9-read qz9-find qz9_bench
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -1,6 +1,8 @@
 // Adding the disk just read to the catalogue, and the tail an add shares with an update.
 #include <cmath>
 
+#include "app/catalog_lock.h"
+
 #include "catalog/store.h"
 #include "console/console.h"
 #include "reader/reader.h"
@@ -23,26 +25,27 @@ void WriteNewDisk(Program& p) {
   Catalog& c = p.catalog;
   DiskIndex& x = c.DiskIndex;
   const EntryList& list = p.reader.EntryList;
-  CatalogRecord& r = c.RecordBuffer;
-  r.SetDiskName(p.reader.currentDiskName);
-  r.SetDescription("");
   PrintAt(p, 25, 1, std::string(75, ' '));
   PrintAt(p, 25, 32, "Adding to catalog");
   Present(p);
+  if (!c.OpenRecords) return;
   ++x.diskCount;
-  for (int i = 1; i <= list.count; ++i) {
-    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
-    r.SetFileName(row.name);
-    r.SetDate(row.date);
-    r.SetSize(row.size);
-    r.SetCategory(i == list.volumeNameRow ? VolumeNameCategory : row.category);
-    WriteRecord(p, x.recordCount + i);
-  }
+  WriteDiskRows(*c.OpenRecords, p.reader.currentDiskName, list, x.recordCount + 1, false);
   DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
   e.firstRecord = x.recordCount + 1;
   x.recordCount += list.count;
   e.lastRecord = x.recordCount;
   FinishDiskChange(p, x.diskCount);
+}
+
+std::string LimitsText() {
+  return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
+         " records";
+}
+
+bool PastLimits(const DiskIndex& x, const EntryList& list) {
+  // The index holds 9999 disks and record numbers up to 99999 (the new range included).
+  return x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords;
 }
 
 }  // namespace
@@ -83,12 +86,10 @@ void AddDiskToCatalog(Program& p) {
   }
   Catalog& c = p.catalog;
   EntryList& list = p.reader.EntryList;
-  // The index holds 200 disks and record numbers up to 9999 (the new range included).
-  if (c.DiskIndex.diskCount >= MaxDisks || c.DiskIndex.recordCount + std::max(list.count, 1) > MaxRecords) {
+  if (PastLimits(c.DiskIndex, list)) {
     AbandonOperation(p);
     list.count = 0;
-    ShowNotChanged(p, "Not added: the catalog holds at most " + std::to_string(MaxDisks) + " disks and " +
-                          std::to_string(MaxRecords) + " records.");
+    ShowNotChanged(p, "Not added: " + LimitsText() + ".");
     return;
   }
   for (;;) {
@@ -106,7 +107,118 @@ void AddDiskToCatalog(Program& p) {
     }
     if (answer == "Y") break;
   }
+  // From here the change holds the catalogue, as the files are now.
+  if (!BeginChange(p)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    list.count = 0;
+    return;
+  }
+  const std::string name8 = Fit(p.reader.currentDiskName, 8);
+  std::string refusal;
+  // The index may have been loaded again since the disk was named.
+  if (FindDiskByName(p, name8))
+    refusal = "Not added: another program has added a disk named " + Trimmed(name8) + ".";
+  else if (PastLimits(c.DiskIndex, list))
+    refusal = "Not added: " + LimitsText() + ".";
+  if (!refusal.empty()) {
+    AbandonOperation(p);
+    list.count = 0;
+    p.reader.currentDiskName.clear();
+    ShowNotChanged(p, refusal);
+    return;
+  }
   WriteNewDisk(p);
+}
+
+void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryList& list, int first,
+                   bool withDescriptions) {
+  CatalogRecord r;
+  r.SetDiskName(diskName);
+  r.SetDescription("");
+  for (int i = 1; i <= list.count; ++i) {
+    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    r.SetFileName(row.name);
+    r.SetDate(row.date);
+    r.SetSize(row.size);
+    r.SetCategory(i == list.volumeNameRow ? VolumeNameCategory : row.category);
+    if (withDescriptions) r.SetDescription(row.description);
+    records.Write(first + i - 1, r);
+  }
+}
+
+std::string DiskIndexText(std::string_view name, std::string_view kindName, int freeKilobytes) {
+  if (kindName.empty()) return Fit(name, 38);
+  return Fit(Fit(name, 8) + Fit(kindName, 20) + FreeSpacePart(freeKilobytes), 38);
+}
+
+namespace {
+
+// The record file as it is now, for a change made without the screen; a new catalogue's is
+// created empty.
+std::optional<RecordFile> RecordsNow(Context& p) {
+  const std::string name = RecordFileName(p);
+  std::optional<Bytes> bytes = p.machine.drives.ReadFile(name);
+  if (!bytes && p.catalog.StartNewCatalog && !p.machine.drives.FileExists(IndexFileName(p)) &&
+      Written(p.machine.drives.WriteFile(name, Bytes{})))
+    bytes = Bytes{};
+  if (!bytes) return std::nullopt;
+  CheckRecordFile(p, *bytes);
+  return RecordFile(name, std::move(*bytes));
+}
+
+}  // namespace
+
+ChangeResult CommitChange(Context& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded) {
+  ChangeResult result;
+  result.reloaded = reloaded;
+  const Bytes index = FormatIndexFile(next);
+  std::string failure = CommitCatalog(p, &records, index);
+  if (!failure.empty()) {
+    result.outcome = ChangeResult::Outcome::Failed;
+    result.message = "Catalog not changed: " + failure + ".";
+    return result;
+  }
+  Catalog& c = p.catalog;
+  c.DiskIndex = next;
+  c.indexBytes = index;
+  c.StartNewCatalog = false;
+  c.lastWrites = records.Writes();
+  result.diskNumber = diskNumber;
+  return result;
+}
+
+ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& list, bool withDescriptions) {
+  ChangeResult result;
+  auto refuse = [&result](const std::string& why) {
+    result.outcome = ChangeResult::Outcome::Refused;
+    result.message = why;
+    return result;
+  };
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return refuse(CatalogInUseText);
+  result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+  const std::string name8 = Fit(indexText, 8);
+  if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");
+  if (PastLimits(p.catalog.DiskIndex, list)) return refuse("Not added: " + LimitsText() + ".");
+  if (FindDiskByName(p, name8)) return refuse("Not added: a disk named " + Trimmed(name8) + " is in the catalog.");
+  std::optional<RecordFile> records = RecordsNow(p);
+  if (!records) {
+    result.outcome = ChangeResult::Outcome::Failed;
+    result.message = "Catalog not changed: " + RecordFileName(p) + " cannot be read.";
+    return result;
+  }
+  DiskIndex next = p.catalog.DiskIndex;
+  WriteDiskRows(*records, name8, list, next.recordCount + 1, withDescriptions);
+  CatalogRecord end;
+  end.SetWholeRecord(EndMarkerText);
+  records->Write(next.recordCount + list.count + 1, end);
+  ++next.diskCount;
+  next.entries[static_cast<std::size_t>(next.diskCount)] = {Fit(indexText, 38), next.recordCount + 1,
+                                                            next.recordCount + list.count};
+  next.recordCount += list.count;
+  const bool reloaded = result.reloaded;
+  return CommitChange(p, *records, next, next.diskCount, reloaded);
 }
 
 }  // namespace qz9

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +19,12 @@ struct Context;
 struct Program;
 
 constexpr int RecordSize = 82;
-constexpr int MaxDisks = 200;
-constexpr int MaxRecords = 9999;
-// A range bound meaning "no record yet" while ranges are recomputed.
-constexpr int NoRecord = 9999;
+constexpr int MaxDisks = 9999;
+constexpr int MaxRecords = 99999;
+// A range bound meaning "no record yet" while ranges are recomputed: past every record number.
+constexpr int NoRecord = MaxRecords + 1;
+// The stored range of a disk left without records: "9999    0".
+constexpr int EmptyRangeFirst = 9999;
 
 // Marks of the record file.
 inline const std::string DeletedPattern(80, '/');
@@ -70,12 +74,40 @@ struct DiskIndexEntry {
   friend bool operator==(const DiskIndexEntry&, const DiskIndexEntry&) = default;
 };
 
+// The entries of the index by number from 1 (slot 0 unused), as many as are used: a slot
+// written to is made; reading one never made gives an empty entry.
+class DiskEntries {
+ public:
+  DiskIndexEntry& operator[](std::size_t i) {
+    if (i >= slots_.size()) slots_.resize(i + 1);
+    return slots_[i];
+  }
+  const DiskIndexEntry& operator[](std::size_t i) const {
+    static const DiskIndexEntry none;
+    return i < slots_.size() ? slots_[i] : none;
+  }
+  // Drops every slot past count.
+  void Keep(int count) {
+    if (count >= 0 && static_cast<std::size_t>(count) + 1 < slots_.size()) slots_.resize(static_cast<std::size_t>(count) + 1);
+  }
+  void Reserve(int count) { slots_.reserve(static_cast<std::size_t>(count) + 1); }
+
+ private:
+  std::vector<DiskIndexEntry> slots_;
+};
+
 struct DiskIndex {
   int diskCount = 0;
   int recordCount = 0;
-  // Entries 1 to diskCount; slot 0 unused.
-  std::array<DiskIndexEntry, MaxDisks + 2> entries{};
-  friend bool operator==(const DiskIndex&, const DiskIndex&) = default;
+  // Entries 1 to diskCount.
+  DiskEntries entries;
+  // The counts and entries 1 to diskCount; slots past them do not count.
+  friend bool operator==(const DiskIndex& a, const DiskIndex& b) {
+    if (a.diskCount != b.diskCount || a.recordCount != b.recordCount) return false;
+    for (int i = 1; i <= a.diskCount; ++i)
+      if (!(a.entries[static_cast<std::size_t>(i)] == b.entries[static_cast<std::size_t>(i)])) return false;
+    return true;
+  }
 };
 
 // The record file of one operation, held whole in memory: reads and writes are
@@ -84,7 +116,8 @@ struct DiskIndex {
 // first fills the gap with such blank records, so the file stays 80-character lines.
 class RecordFile {
  public:
-  RecordFile(std::string dosName, Bytes contents) : name_(std::move(dosName)), bytes_(std::move(contents)) {}
+  RecordFile(std::string dosName, Bytes contents)
+      : name_(std::move(dosName)), bytes_(std::move(contents)), originalSize_(bytes_.size()) {}
   const std::string& Name() const { return name_; }
   // Record n from 1.
   void Read(int n, CatalogRecord& record) const;
@@ -99,14 +132,38 @@ class RecordFile {
   // Record reads and writes since opened.
   long Reads() const { return reads_; }
   long Writes() const { return writes_; }
+  // What the commit needs: the size when opened, the records written (ascending), whether a
+  // written record now differs from the file as opened, and the bytes as opened.
+  std::size_t OriginalSize() const { return originalSize_; }
+  std::vector<int> Touched() const;
+  bool RecordChanged(int n) const;
+  Bytes OriginalBytes(std::uint64_t offset, std::uint64_t count) const;
 
  private:
   std::string name_;
   Bytes bytes_;
+  std::size_t originalSize_ = 0;
+  // The bytes as opened of every record written that lay inside the file.
+  std::map<int, Bytes> original_;
   bool changed_ = false;
   bool closed_ = false;
   mutable long reads_ = 0;
   long writes_ = 0;
+};
+
+struct Catalog;
+struct EntryList;
+
+// One hold of the catalogue's lock (see HoldCatalog); false when the lock was not had.
+class CatalogHold {
+ public:
+  CatalogHold() = default;
+  explicit CatalogHold(std::unique_ptr<FileLock> lock) : lock_(std::move(lock)) {}
+  explicit operator bool() const { return lock_ != nullptr; }
+  void Release() { lock_.reset(); }
+
+ private:
+  std::unique_ptr<FileLock> lock_;
 };
 
 struct Catalog {
@@ -122,6 +179,25 @@ struct Catalog {
   // Record reads and writes of the last operation that committed or closed the file.
   long lastReads = 0;
   long lastWrites = 0;
+  // Bytes the last commit wrote into the record file in place, and its journal's size.
+  long lastCommitRecordBytes = 0;
+  long lastCommitJournalBytes = 0;
+
+  // The index file's bytes as this program last loaded or saved them: another program's
+  // change shows as a difference.
+  std::optional<Bytes> indexBytes;
+  // Batch programs set this: the lock is waited for (up to 30 s) instead of asked about.
+  bool batchLocking = false;
+  // The lock this program holds, shared by all its holds (LockCatalog, HoldCatalog): its mode,
+  // the holds, and whether the last hold took it afresh (or traded it for the exclusive one).
+  std::unique_ptr<FileLock> lock;
+  LockMode lockMode = LockMode::Shared;
+  int lockHolds = 0;
+  bool lockTaken = false;
+  // The running change's own hold, from its start to its save.
+  CatalogHold changeHold;
+  // The running change found the index changed by another program and loaded it again.
+  bool indexReloaded = false;
 };
 
 // "B:" + "QZ9" + ".dta" / ".dt2".
@@ -137,7 +213,8 @@ void WriteRecord(Context& p, int n);
 void CloseCatalog(Context& p);
 
 // Start-up step 10: the index from the data drive, with the drive prompt; damage -> Fatal.
-void LoadDiskIndex(Context& p);
+// False when the user gave up at the lock's question (the index is left empty).
+bool LoadDiskIndex(Context& p);
 // Rewrites the index (and commits the operation's record file with it).
 void SaveDiskIndex(Context& p);
 void SortDiskIndex(Context& p);
@@ -166,8 +243,72 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8);
 void UpdateDiskListing(Program& p);
 void PurgeCatalog(Context& p);
 
-// Finishes or rolls back a record-file and index commit that a kill interrupted.
-// Called at the start of LoadDiskIndex and of every OpenCatalog.
+// Finishes or rolls back a record-file and index commit that a kill interrupted, under the
+// exclusive lock (taken for it), so that no live program's commit is touched.
 void RecoverCatalog(Context& p);
+
+// ---- One catalogue, several programs: the store's public interface ----
+//
+// Every change is made under the exclusive lock and from the files as they are then; programs
+// that only read hold the shared lock while they read. The functions below take the lock
+// themselves when this program does not hold it yet, so they can be called alone or inside a
+// hold of the caller's (which keeps several steps together, e.g. a read and a write back).
+
+// Takes the catalogue's lock in mode, or counts one more hold of the lock this program holds
+// (LockCatalog's holds are the same: a shared hold under an exclusive one is had at once; an
+// exclusive one asked for under a shared one trades it). An exclusive hold that takes the lock
+// first finishes or rolls back a commit a killed program left; a shared one asked for while
+// such leftovers lie there is taken exclusive to do so. Screen programs get LockCatalog's question after 5 s (an empty hold and
+// LastKey 27 when the user cancels); with catalog.batchLocking, a wait of up to 30 s (an
+// empty hold when not had: print CatalogInUseText). A data drive holding nothing to lock
+// (no diskette) gives a hold without a lock: nothing can change there either.
+CatalogHold HoldCatalog(Context& p, LockMode mode);
+
+enum class IndexChange { Unchanged, Reloaded };
+// Under a hold: when the index file's bytes differ from those this program last loaded or
+// saved, loads it again (checked as at start-up: a damaged or inconsistent catalogue stops
+// the program naming the file). A missing index file leaves the index as it is.
+IndexChange ReloadIndexIfChanged(Context& p);
+// The same under a shared hold taken for it, for a screen about to show the index.
+IndexChange RefreshDiskIndex(Context& p);
+
+// Record n (1 to recordCount) as the record file holds it now, read under the shared lock;
+// nothing when it cannot be read (or the lock was not had).
+std::optional<CatalogRecord> ReadRecordFromFile(Context& p, int n);
+// Writes record n (1 to recordCount) in place under the exclusive lock, flushed; nothing else
+// in the files changes (qz9-cat's save: read it with ReadRecordFromFile inside the same
+// exclusive hold, check it, change it, write it). Empty on success, else what failed.
+std::string WriteRecordInPlace(Context& p, int n, const CatalogRecord& record);
+
+// A change made without the screen, and what became of it.
+struct ChangeResult {
+  enum class Outcome {
+    Done,     // committed
+    Refused,  // not made: the limits, the name taken or gone, the lock not had
+    Failed,   // not made: a write failed (nothing changed)
+  } outcome = Outcome::Done;
+  std::string message;   // one line when not Done
+  int diskNumber = 0;    // the disk's entry in the index after the change
+  bool reloaded = false;  // the index was loaded again first (another program changed it)
+  int added = 0;          // an update: entries added and marked deleted
+  int deleted = 0;
+};
+
+// The 38-character index text of a disk: its name (8), the 20-character name of its kind
+// (DiskTypeTable's) and its free space; a disk of no known kind (empty kindName) gets its
+// name alone, padded.
+std::string DiskIndexText(std::string_view name, std::string_view kindName, int freeKilobytes);
+// Adds a disk as option 1 adds it: its rows as records from recordCount + 1 on (the volume-name
+// row's category "Vol. Name "; descriptions blank unless withDescriptions, when each row's
+// description is written), the end marker after them, its index entry with indexText (first
+// 8 characters the name), committed together under the exclusive lock from the files as they
+// are now. Refused past the limits, for a name already in the index, and for a disk of no
+// rows; a new catalogue (StartNewCatalog) gets its files.
+ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& list, bool withDescriptions = false);
+// Merges a new read of a catalogued disk (named by the first 8 characters of indexText) as
+// option 1's update merges it: entries found again keep their category and description and
+// take the new date and size, entries gone are marked deleted, new ones are appended; the
+// index text becomes indexText. Refused when the disk is not in the index or past the limits.
+ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryList& list);
 
 }  // namespace qz9

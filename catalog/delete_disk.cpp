@@ -34,10 +34,14 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8) {
   s.NewLine();
   Present(p);
   OpenCatalog(p);
-  if (p.console.LastKey == KeyCode::Esc) {
+  if (p.console.LastKey == KeyCode::Esc || !BeginChange(p)) {
+    AbandonOperation(p);
     DeclineDelete(p);
     return;
   }
+  // Another program's change may have moved the disk in the index, or taken it out.
+  if (Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(std::max(diskNumber, 0))].text, 8) != name)
+    diskNumber = FindDiskByName(p, name);
   RemoveDiskEntry(p, diskNumber);
   CatalogRecord& r = p.catalog.RecordBuffer;
   // The whole file, not just the range: updates may have spread the disk's records.

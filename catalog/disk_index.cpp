@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "reader/reader.h"
 #include "app/context.h"
+#include "app/catalog_lock.h"
 
 namespace qz9 {
 
@@ -109,7 +110,9 @@ Bytes FormatIndexFile(const DiskIndex& index) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     // Every line keeps its 48 characters, so that it reloads with its range.
-    out += "\"" + Fit(e.text, 38) + RangeText(e.firstRecord) + RangeText(e.lastRecord) + "\"\r\n";
+    // A bound past every record number is no record: the stored empty range.
+    const int first = e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord;
+    out += "\"" + Fit(e.text, 38) + RangeText(first) + RangeText(e.lastRecord) + "\"\r\n";
   }
   out += static_cast<char>(EndOfText);
   return Bytes(out.begin(), out.end());
@@ -136,6 +139,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
     return damaged("record count " + std::to_string(*records) + " is outside 0 to " + std::to_string(MaxRecords));
   r.index.diskCount = static_cast<int>(*disks);
   r.index.recordCount = static_cast<int>(*records);
+  r.index.entries.Reserve(r.index.diskCount);
   for (int i = 1; i <= r.index.diskCount; ++i) {
     std::optional<std::string> item = in.Item();
     if (!item)
@@ -160,21 +164,38 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
-void LoadDiskIndex(Context& p) {
+std::optional<DiskIndex> ReadCheckedIndex(Context& p, const Bytes& bytes) {
+  IndexParse r = ParseIndexFile(bytes);
+  if (r.outcome == IndexParse::Outcome::Damaged)
+    Fatal(p, IndexFileName(p) + ": the index file is damaged: " + r.error);
+  if (r.outcome != IndexParse::Outcome::Ok) return std::nullopt;
+  CheckCatalogFiles(p, r.index);
+  return std::move(r.index);
+}
+
+// The index is read under the exclusive lock, which first finishes or undoes a commit a killed
+// program left; the lock is let go while the drive prompt waits (its answer may change the
+// data drive).
+bool LoadDiskIndex(Context& p) {
   Catalog& c = p.catalog;
   Console& con = p.console;
   for (;;) {
-    RecoverCatalog(p);
-    if (p.machine.drives.FileExists(CommitMarkerName(p)))
-      Fatal(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" +
-                   CommitMarkerName(p) + " remains)");
-    if (std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p))) {
-      IndexParse r = ParseIndexFile(*bytes);
-      if (r.outcome == IndexParse::Outcome::Damaged)
-        Fatal(p, IndexFileName(p) + ": the index file is damaged: " + r.error);
-      if (r.outcome == IndexParse::Outcome::Ok) {
-        c.DiskIndex = r.index;
-        return;
+    {
+      CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+      if (!hold) {
+        c.DiskIndex = DiskIndex{};
+        c.indexBytes.reset();
+        c.StartNewCatalog = false;
+        return false;
+      }
+      if (std::string left = UnfinishedCommitName(p); !left.empty())
+        Fatal(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)");
+      if (std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p))) {
+        if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
+          c.DiskIndex = std::move(*index);
+          c.indexBytes = std::move(bytes);
+          return true;
+        }
       }
     }
     SetNormalColours(p);
@@ -187,22 +208,25 @@ void LoadDiskIndex(Context& p) {
     EditField(p);
     if (con.LastKey == KeyCode::Esc) {
       c.DiskIndex = DiskIndex{};
+      c.indexBytes.reset();
       c.StartNewCatalog = true;
-      return;
+      return true;
     }
     p.ParameterTable.entry[Entry::DataDrive] = con.FieldResult + ":";
   }
 }
 
-// Commits the operation: its record file (when changed) and the index, together. When that
-// cannot be done the data-disk prompt offers a retry; Esc there gives the change up whole.
+// Commits the operation: its changed records and the index, together, under the change's
+// exclusive lock. When that cannot be done the data-disk prompt offers a retry; Esc there
+// gives the change up whole.
 void SaveDiskIndex(Context& p) {
   Catalog& c = p.catalog;
   c.currentEntry = 0;
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   const Bytes index = FormatIndexFile(c.DiskIndex);
-  const Bytes* records = c.OpenRecords && c.OpenRecords->Changed() ? &c.OpenRecords->Contents() : nullptr;
+  const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
   for (;;) {
-    std::string failure = CommitCatalog(p, records, index);
+    std::string failure = hold ? CommitCatalog(p, records, index) : std::string(CatalogInUseText);
     if (failure.empty()) break;
     if (!AskForDataDisk(p)) {
       AbandonOperation(p);
@@ -210,9 +234,12 @@ void SaveDiskIndex(Context& p) {
       p.console.LastKey = KeyCode::Esc;
       return;
     }
+    if (!hold) hold = HoldCatalog(p, LockMode::Exclusive);
   }
+  c.indexBytes = index;
   c.OpenRecords.reset();
   c.indexBefore.reset();
+  EndChange(p);
 }
 
 void AbandonOperation(Context& p) {
@@ -221,6 +248,7 @@ void AbandonOperation(Context& p) {
   c.indexBefore.reset();
   c.OpenRecords.reset();
   c.currentEntry = 0;
+  EndChange(p);
 }
 
 void ShowNotChanged(Context& p, const std::string& text) {
@@ -280,8 +308,8 @@ void RemoveDiskEntry(Context& p, int i) {
   if (i < 1 || i > x.diskCount) return;
   for (int j = i; j < x.diskCount; ++j)
     x.entries[static_cast<std::size_t>(j)] = x.entries[static_cast<std::size_t>(j + 1)];
-  x.entries[static_cast<std::size_t>(x.diskCount)] = DiskIndexEntry{};
   --x.diskCount;
+  x.entries.Keep(x.diskCount);
 }
 
 }  // namespace qz9

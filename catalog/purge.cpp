@@ -8,6 +8,10 @@ namespace qz9 {
 void PurgeCatalog(Context& p) {
   OpenCatalog(p);
   if (p.console.LastKey == KeyCode::Esc) return;
+  if (!BeginChange(p)) {
+    AbandonOperation(p);
+    return;
+  }
   Catalog& c = p.catalog;
   DiskIndex& x = c.DiskIndex;
   const ParameterTable& t = p.ParameterTable;
@@ -49,6 +53,10 @@ void PurgeCatalog(Context& p) {
       e.lastRecord = std::max(e.lastRecord, w);
     }
   }
+  // A disk left without records keeps the stored empty range.
+  for (int i = 1; i <= x.diskCount; ++i)
+    if (x.entries[static_cast<std::size_t>(i)].firstRecord == NoRecord)
+      x.entries[static_cast<std::size_t>(i)].firstRecord = EmptyRangeFirst;
   r.SetWholeRecord(EndOfTextText);
   WriteRecord(p, w + 1);
   CloseCatalog(p);

@@ -37,6 +37,11 @@ std::string Fit(std::string_view text, std::size_t width) {
   return s;
 }
 
+std::string Trimmed(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
 std::string NumberText(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long>(n) : n); }
 
 std::string RangeText(int n) {
@@ -92,6 +97,15 @@ void RecordFile::Write(int n, const CatalogRecord& record) {
   ++writes_;
   changed_ = true;
   std::size_t offset = Offset(n);
+  if (!original_.count(n)) {
+    // The record as opened, kept for the commit's journal (empty past the old end).
+    Bytes before;
+    if (offset < originalSize_) {
+      const std::size_t count = std::min<std::size_t>(RecordSize, originalSize_ - offset);
+      before.assign(bytes_.begin() + static_cast<long>(offset), bytes_.begin() + static_cast<long>(offset + count));
+    }
+    original_.emplace(n, std::move(before));
+  }
   std::size_t end = offset + RecordSize;
   if (bytes_.size() < end) {
     // The gap (and the rest of a short last record) becomes blank records.
@@ -100,6 +114,42 @@ void RecordFile::Write(int n, const CatalogRecord& record) {
     for (std::size_t i = old; i < end; ++i) bytes_[i] = static_cast<std::uint8_t>(BlankRecord()[i % RecordSize]);
   }
   std::memcpy(bytes_.data() + offset, record.bytes.data(), RecordSize);
+}
+
+std::vector<int> RecordFile::Touched() const {
+  std::vector<int> numbers;
+  numbers.reserve(original_.size());
+  for (const auto& [n, bytes] : original_) numbers.push_back(n);
+  return numbers;
+}
+
+bool RecordFile::RecordChanged(int n) const {
+  auto it = original_.find(n);
+  if (it == original_.end()) return false;
+  const Bytes& before = it->second;
+  // A record new or only partly in the file as opened is written whole.
+  if (before.size() != static_cast<std::size_t>(RecordSize)) return true;
+  return !std::equal(before.begin(), before.end(), bytes_.begin() + static_cast<long>(Offset(n)));
+}
+
+Bytes RecordFile::OriginalBytes(std::uint64_t offset, std::uint64_t count) const {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t at = offset; at < offset + count;) {
+    const int n = static_cast<int>(at / RecordSize) + 1;
+    const std::uint64_t inRecord = at % RecordSize;
+    const std::uint64_t take = std::min<std::uint64_t>(RecordSize - inRecord, offset + count - at);
+    auto it = original_.find(n);
+    if (it != original_.end() && it->second.size() >= inRecord + take) {
+      out.insert(out.end(), it->second.begin() + static_cast<long>(inRecord),
+                 it->second.begin() + static_cast<long>(inRecord + take));
+    } else {
+      // A record never written is as it was opened.
+      out.insert(out.end(), bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(at + take));
+    }
+    at += take;
+  }
+  return out;
 }
 
 std::string RecordFileName(const Context& p) {
@@ -119,19 +169,27 @@ bool AskForDataDisk(Context& p) {
   return p.console.LastKey != KeyCode::Esc;
 }
 
-// The record file is read whole; the operation works on it in memory and SaveDiskIndex
-// commits it. A new catalogue's first Enter at the prompt creates the (empty) file.
+// The record file is read whole, under the shared lock and with the index as the files hold
+// it then; the operation works on it in memory and SaveDiskIndex commits it. A new
+// catalogue's first Enter at the prompt creates the (empty) file.
 void OpenCatalog(Context& p) {
   Catalog& c = p.catalog;
   c.OpenRecords.reset();
+  c.indexReloaded = false;
   const std::string name = RecordFileName(p);
   bool create = false;
   for (;;) {
     std::optional<Bytes> bytes;
-    // A commit left half done must be finished before the file is read.
-    if (FinishPendingCommit(p)) {
-      bytes = p.machine.drives.ReadFile(name);
-      if (!bytes && create && Written(p.machine.drives.WriteFile(name, Bytes{}))) bytes = Bytes{};
+    {
+      CatalogHold hold = HoldCatalog(p, create ? LockMode::Exclusive : LockMode::Shared);
+      if (!hold) return;
+      // A commit left half done that could not be finished: the file is not read.
+      if (!PendingCommitPresent(p)) {
+        c.indexReloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+        bytes = p.machine.drives.ReadFile(name);
+        if (!bytes && create && Written(p.machine.drives.WriteFile(name, Bytes{}))) bytes = Bytes{};
+        if (bytes) CheckRecordFile(p, *bytes);
+      }
     }
     if (bytes) {
       c.OpenRecords = std::make_unique<RecordFile>(name, std::move(*bytes));

@@ -32,13 +32,14 @@ void Save(FuzzProgram& f) {
   f.p.console.LastKey = 0;
   SaveDiskIndex(f.p);
   FUZZ_CHECK(f.p.console.LastKey != 27);  // a folder in memory always takes the save
-  FUZZ_CHECK(f.mm.fs.files.size() == 1);  // the index alone: no commit files are left
+  // The index alone (and the lock file): no commit files are left.
+  FUZZ_CHECK(f.mm.fs.files.size() == 1 + f.mm.fs.files.count("/c/QZ9.lck"));
 }
 
 void CheckLimits(const DiskIndex& x) {
   FUZZ_CHECK(x.diskCount >= 0 && x.diskCount <= MaxDisks);
   FUZZ_CHECK(x.recordCount >= 0 && x.recordCount <= MaxRecords);
-  for (int i = 1; i <= MaxDisks + 1; ++i) {
+  for (int i = 1; i <= x.diskCount + 1; ++i) {
     const DiskIndexEntry& e = x.entries[static_cast<std::size_t>(i)];
     if (i > x.diskCount) {
       FUZZ_CHECK(e == DiskIndexEntry{});

@@ -18,6 +18,8 @@ std::string DiskName8(const Context& p, int i) {
 
 int ChooseDiskNumber(Context& p, std::string_view title) {
   Console& c = p.console;
+  // The names as the files hold them now (another program may have changed them).
+  RefreshDiskIndex(p);
   const int n = p.catalog.DiskIndex.diskCount;
 
   SetNormalColours(p);

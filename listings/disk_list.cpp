@@ -13,12 +13,12 @@ namespace qz9 {
 
 namespace {
 
-void ShowGatherHeading(Program& p) {
+void ShowGatherHeading(Context& p, const std::string& diskName) {
   Screen& s = p.console.Screen;
   SetNormalColours(p);
   s.Clear();
   s.SetForeground(p.console.ScreenColours.Highlight);
-  PrintAt(p, 1, 30, "Contents of " + p.listings.ChosenDiskName);
+  PrintAt(p, 1, 30, "Contents of " + diskName);
   s.NewLine();
   SetNormalColours(p);
   s.NewLine();
@@ -75,14 +75,21 @@ Bytes FormatDiskListFile(Program& p) {
 }  // namespace
 
 void GatherDiskEntries(Program& p) {
-  const DiskIndex& index = p.catalog.DiskIndex;
-  const DiskIndexEntry& disk = index.entries[static_cast<std::size_t>(p.listings.ChosenDiskNumber)];
-  const std::string key = Fit(p.listings.ChosenDiskName, 8);
-  const int recordCount = index.recordCount;
-  EntryList& list = p.reader.EntryList;
-  const CatalogRecord& record = p.catalog.RecordBuffer;
+  GatherDiskEntries(p, p.reader.EntryList, p.listings.ChosenDiskNumber, p.listings.ChosenDiskName);
+}
 
-  ShowGatherHeading(p);
+bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::string& diskName,
+                       const DiskListView& view) {
+  const DiskIndex& index = p.catalog.DiskIndex;
+  const DiskIndexEntry& disk = index.entries[static_cast<std::size_t>(diskNumber)];
+  const std::string key = Fit(diskName, 8);
+  const int recordCount = index.recordCount;
+  const CatalogRecord& record = p.catalog.RecordBuffer;
+  // While the highlighted record is still to come, a full page moves on without a pause.
+  bool highlightShown = view.highlightRecord == 0;
+  bool leftWithEsc = false;
+
+  ShowGatherHeading(p, diskName);
   int i = 1;
   list.volumeNameRow = 0;
 
@@ -120,18 +127,32 @@ void GatherDiskEntries(Program& p) {
     row.date = std::string(record.date());
     row.size = std::string(record.size());
     ++i;
+    const bool highlighted = r == view.highlightRecord;
+    if (highlighted) {
+      const ScreenColours& colours = p.console.ScreenColours;
+      p.console.Screen.SetColours(colours.Background, colours.Foreground);
+      highlightShown = true;
+    }
     p.console.Screen.Print(row.name + "  " + row.category + "  " + row.description + "  " + row.date + "  " +
                            row.size);
+    if (highlighted) SetNormalColours(p);
     if (row.category == VolumeNameCategory) list.volumeNameRow = i - 1;
     if (i % 20 == 0 && r < recordCount) {
-      PauseAtBottom(p);
-      ShowGatherHeading(p);
+      if (highlightShown) {
+        PauseAtBottom(p);
+        if (view.escapeEnds && p.console.LastKey == KeyCode::Esc) {
+          leftWithEsc = true;
+          break;
+        }
+      }
+      ShowGatherHeading(p, diskName);
     }
   }
 
   CloseCatalog(p);
   list.count = i - 1;
   list.nextRow = i;
+  return leftWithEsc;
 }
 
 void WriteDiskListFile(Program& p) {

@@ -32,6 +32,8 @@ void ShowNamesHeading(Context& p) {
 
 void ShowDiskNames(Context& p) {
   Screen& s = p.console.Screen;
+  // The names as the files hold them now, read under the shared lock.
+  RefreshDiskIndex(p);
   SortDiskIndex(p);
   int row = FirstNameRow;
   int column = 1;

@@ -8,6 +8,7 @@
 namespace qz9 {
 
 struct Context;
+struct EntryList;
 struct Program;
 
 struct Listings {
@@ -22,7 +23,19 @@ void ChooseDisk(Program& p);
 // The chooser itself: the number of the chosen disk, 0 when cancelled with Esc. A companion
 // names itself on row 1 with title.
 int ChooseDiskNumber(Context& p, std::string_view title = {});
+// Options 3 and 5: the chosen disk's entries into the EntryList.
 void GatherDiskEntries(Program& p);
+// How a disk's list is shown: the record of the record file shown highlighted (0 for none),
+// and whether Esc at a pause ends the showing.
+struct DiskListView {
+  int highlightRecord = 0;
+  bool escapeEnds = false;
+};
+// The entries of disk diskNumber, named diskName, gathered from the open record file into
+// list and shown page by page; the file is closed at the end. Pages before the highlighted
+// record's page are passed without a pause. True when the user left with Esc.
+bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::string& diskName,
+                       const DiskListView& view = {});
 void WriteDiskListFile(Program& p);
 void PrintDiskList(Program& p);
 // Sends the bytes of a printer-code text; false at the first malformed item. Once the

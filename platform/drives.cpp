@@ -1,6 +1,7 @@
 // Drives A to H over host folders and diskette images.
 #include "platform/drives.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/disk/fat12_volume.h"
@@ -224,6 +225,48 @@ bool Drives::DeleteFile(const std::string& dosName) {
   return path && fs_.Remove(*path);
 }
 
+WriteResult Drives::WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    if (!IsPlainFileName(n.name)) return WriteResult::NotFound;
+    return Volume(letter)->WriteAt(n.name, offset, bytes);
+  }
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return WriteResult::NoDrive;
+  auto path = HostPath(dosName);
+  if (!path) return WriteResult::NotFound;
+  if (!fs_.Writable(*path)) return WriteResult::ReadOnly;
+  return fs_.WriteAt(*path, offset, bytes) ? WriteResult::Ok : WriteResult::Failed;
+}
+
+std::optional<Bytes> Drives::ReadFileAt(const std::string& dosName, std::uint64_t offset, std::size_t count) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) {
+    std::optional<Bytes> whole = ReadFile(dosName);
+    if (!whole) return std::nullopt;
+    if (offset >= whole->size()) return Bytes{};
+    auto from = whole->begin() + static_cast<long>(offset);
+    return Bytes(from, from + static_cast<long>(std::min<std::uint64_t>(count, whole->size() - offset)));
+  }
+  auto path = HostPath(dosName);
+  if (!path) return std::nullopt;
+  return fs_.ReadAt(*path, offset, count);
+}
+
+bool Drives::TruncateFile(const std::string& dosName, std::uint64_t length) {
+  DosName n = SplitDosName(dosName);
+  char letter = n.drive ? n.drive : current_;
+  if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->Truncate(n.name, length);
+  std::optional<Bytes> bytes = ReadFile(dosName);
+  if (!bytes || bytes->size() < length) return false;
+  if (bytes->size() == length) return true;
+  // Rare (a change rolled back): the cut file replaces the old one whole.
+  bytes->resize(static_cast<std::size_t>(length));
+  return Written(WriteFile(dosName, *bytes));
+}
+
 bool Drives::RenameFile(const std::string& from, const std::string& to) {
   DosName a = SplitDosName(from), b = SplitDosName(to);
   char la = a.drive ? a.drive : current_, lb = b.drive ? b.drive : current_;
@@ -258,6 +301,23 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> Drives::Stamp(const std::string& dosName) {
+  std::optional<std::string> path = HostPath(dosName);
+  if (!path) return std::nullopt;
+  return fs_.Stamp(*path);
+}
+
+std::optional<std::vector<std::string>> Drives::FileNames(char letter) {
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  std::optional<std::vector<std::string>> names = fs_.List(d->folder);
+  if (!names) return std::nullopt;
+  std::vector<std::string> files;
+  for (const std::string& name : *names)
+    if (IsPlainFileName(name) && fs_.Stat(d->folder + "/" + name) == HostFs::Kind::File) files.push_back(name);
+  return files;
 }
 
 std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options, const std::string& workingDirectory) {

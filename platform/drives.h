@@ -84,11 +84,22 @@ class Drives {
   // Creates or replaces the whole file at once.
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
   bool DeleteFile(const std::string& dosName);
+  // Writes bytes into an existing file at offset (at most its size), in place and flushed;
+  // the file grows when they reach past its end.
+  WriteResult WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes);
+  // Reads up to count bytes of a file from offset (fewer at its end).
+  std::optional<Bytes> ReadFileAt(const std::string& dosName, std::uint64_t offset, std::size_t count);
+  // Cuts an existing file to length bytes (never longer).
+  bool TruncateFile(const std::string& dosName, std::uint64_t length);
   bool RenameFile(const std::string& from, const std::string& to);
   // The advisory lock of a file: on a file drive the file of that name in the drive's folder
   // (created when missing), on a diskette drive the image in it. Nothing when it was not had
   // within waitMs or the drive holds nothing to lock.
   std::unique_ptr<FileLock> Lock(const std::string& dosName, LockMode mode, int waitMs);
+  // What changes whenever the file changes, on a file drive; nothing elsewhere.
+  std::optional<std::string> Stamp(const std::string& dosName);
+  // The names of the files on a file drive; nothing for a diskette drive or an unmapped one.
+  std::optional<std::vector<std::string>> FileNames(char letter);
   // The host path of an existing file on a file drive, found case-insensitively.
   std::optional<std::string> HostPath(const std::string& dosName);
 

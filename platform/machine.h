@@ -117,6 +117,12 @@ class HostFs {
   // can be neither opened nor created (a read-only folder, where nothing can change either),
   // a lock that holds no file is given. Never passed on to a started program.
   virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
+  // A text that changes whenever the file is written or replaced (its identity, size and
+  // times), to tell cheaply that it changed; nothing where the storage cannot say.
+  virtual std::optional<std::string> Stamp(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace qz9

@@ -1,6 +1,7 @@
 // The menu choice and the sequence of steps each option runs.
 #include <string>
 
+#include "catalog/store.h"
 #include "console/console.h"
 #include "shell/program.h"
 #include "shell/shell.h"
@@ -17,6 +18,8 @@ ShellStep ReadDisks(Program& p) {
     ReadDiskDirectory(p);
     if (Cancelled(p)) return ShellStep::ReturnToMenu;
     SortEntries(p);
+    // The naming checks names against the index as the files hold it now.
+    RefreshDiskIndex(p);
     NameDisk(p);
     if (Cancelled(p)) return ShellStep::ReturnToMenu;
     OpenCatalog(p);
@@ -31,6 +34,15 @@ bool GatherChosenDisk(Program& p) {
   if (Cancelled(p)) return false;
   OpenCatalog(p);
   if (Cancelled(p)) return false;
+  const DiskIndexEntry& chosen = p.catalog.DiskIndex.entries[static_cast<std::size_t>(p.listings.ChosenDiskNumber)];
+  if (Fit(chosen.text, 8) != Fit(p.listings.ChosenDiskName, 8)) {
+    // Another program changed the index since the disk was chosen.
+    p.listings.ChosenDiskNumber = FindDiskByName(p, Fit(p.listings.ChosenDiskName, 8));
+    if (p.listings.ChosenDiskNumber == 0) {
+      ShowNotChanged(p, Trimmed(p.listings.ChosenDiskName) + " is no longer in the catalog: another program deleted it.");
+      return false;
+    }
+  }
   GatherDiskEntries(p);
   return true;
 }

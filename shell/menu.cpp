@@ -1,6 +1,7 @@
 // The main menu screen, the ways back to it, and quitting.
 #include <array>
 
+#include "catalog/store.h"
 #include "console/console.h"
 #include "shell/program.h"
 #include "shell/shell.h"
@@ -27,6 +28,7 @@ const std::array<const char*, 10> MenuLines = {
 
 void CloseAllFiles(Program& p) {
   p.catalog.OpenRecords.reset();
+  EndChange(p);
   p.machine.printer.Close();
 }
 

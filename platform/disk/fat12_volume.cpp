@@ -373,4 +373,113 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
   return true;
 }
 
+WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
+  auto dosName = DirectoryName(name);
+  if (!dosName) return WriteResult::NotFound;
+  switch (device_->Access()) {
+    case DeviceAccess::NoDiskette: return WriteResult::NoDiskette;
+    case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
+    case DeviceAccess::Writable: break;
+  }
+  auto loaded = Load();
+  if (!loaded) return WriteResult::Failed;
+  Loaded& v = *loaded;
+  const unsigned clusters = v.Clusters();
+  if (!ReadSectors(v.ClusterSector(clusters + 2) - 1, 1)) return WriteResult::Failed;
+  auto slot = v.Find(*dosName);
+  if (!slot) return WriteResult::NotFound;
+  std::uint8_t* e = v.Entry(*slot);
+  if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
+  if (e[DirAttr] & AttrReadOnly) return WriteResult::ReadOnly;
+  const std::uint64_t size = Le32(e + DirSize);
+  const std::uint64_t end = offset + bytes.size();
+  if (offset > size) return WriteResult::Failed;
+  if (end > 0xFFFFFFFFu) return WriteResult::DiskFull;
+  std::vector<unsigned> chain;
+  if (Le16(e + DirCluster) != 0) {
+    auto c = Chain(v.fat, Le16(e + DirCluster), clusters);
+    if (!c) return WriteResult::Failed;
+    chain = *c;
+  }
+  const std::uint64_t clusterBytes = v.layout.ClusterBytes();
+  if (chain.size() * clusterBytes < size) return WriteResult::Failed;
+  const std::size_t need = static_cast<std::size_t>((end + clusterBytes - 1) / clusterBytes);
+  const std::size_t old = chain.size();
+  if (need > old) {
+    std::vector<unsigned> freeClusters;
+    for (unsigned c = 2; c < clusters + 2 && freeClusters.size() < need - old; ++c)
+      if (FatEntry(v.fat, c) == 0) freeClusters.push_back(c);
+    if (freeClusters.size() < need - old) return WriteResult::DiskFull;
+    chain.insert(chain.end(), freeClusters.begin(), freeClusters.end());
+  }
+  // The part of bytes that falls into the k-th cluster of the file, written over the
+  // cluster's sectors as they are (a new cluster starts as zeros).
+  auto writeCluster = [&](std::size_t k, bool fresh) {
+    std::uint64_t from = std::max<std::uint64_t>(offset, k * clusterBytes);
+    std::uint64_t to = std::min<std::uint64_t>(end, (k + 1) * clusterBytes);
+    if (from >= to) return true;
+    const std::uint64_t firstSector = (from - k * clusterBytes) / ImageSectorSize;
+    const std::uint64_t lastSector = (to - 1 - k * clusterBytes) / ImageSectorSize;
+    const std::size_t count = static_cast<std::size_t>(lastSector - firstSector + 1);
+    const std::uint64_t at = v.ClusterSector(chain[k]) + firstSector;
+    Bytes sectors(count * ImageSectorSize, 0);
+    if (!fresh) {
+      auto now = ReadSectors(at, count);
+      if (!now) return false;
+      sectors = std::move(*now);
+    }
+    const std::uint64_t base = k * clusterBytes + firstSector * ImageSectorSize;
+    std::copy(bytes.begin() + static_cast<long>(from - offset), bytes.begin() + static_cast<long>(to - offset),
+              sectors.begin() + static_cast<long>(from - base));
+    return device_->Write(at, sectors);
+  };
+  // New clusters are filled while still free, then linked; a kill before the entry grows
+  // leaves at most a longer chain, which a cut gives back.
+  for (std::size_t k = old; k < need; ++k)
+    if (!writeCluster(k, true)) return WriteResult::Failed;
+  if (need > old) {
+    for (std::size_t k = old; k < need; ++k) SetFatEntry(v.fat, chain[k], k + 1 < need ? chain[k + 1] : EndOfChain);
+    if (old > 0) SetFatEntry(v.fat, chain[old - 1], chain[old]);
+    if (!WriteFats(v)) return WriteResult::Failed;
+  }
+  for (std::size_t k = static_cast<std::size_t>(offset / clusterBytes); k < std::min(old, need); ++k)
+    if (!writeCluster(k, false)) return WriteResult::Failed;
+  DosStamp stamp = stamp_ ? *stamp_ : DosStampNow();
+  Put16(e + DirTime, stamp.time);
+  Put16(e + DirDate, stamp.date);
+  if (old == 0 && need > 0) Put16(e + DirCluster, chain[0]);
+  if (end > size) Put32(e + DirSize, static_cast<std::uint32_t>(end));
+  if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return WriteResult::Failed;
+  return WriteResult::Ok;
+}
+
+bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
+  auto dosName = DirectoryName(name);
+  if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
+  auto loaded = Load();
+  if (!loaded) return false;
+  Loaded& v = *loaded;
+  auto slot = v.Find(*dosName);
+  if (!slot) return false;
+  std::uint8_t* e = v.Entry(*slot);
+  if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
+  if (size > Le32(e + DirSize)) return false;
+  std::vector<unsigned> chain;
+  if (Le16(e + DirCluster) != 0) {
+    auto c = Chain(v.fat, Le16(e + DirCluster), v.Clusters());
+    if (!c) return false;
+    chain = *c;
+  }
+  const std::uint64_t clusterBytes = v.layout.ClusterBytes();
+  const std::size_t keep = static_cast<std::size_t>((size + clusterBytes - 1) / clusterBytes);
+  // The entry shrinks first: a kill then leaves a chain longer than the file, never shorter.
+  Put32(e + DirSize, static_cast<std::uint32_t>(size));
+  if (keep == 0) Put16(e + DirCluster, 0);
+  if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return false;
+  if (chain.size() <= keep) return true;
+  for (std::size_t k = keep; k < chain.size(); ++k) SetFatEntry(v.fat, chain[k], 0);
+  if (keep > 0) SetFatEntry(v.fat, chain[keep - 1], EndOfChain);
+  return WriteFats(v);
+}
+
 }  // namespace qz9

@@ -47,6 +47,11 @@ class Fat12Volume {
   bool Exists(const std::string& name);
   WriteResult WriteFile(const std::string& name, const Bytes& bytes);
   bool DeleteFile(const std::string& name);
+  // Overwrites bytes of an existing file in place from offset (at most its size), growing it
+  // into free clusters when they reach past its end; a kill leaves the file's old size.
+  WriteResult WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes);
+  // Cuts an existing file to size bytes (never longer), freeing the clusters past it.
+  bool Truncate(const std::string& name, std::uint64_t size);
 
   // The date and time given to files written from now on; the host's clock when unset.
   void SetStamp(std::optional<DosStamp> stamp) { stamp_ = stamp; }

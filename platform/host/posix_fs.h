@@ -28,6 +28,8 @@ class PosixFs : public HostFs {
   void RemoveStrayTemporaries(const std::string& folder) override;
   // flock(2) on the file, polled every 20 ms while another holder keeps it.
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+  // Device, inode, size and the modification and change times to the nanosecond.
+  std::optional<std::string> Stamp(const std::string& path) override;
 
  private:
   bool Confined(const std::string& path) const;

@@ -73,17 +73,30 @@ TEST_F(AppTest, AHandBackThatIsGivenUpEndsTheProgram) {
   }
 }
 
+// Between programs (each its own Context over the one file store): readers share the lock,
+// a change has it alone. Within one program its holds nest on one lock.
 TEST_F(AppTest, TheLockIsSharedByReadersAndExclusiveForAChange) {
+  Context reader(t.machine), writer(t.machine);
+  for (Context* c : {&reader, &writer}) c->ParameterTable = p.ParameterTable;
   auto first = LockCatalogWaiting(p, LockMode::Shared, 0);
-  auto second = LockCatalogWaiting(p, LockMode::Shared, 0);
+  auto second = LockCatalogWaiting(reader, LockMode::Shared, 0);
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(t.fs().Locked("/c/QZ9.lck"));
-  EXPECT_FALSE(LockCatalogWaiting(p, LockMode::Exclusive, 0));
+  EXPECT_FALSE(LockCatalogWaiting(writer, LockMode::Exclusive, 0));
   first.reset();
   second.reset();
+  EXPECT_FALSE(t.fs().Locked("/c/QZ9.lck"));
   auto change = LockCatalogWaiting(p, LockMode::Exclusive, 0);
   ASSERT_TRUE(change);
-  EXPECT_FALSE(LockCatalogWaiting(p, LockMode::Shared, 0));
+  EXPECT_FALSE(LockCatalogWaiting(reader, LockMode::Shared, 0));
+
+  // The program's own second hold is had at once and keeps the lock until both are let go.
+  auto nested = LockCatalogWaiting(p, LockMode::Shared, 0);
+  ASSERT_TRUE(nested);
+  change.reset();
+  EXPECT_FALSE(LockCatalogWaiting(reader, LockMode::Shared, 0));
+  nested.reset();
+  EXPECT_TRUE(LockCatalogWaiting(reader, LockMode::Shared, 0));
 }
 
 TEST_F(AppTest, TheQuestionOfABusyCatalogTriesAgainOnEnterAndCancelsOnEsc) {

@@ -110,11 +110,11 @@ TEST_F(AddDiskTest, AddsPastTheLimitsAreRefusedAndWriteNothing) {
     bool added;
   };
   const Case cases[] = {
-      {"200 disks already", 200, 10, 1, false},
-      {"199 disks", 199, 10, 1, true},
-      {"records past 9999", 1, 9998, 2, false},
-      {"last record 9999", 1, 9998, 1, true},
-      {"an empty disk at 9999 records", 1, 9999, 0, false},
+      {"9999 disks already", 9999, 10, 1, false},
+      {"9998 disks", 9998, 10, 1, true},
+      {"records past 99999", 1, 99998, 2, false},
+      {"last record 99999", 1, 99998, 1, true},
+      {"an empty disk at 99999 records", 1, 99999, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +122,11 @@ TEST_F(AddDiskTest, AddsPastTheLimitsAreRefusedAndWriteNothing) {
     std::vector<std::string> lines;
     for (int i = 1; i <= c.disks; ++i) lines.push_back(IndexLine("D" + std::to_string(i), 1, 1));
     const std::string dt2 = IndexBytes(c.disks, c.records, lines);
-    const std::string dta = EndRec();
+    // The disks' records, then the end marker after the last.
+    std::string dta;
+    dta.reserve(static_cast<std::size_t>(c.records + 1) * 82);
+    for (int n = 1; n <= c.records; ++n) dta += FileRec("F       .COM", "D1");
+    dta += EndRec();
     r.Put("QZ9.dt2", dt2);
     r.Put("QZ9.dta", dta);
     LoadDiskIndex(r.p);
@@ -136,7 +140,7 @@ TEST_F(AddDiskTest, AddsPastTheLimitsAreRefusedAndWriteNothing) {
     } else {
       EXPECT_EQ(r.Dt2(), dt2);
       EXPECT_EQ(r.Dta(), dta);
-      EXPECT_EQ(RowText(r.p, 24), "Not added: the catalog holds at most 200 disks and 9999 records.");
+      EXPECT_EQ(RowText(r.p, 24), "Not added: the catalog holds at most 9999 disks and 99999 records.");
       EXPECT_EQ(r.p.catalog.DiskIndex.recordCount, c.records);
       EXPECT_EQ(r.p.reader.EntryList.count, 0);
     }

@@ -130,7 +130,8 @@ struct CatalogRig {
   std::string Dt2() const { return File("QZ9.dt2"); }
   void Put(const std::string& name, const std::string& bytes) { fs.Put("/c/" + name, bytes); }
   bool Leftovers() const {
-    return fs.files.count("/c/QZ9.dt$") || fs.files.count("/c/QZ9.di$") || fs.files.count("/c/QZ9.dtc");
+    return fs.files.count("/c/QZ9.dt$") || fs.files.count("/c/QZ9.di$") || fs.files.count("/c/QZ9.dtc") ||
+           fs.files.count("/c/QZ9.dtj");
   }
 
   void Script(const std::string& typed) {

@@ -73,9 +73,11 @@ Files Purged(const Files& files) {
 }
 
 // The record file and the index, the only files a recovered catalogue may hold.
+// The lock file (empty, made by the first lock) is not part of the catalogue.
 std::string Pair(const Files& files) {
   std::string s;
-  for (const auto& [path, bytes] : files) s += path + "=" + ToString(bytes) + "|";
+  for (const auto& [path, bytes] : files)
+    if (path != "/c/QZ9.lck") s += path + "=" + ToString(bytes) + "|";
   return s;
 }
 
@@ -127,7 +129,7 @@ TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) {
         recovered.erase("/c/QZ9.dta");
       const bool old = Pair(recovered) == Pair(before);
       const bool isNew = Pair(recovered) == Pair(after.files);
-      ASSERT_TRUE(old || isNew);
+      ASSERT_TRUE(old || isNew) << Pair(recovered) << "\nBEFORE " << Pair(before) << "\nAFTER " << Pair(after.files);
       (old ? olds : news) += 1;
 
       const Files recoveredRaw = restarted.fs.files;
@@ -177,15 +179,17 @@ TEST(CatalogCommit, AFailedWriteCommitsNothingAndSaysSo) {
   }
 }
 
-TEST(CatalogCommit, StartUpFinishesACommitWhoseMarkerIsWritten) {
+// The whole-file temporaries and marker of earlier versions are still finished or dropped.
+TEST(CatalogCommit, StartUpFinishesAnEarlierVersionsCommitWhoseMarkerIsWritten) {
   CatalogRig r;
   AddThreeDisks(r);
   const std::string dta = r.Dta(), dt2 = r.Dt2();
-  r.Put("QZ9.dt$", dta + "NEW");
+  const std::string purged = EndRec() + EofRec();
+  r.Put("QZ9.dt$", purged);
   r.Put("QZ9.di$", IndexBytes(0, 0, {}));
   r.Put("QZ9.dtc", "");
   LoadDiskIndex(r.p);
-  EXPECT_EQ(r.Dta(), dta + "NEW");
+  EXPECT_EQ(r.Dta(), purged);
   EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 0);
   EXPECT_FALSE(r.Leftovers());
 
@@ -193,7 +197,7 @@ TEST(CatalogCommit, StartUpFinishesACommitWhoseMarkerIsWritten) {
   r.Put("QZ9.dt$", "partial");
   r.Put("QZ9.di$", dt2);
   LoadDiskIndex(r.p);
-  EXPECT_EQ(r.Dta(), dta + "NEW");
+  EXPECT_EQ(r.Dta(), purged);
   EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 0);
   EXPECT_FALSE(r.Leftovers());
 }

@@ -57,11 +57,11 @@ TEST(IndexFile, UnreadableCountsAndDamageAfterThem) {
       {"1\r\n", O::CountsUnreadable, ""},
       {"1\r\n5x\r\n", O::CountsUnreadable, ""},
       {"2\r\n5\r\n" + line + "\x1A", O::Damaged, "only 1 of 2 disk lines"},
-      {"201\r\n5\r\n", O::Damaged, "disk count 201 is outside 0 to 200"},
-      {"-1\r\n5\r\n", O::Damaged, "disk count -1 is outside 0 to 200"},
-      {"0\r\n10000\r\n", O::Damaged, "record count 10000 is outside 0 to 9999"},
-      {"1\r\n5\r\n\"" + WorkText + "10000    5\"\r\n", O::Damaged,
-       "disk line 1 has a record range outside 0 to 9999"},
+      {"10000\r\n5\r\n", O::Damaged, "disk count 10000 is outside 0 to 9999"},
+      {"-1\r\n5\r\n", O::Damaged, "disk count -1 is outside 0 to 9999"},
+      {"0\r\n100000\r\n", O::Damaged, "record count 100000 is outside 0 to 99999"},
+      {"1\r\n5\r\n\"" + WorkText + "   -1    5\"\r\n", O::Damaged,
+       "disk line 1 has a record range outside 0 to 99999"},
       {"0\r\n0\r\n\x1A", O::Ok, ""},
   };
   for (const Case& c : cases) {
@@ -83,6 +83,38 @@ TEST(IndexFile, FormatsCountsQuotedLinesAndEndByte) {
             IndexBytes(3, 9999,
                        {IndexLine(WorkText, 1, 5), IndexLine("GAMES", 0, 0),
                         IndexLine("ARCHIVE  Single-Sided 8-sect 120K free", 9999, 0)}));
+}
+
+// Record numbers of five digits fill their five positions, with no blank before them; a
+// catalogue of 200 disks or fewer is written as it always was.
+TEST(IndexFile, RecordNumbersOfFiveDigitsFillTheirPositions) {
+  DiskIndex x;
+  x.diskCount = 2;
+  x.recordCount = 99999;
+  x.entries[1] = {WorkText, 9999, 10000};
+  x.entries[2] = {"LASTDISK Double-Sided 9-sect 354K free", 10001, 99999};
+  const std::string bytes = "2\r\n99999\r\n\"" + WorkText + " 999910000\"\r\n"
+                            "\"LASTDISK Double-Sided 9-sect 354K free1000199999\"\r\n\x1A";
+  EXPECT_EQ(ToString(FormatIndexFile(x)), bytes);
+  IndexParse back = ParseIndexFile(ToBytes(bytes));
+  ASSERT_EQ(back.outcome, IndexParse::Outcome::Ok);
+  EXPECT_EQ(back.index, x);
+
+  // The bound that means "no record yet" is never written: such a disk has the empty range.
+  x.entries[2].firstRecord = NoRecord;
+  x.entries[2].lastRecord = 0;
+  EXPECT_NE(ToString(FormatIndexFile(x)).find("354K free 9999    0\""), std::string::npos);
+}
+
+// 9,999 disks: every line read back, the last one in its place.
+TEST(IndexFile, HoldsNineThousandNineHundredNinetyNineDisks) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 9999; ++i) lines.push_back(IndexLine("D" + std::to_string(i), i * 10, i * 10));
+  IndexParse r = ParseIndexFile(ToBytes(IndexBytes(9999, 99990, lines)));
+  ASSERT_EQ(r.outcome, IndexParse::Outcome::Ok) << r.error;
+  EXPECT_EQ(r.index.diskCount, 9999);
+  EXPECT_EQ(r.index.entries[9999], (DiskIndexEntry{Pad("D9999", 38), 99990, 99990}));
+  EXPECT_EQ(ToString(FormatIndexFile(r.index)), IndexBytes(9999, 99990, lines));
 }
 
 class DiskIndexTest : public ::testing::Test {

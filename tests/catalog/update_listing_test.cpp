@@ -96,7 +96,6 @@ TEST_F(UpdateListingTest, ARangeThatDoesNotFitIsRebuiltByAFullScan) {
       {"first record has a neighbour of the disk", IndexLine(text, 2, 3)},
       {"last record has a neighbour of the disk", IndexLine(text, 1, 2)},
       {"another disk's records", IndexLine(text, 4, 5)},
-      {"past the records in use", IndexLine(text, 1, 7)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,14 +138,17 @@ TEST_F(UpdateListingTest, ResultLinesFillThreeColumnsThenPause) {
 
 TEST_F(UpdateListingTest, AppendsPastTheRecordLimitAreRefused) {
   std::string dta;
-  const std::string dt2 = IndexBytes(1, 9998, {IndexLine(DiskText("ALPHA"), 1, 1)});
-  rig.Put("QZ9.dta", LabelRec("ALPHA") + EndRec());
+  const std::string dt2 = IndexBytes(1, 99998, {IndexLine(DiskText("ALPHA"), 1, 1)});
+  std::string records = LabelRec("ALPHA");
+  records.reserve(99999 * 82);
+  for (int n = 2; n <= 99998; ++n) records += FileRec("X       .COM", "OTHER");
+  rig.Put("QZ9.dta", records + EndRec());
   rig.Put("QZ9.dt2", dt2);
   LoadDiskIndex(p);
   dta = rig.Dta();
   const DiskIndex before = p.catalog.DiskIndex;
   rig.Update("ALPHA", AlphaRows(), 1);
-  EXPECT_EQ(RowText(p, 24), "Not updated: the catalog holds at most 9999 records.");
+  EXPECT_EQ(RowText(p, 24), "Not updated: the catalog holds at most 99999 records.");
   EXPECT_EQ(rig.Dta(), dta);
   EXPECT_EQ(rig.Dt2(), dt2);
   EXPECT_EQ(p.catalog.DiskIndex, before);

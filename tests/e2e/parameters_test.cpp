@@ -17,13 +17,24 @@ class Parameters : public ::testing::Test {
     ws.PlaceParameterFile("c", changes);
     ws.PlaceEmptyIndex("c");
     options = ProgramIn(ws, extraArgs);
+    if (alone) options.program = Alone();
     term = std::make_unique<Terminal>(options);
     ReachMenu(*term);
     return *term;
   }
+  // A copy of qz9-read in a folder of its own: the companions built beside it are not found
+  // there, so the hand-off goes on to its drive tries and its question.
+  std::string Alone() {
+    const std::string copy = ws.PathOf("alone/qz9-read");
+    CommandResult r = RunCommand("mkdir -p " + ShellQuote(ws.PathOf("alone")) + " && cp " + ShellQuote(QZ9_READ) +
+                                 " " + ShellQuote(copy));
+    if (r.status != 0) ADD_FAILURE() << r.output;
+    return copy;
+  }
   Workspace ws;
   RunOptions options;
   std::unique_ptr<Terminal> term;
+  bool alone = false;
 };
 
 TEST_F(Parameters, ANewBackgroundColourIsSavedAndTheScreensComeBackInIt) {
@@ -105,7 +116,8 @@ TEST_F(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
       "printf 'sort program started\\n'\n";
   ws.WriteFile("b/QZ9-SORT", script);
   ASSERT_EQ(chmod(ws.PathOf("b/QZ9-SORT").c_str(), 0755), 0);
-  // The program drive is C, where the program is not.
+  // The program drive is C, where the program is not; nor is it beside the running program.
+  alone = true;
   Terminal& t = Start({{12, "C:"}}, {"--drive", "B=" + ws.PathOf("b"), "--dos", "2"});
   ASSERT_FALSE(HasFatalFailure());
   t.Type("7");
@@ -122,6 +134,7 @@ TEST_F(Parameters, OptionSevenStartsTheSortProgramFoundOnDriveB) {
 }
 
 TEST_F(Parameters, OptionSevenAsksForTheDriveWhenTheProgramIsNowhere) {
+  alone = true;
   Terminal& t = Start({});
   ASSERT_FALSE(HasFatalFailure());
   t.Type("7");

@@ -133,6 +133,8 @@ TEST(WriteDiskListFile, DrivesThatCannotTakeItSayWhyAndPause) {
     Catalogue(d);
     d.p.ParameterTable.entry[Entry::ListFile] = c.listName;
     d.mm.fs.SetReadOnly("/a", c.readOnly);
+    // The catalogue's lock file, made by the first lock, is there before the list is saved.
+    d.mm.fs.Put("/c/QZ9.lck", Bytes{});
     const auto filesBefore = d.mm.fs.files.size();
     SaveList(d, 1, c.keys);
     EXPECT_TRUE(d.keys().keys.empty());

@@ -57,6 +57,12 @@ Step Choose(char option, const std::string& name) {
 
 Step Purge() { return Choose('8', ""); }
 
+// The files without the catalogue's (empty) lock file, which the first lock makes.
+Files WithoutLockFile(Files files) {
+  files.erase("/c/QZ9.lck");
+  return files;
+}
+
 ParameterTable Parameters(const std::string& dataDrive) {
   ParameterTable t = DefaultParameters();
   t.entry[Entry::DataDrive] = dataDrive;
@@ -446,21 +452,21 @@ TEST_F(Faults, AReadOnlyFullOrMissingDiskChangesNothingAndSaysSo) {
   }
 }
 
-// A commit cut off after its marker, met by a start from a read-only folder: it cannot be
-// finished, so the program stops at start-up naming the file and changes nothing.
+// A commit cut off with its journal written, met by a start from a read-only folder: it cannot
+// be finished, so the program stops at start-up naming the file and changes nothing.
 TEST_F(Faults, AHalfDoneCommitThatCannotBeFinishedStopsTheStartUp) {
   const Scenario s = CatalogueChange("add", BaseWorld(), ReadDisk(Disks().delta, "DELTA"));
   const Outcome clean = RunPlan(s.world, s.op, {}, true);
   ASSERT_EQ(clean.ending, "");
   int tried = 0;
   for (const Files& f : clean.snapshots) {
-    if (!ReadCatalogueFiles(f, 'C', s.world).marker) continue;
+    if (!ReadCatalogueFiles(f, 'C', s.world).journal) continue;
     ++tried;
     World w = s.world;
     w.files = f;
     const Outcome o = RunPlan(w, {}, [](ProofRig& r) { r.fs.SetReadOnly("/c"); });
-    EXPECT_EQ(o.ending, "stopped: QZ9.dt2: an interrupted change to the catalog cannot be finished (QZ9.dtc remains)");
-    EXPECT_EQ(o.files, f);
+    EXPECT_EQ(o.ending, "stopped: QZ9.dt2: an interrupted change to the catalog cannot be finished (QZ9.dtj remains)");
+    EXPECT_EQ(WithoutLockFile(o.files), WithoutLockFile(f));
     ExpectRestart(s, f);
   }
   EXPECT_GT(tried, 0);
@@ -558,7 +564,8 @@ TEST_F(Faults, AKillBetweenAnyTwoWritesLeavesTheOldOrTheNewState) {
       // still comes to the same catalogue.
       // Once for each set of leftover files: a diskette's commit copies in many writes.
       const CatalogueFiles left = ReadCatalogueFiles(kills[k], s.dataDrive, s.world);
-      const int shape = (left.pendingDta ? 1 : 0) | (left.pendingDt2 ? 2 : 0) | (left.marker ? 4 : 0);
+      const int shape = (left.pendingDta ? 1 : 0) | (left.pendingDt2 ? 2 : 0) | (left.marker ? 4 : 0) |
+                        (left.journal ? 8 : 0) | (left.journal && left.dt2 != ReadCatalogueFiles(s.world.files, s.dataDrive, s.world).dt2 ? 16 : 0);
       if (!shape || !shapes.insert(shape).second) continue;
       World w = s.world;
       w.files = kills[k];

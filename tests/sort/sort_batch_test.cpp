@@ -113,7 +113,9 @@ TEST(SortBatch, ACatalogueThatCannotBeReadIsStatusOne) {
   };
   const std::vector<Case> cases = {
       {"record file shorter than recordCount", Bytes(fixture.begin(), fixture.begin() + 5 * 82 + 40),
-       ToString(Golden("sort_fixture.dt2")), "qz9-sort: QZ9.dta: the record file holds 5 records, the index counts 11"},
+       ToString(Golden("sort_fixture.dt2")),
+       "qz9-sort: QZ9.dta: the record file does not fit the index QZ9.dt2: it ends before record 12, the end marker "
+       "after the 11 records the index counts"},
       {"no record file", {}, ToString(Golden("sort_fixture.dt2")), "qz9-sort: QZ9.dta: the record file cannot be read"},
       {"a catalogue of no disk", {}, "0\r\n0\r\n\x1a", "qz9-sort: QZ9.dt2: the catalog holds no disks"},
       {"no index", fixture, "", "qz9-sort: QZ9.dt2: no catalog here"},

@@ -34,9 +34,12 @@ inline CatalogRecord Rec(const std::string& name, const std::string& disk, const
   return r;
 }
 
+// The records, then the end marker that follows the last record of every record file.
 inline Bytes RecordBytes(const std::vector<CatalogRecord>& records) {
   Bytes out;
   for (const CatalogRecord& r : records) out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+  const std::string end = "\\\x1a" + std::string(78, ' ') + "\r\n";
+  out.insert(out.end(), end.begin(), end.end());
   return out;
 }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 
@@ -229,8 +231,57 @@ CatalogueFiles ReadCatalogueFiles(const Files& files, char dataDrive, const Worl
     if (it == found.end()) return std::nullopt;
     return it->second;
   };
-  return {get("QZ9.DTA"), get("QZ9.DT2"), get("QZ9.DT$"), get("QZ9.DI$"), get("QZ9.DTC")};
+  return {get("QZ9.DTA"), get("QZ9.DT2"), get("QZ9.DT$"), get("QZ9.DI$"), get("QZ9.DTC"), get("QZ9.DTJ")};
 }
+
+namespace {
+
+// The journal's index fingerprint: the size, ":" and 16 hex digits of FNV-1a (64 bits).
+std::string IndexPrintOf(const Bytes& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return std::to_string(bytes.size()) + ":" + hex;
+}
+
+// The record file as a journal's rule leaves it: "QZ9 JOURNAL 1", then the old length, the old
+// and new index prints and the count of regions, then each region's offset and size line and
+// its old bytes, then "END" and the print of all before it.
+std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Bytes>& dta, const std::optional<Bytes>& dt2) {
+  std::string text = ToString(journal);
+  std::size_t pos = 0;
+  auto line = [&] {
+    std::size_t end = text.find("\r\n", pos);
+    std::string l = text.substr(pos, end - pos);
+    pos = end + 2;
+    return l;
+  };
+  if (line() != "QZ9 JOURNAL 1") throw std::runtime_error("not a journal");
+  std::istringstream head(line());
+  std::uint64_t oldLength = 0, regions = 0;
+  std::string oldIndex, newIndex;
+  head >> oldLength >> oldIndex >> newIndex >> regions;
+  const std::string index = IndexPrintOf(dt2.value_or(Bytes{}));
+  if (newIndex != oldIndex && index == newIndex) return dta;
+  if (index != oldIndex) throw std::runtime_error("the index is neither the journal's old nor its new one");
+  Bytes out = dta.value_or(Bytes{});
+  for (std::uint64_t k = 0; k < regions; ++k) {
+    std::istringstream region(line());
+    std::size_t offset = 0, size = 0;
+    region >> offset >> size;
+    if (out.size() < offset + size) out.resize(offset + size, ' ');
+    std::copy(journal.begin() + static_cast<long>(pos), journal.begin() + static_cast<long>(pos + size),
+              out.begin() + static_cast<long>(offset));
+    pos += size;
+  }
+  if (line().rfind("END ", 0) != 0) throw std::runtime_error("a journal without its end");
+  out.resize(oldLength);
+  if (!dta && out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
 
 std::string CatalogueState(const CatalogueFiles& f) {
   std::optional<Bytes> dta = f.dta, dt2 = f.dt2;
@@ -238,12 +289,13 @@ std::string CatalogueState(const CatalogueFiles& f) {
     if (f.pendingDta) dta = f.pendingDta;
     if (f.pendingDt2) dt2 = f.pendingDt2;
   }
+  if (f.journal) dta = AfterJournal(*f.journal, dta, dt2);
   if (!dt2 && dta && dta->empty()) dta.reset();
   return "record file:\n" + (dta ? ToString(*dta) : std::string("<none>")) + "\nindex file:\n" +
          (dt2 ? ToString(*dt2) : std::string("<none>"));
 }
 
-bool HasLeftovers(const CatalogueFiles& f) { return f.pendingDta || f.pendingDt2 || f.marker; }
+bool HasLeftovers(const CatalogueFiles& f) { return f.pendingDta || f.pendingDt2 || f.marker || f.journal; }
 
 // ---- the catalogue read back ----
 

@@ -110,11 +110,14 @@ bool IsFaultText(const std::string& row);
 
 // The catalogue files of the data drive: a folder's bytes, or a diskette's files read by mtools.
 struct CatalogueFiles {
-  std::optional<Bytes> dta, dt2, pendingDta, pendingDt2, marker;
+  std::optional<Bytes> dta, dt2, pendingDta, pendingDt2, marker, journal;
 };
 CatalogueFiles ReadCatalogueFiles(const Files& files, char dataDrive, const World& world);
-// The pair a restart must find: a half-done commit finished or dropped by its rule (the
-// marker decides), and an empty record file without an index counted as no catalogue.
+// The pair a restart must find: a half-done commit finished or undone by its rule (a journal
+// whose new index is in place and differs from its old one stays committed; else its old
+// records go back and the record file is cut to its old length; the whole-file temporaries of
+// earlier versions are decided by their marker), and an empty record file without an index
+// counted as no catalogue.
 std::string CatalogueState(const CatalogueFiles& f);
 bool HasLeftovers(const CatalogueFiles& f);
 

@@ -1,0 +1,245 @@
+// The Find program's speed: one search over 99,999 records in memory beside one pass over
+// 8 MB (the floor of any search that looks at every record); the batch form's whole process
+// on the largest catalogue the index holds beside grep -c of one word on its record file; and
+// the bytes the screen sends the terminal for each typed key.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "find/query.h"
+#include "find/search.h"
+
+extern char** environ;
+
+namespace qz9 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SearchRecords = 99999;
+const char* const Categories[] = {"Games", "Editor", "Utility", "Language", "Letters", "", "Vol. Name ", "Database"};
+const char* const Words[] = {"WordStar", "dBase", "Turbo Pascal", "letters to mother", "the club minutes",
+                             "a game of skill", "sorting tool", "recipes", "notes", "backup"};
+const char* const Extensions[] = {"COM", "EXE", "TXT", "DOC", "BAS", "DAT", "BAT", "   "};
+
+std::string Field(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Digits(int n, std::size_t width) {
+  std::string s = std::to_string(n);
+  return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
+}
+
+// Record n of a catalogue of disks of `perDisk` records: varied names, categories,
+// descriptions, dates and sizes.
+std::string Record(int n, int perDisk) {
+  const int disk = (n - 1) / perDisk + 1;
+  const std::string name = Field("F" + Digits(n % 100000, 5), 8) + "." + Extensions[n % 8];
+  const std::string description = std::string(Words[(n / 3) % 10]) + " " + std::to_string(n % 977);
+  const std::string date = Digits(n % 12 + 1, 2) + "/" + Digits(n % 28 + 1, 2) + "/" + Digits(80 + n % 20, 2);
+  const std::string size = n % 50 == 0 ? std::to_string(n % 3000 + 1000) + "K" : std::to_string((n * 37) % 99999);
+  return Field(name, 12) + Field("D" + Digits(disk, 7), 8) + Field(Categories[n % 8], 10) + Field(description, 36) +
+         date + std::string(6 - std::min<std::size_t>(6, size.size()), ' ') + size + "\r\n";
+}
+
+Bytes RecordFile(int records, int perDisk) {
+  Bytes bytes;
+  bytes.reserve(static_cast<std::size_t>(records + 1) * RecordSize);
+  for (int n = 1; n <= records; ++n) {
+    const std::string r = Record(n, perDisk);
+    bytes.insert(bytes.end(), r.begin(), r.end());
+  }
+  const std::string end = Field("\\\x1A", 80) + "\r\n";
+  bytes.insert(bytes.end(), end.begin(), end.end());
+  return bytes;
+}
+
+const SearchTable& BigTable() {
+  static const SearchTable table = [] {
+    SearchTable t;
+    t.AddCatalog("QZ9", RecordFile(SearchRecords, 11), SearchRecords);
+    t.Finish();
+    return t;
+  }();
+  return table;
+}
+
+void BM_FindSearch99999(benchmark::State& state, const char* query) {
+  const SearchTable& table = BigTable();
+  QueryParse parse = ParseQuery(query);
+  if (!parse.query) {
+    state.SkipWithError(parse.error.c_str());
+    return;
+  }
+  std::size_t found = 0;
+  for (auto _ : state) {
+    SearchResult r = table.Search(*parse.query);
+    found = r.rows.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["found"] = static_cast<double>(found);
+  state.counters["records"] = static_cast<double>(table.Rows().size());
+}
+BENCHMARK_CAPTURE(BM_FindSearch99999, word, "wordstar")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearch99999, letter, "e")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearch99999, pattern, "f1*.com")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearch99999, sizes_and_dates, "size>10K date=1987-06")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearch99999, everything, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearch99999, combined, "cat:ed* \"word\" -*.txt disk:d00001* size<50000")
+    ->Unit(benchmark::kMillisecond);
+
+// The floor: one look at every byte of 8 MB (a count of one byte value).
+void BM_Pass8MB(benchmark::State& state) {
+  std::vector<char> bytes(8 * 1024 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>("WordStar dBase notes "[i % 21]);
+  for (auto _ : state) {
+    std::ptrdiff_t n = std::count(bytes.begin(), bytes.end(), 'W');
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_Pass8MB)->Unit(benchmark::kMillisecond);
+
+// A folder with the parameter file and the largest catalogue the index takes.
+struct CatalogueFolder {
+  CatalogueFolder() {
+    folder = fs::temp_directory_path() / ("qz9-find-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(QZ9_SOURCE_DIR) / "demo" / "QZ9-PGM.DTA", folder / "QZ9-PGM.DTA",
+                  fs::copy_options::overwrite_existing);
+    records = std::min(SearchRecords, MaxRecords);
+    const int disks = std::min(9999, MaxDisks);
+    const int perDisk = (records + disks - 1) / disks;
+    const Bytes dta = RecordFile(records, perDisk);
+    std::ofstream(folder / "QZ9.dta", std::ios::binary).write(reinterpret_cast<const char*>(dta.data()),
+                                                              static_cast<std::streamsize>(dta.size()));
+    std::string dt2 = std::to_string((records + perDisk - 1) / perDisk) + "\r\n" + std::to_string(records) + "\r\n";
+    for (int d = 1, first = 1; first <= records; ++d, first += perDisk) {
+      const int last = std::min(records, first + perDisk - 1);
+      auto range = [](int n) { return std::string(5 - std::min<std::size_t>(5, std::to_string(n).size()), ' ') + std::to_string(n); };
+      dt2 += "\"" + Field("D" + Digits(d, 7) + " Double-Sided 9-sect  10K free", 38) + range(first) + range(last) + "\"\r\n";
+    }
+    dt2 += "\x1A";
+    std::ofstream(folder / "QZ9.dt2", std::ios::binary) << dt2;
+  }
+  ~CatalogueFolder() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  fs::path folder;
+  int records = 0;
+};
+
+CatalogueFolder& Folder() {
+  static CatalogueFolder f;
+  return f;
+}
+
+// Runs a program with its output to /dev/null; its exit status.
+int Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string FindProgram = std::string(QZ9_PROGRAM_DIR) + "/qz9-find";
+
+void BM_FindBatchProcess(benchmark::State& state) {
+  CatalogueFolder& f = Folder();
+  const std::vector<std::string> args = {FindProgram, "--current", "C", "--drive", "C=" + f.folder.string(), "wordstar"};
+  for (auto _ : state)
+    if (Run(args) != 0) state.SkipWithError("qz9-find did not find the word");
+  state.counters["records"] = f.records;
+}
+BENCHMARK(BM_FindBatchProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrepCountRecordFile(benchmark::State& state) {
+  CatalogueFolder& f = Folder();
+  const std::vector<std::string> args = {"grep", "-c", "-i", "wordstar", (f.folder / "QZ9.dta").string()};
+  for (auto _ : state)
+    if (Run(args) != 0) state.SkipWithError("grep did not find the word");
+  state.counters["records"] = f.records;
+}
+BENCHMARK(BM_GrepCountRecordFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything the program writes until it has been quiet for quietMs.
+std::size_t ReadUntilQuiet(int fd, int quietMs) {
+  std::size_t total = 0;
+  char buffer[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, quietMs) <= 0) return total;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return total;
+    total += static_cast<std::size_t>(n);
+  }
+}
+
+// The screen in an 80x25 pseudo-terminal: the bytes sent for each letter of a query typed
+// one at a time (only the cells that changed are sent).
+void BM_FindTerminalBytesPerKey(benchmark::State& state) {
+  CatalogueFolder& f = Folder();
+  const std::string typed = "wordstar -notes";
+  std::vector<double> perKey;
+  for (auto _ : state) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      const std::string drive = "C=" + f.folder.string();
+      ::execl(FindProgram.c_str(), FindProgram.c_str(), "--current", "C", "--drive", drive.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ReadUntilQuiet(master, 500);
+    perKey.clear();
+    for (char c : typed) {
+      if (::write(master, &c, 1) != 1) break;
+      perKey.push_back(static_cast<double>(ReadUntilQuiet(master, 150)));
+    }
+    const char escapes[] = "\x1b";
+    for (int i = 0; i < 2; ++i) {
+      ::usleep(100000);
+      if (::write(master, escapes, 1) != 1) break;
+      ReadUntilQuiet(master, 150);
+    }
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+  }
+  double sum = 0;
+  for (double b : perKey) sum += b;
+  state.counters["bytes_per_key"] = perKey.empty() ? 0 : sum / static_cast<double>(perKey.size());
+  state.counters["most_bytes_one_key"] = perKey.empty() ? 0 : *std::max_element(perKey.begin(), perKey.end());
+  state.counters["full_screen_bytes"] = 80 * 25;
+}
+BENCHMARK(BM_FindTerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace qz9

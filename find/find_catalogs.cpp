@@ -1,0 +1,156 @@
+// Reading the catalogues to search, under the shared lock, and again only when they changed.
+#include "find/find_catalogs.h"
+
+#include <algorithm>
+
+#include "app/catalog_lock.h"
+#include "app/context.h"
+#include "catalog/store.h"
+#include "find/query.h"
+
+namespace qz9 {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, std::string_view ending) {
+  return name.size() > ending.size() && UpperAscii(name.substr(name.size() - ending.size())) == UpperAscii(ending);
+}
+
+// Parameter entry 5 names another catalogue while one is read; put back at the end.
+class CatalogName {
+ public:
+  CatalogName(Context& p, const std::string& name)
+      : entry_(p.ParameterTable.entry[Entry::DataFiles]), saved_(entry_) {
+    entry_ = name;
+  }
+  ~CatalogName() { entry_ = saved_; }
+  CatalogName(const CatalogName&) = delete;
+  CatalogName& operator=(const CatalogName&) = delete;
+
+ private:
+  std::string& entry_;
+  std::string saved_;
+};
+
+std::unique_ptr<FileLock> TakeLock(Context& p, LockMode mode, bool screen) {
+  return screen ? LockCatalog(p, mode) : LockCatalogWaiting(p, mode);
+}
+
+}  // namespace
+
+const LoadedCatalog& FindCatalogs::CatalogOf(const SearchRow& row) const {
+  return catalogs_[static_cast<std::size_t>(row.catalog)];
+}
+
+std::vector<std::string> FindCatalogs::Names(Context& p, bool all) {
+  const std::string own = p.ParameterTable.entry[Entry::DataFiles];
+  if (!all) return {own};
+  const std::string& drive = p.ParameterTable.entry[Entry::DataDrive];
+  const char letter = drive.size() >= 2 && drive[1] == ':' ? UpperAscii(drive[0]) : p.machine.drives.Current();
+  std::optional<std::vector<std::string>> files = p.machine.drives.FileNames(letter);
+  // Where the drive cannot list its files, the catalogue of entry 5 alone.
+  if (!files) return {own};
+  std::vector<std::string> names;
+  for (const std::string& index : *files) {
+    if (!EndsWithNoCase(index, ".dt2")) continue;
+    const std::string base = index.substr(0, index.size() - 4);
+    const bool hasRecords = std::any_of(files->begin(), files->end(), [&](const std::string& f) {
+      return f.size() == base.size() + 4 && EndsWithNoCase(f, ".dta") && UpperAscii(f.substr(0, base.size())) == UpperAscii(base);
+    });
+    if (hasRecords) names.push_back(UpperAscii(base));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool screen) {
+  CatalogName name(p, c.name);
+  auto fail = [this](const std::string& why) {
+    if (message_.empty()) message_ = why;
+    return Outcome::Failed;
+  };
+  auto lock = TakeLock(p, LockMode::Shared, screen);
+  if (!lock) {
+    lockRefused_ = true;
+    return fail(CatalogInUseText);
+  }
+  Drives& drives = p.machine.drives;
+  if (drives.FileExists(CommitMarkerName(p))) {
+    // Another program stopped in the middle of a change: finished under the exclusive lock.
+    lock.reset();
+    lock = TakeLock(p, LockMode::Exclusive, screen);
+    if (!lock) {
+      lockRefused_ = true;
+      return fail(CatalogInUseText);
+    }
+    RecoverCatalog(p);
+    if (drives.FileExists(CommitMarkerName(p)))
+      return fail(IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" +
+                  CommitMarkerName(p) + " remains)");
+  }
+  const std::string indexName = IndexFileName(p), recordName = RecordFileName(p);
+  std::optional<std::string> indexStamp = drives.Stamp(indexName), recordStamp = drives.Stamp(recordName);
+  if (c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
+    return Outcome::Unchanged;
+
+  std::optional<Bytes> index = drives.ReadFile(indexName);
+  if (!index) return fail(indexName + ": no catalog here");
+  std::optional<Bytes> records = drives.ReadFile(recordName);
+  if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
+    c.indexStamp = indexStamp;
+    c.recordStamp = recordStamp;
+    return Outcome::Unchanged;
+  }
+  IndexParse parse = ParseIndexFile(*index);
+  if (parse.outcome == IndexParse::Outcome::Damaged) return fail(indexName + ": the index file is damaged: " + parse.error);
+  if (parse.outcome == IndexParse::Outcome::CountsUnreadable)
+    return fail(indexName + ": the index file's counts cannot be read");
+  if (!records && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
+  c.index = parse.index;
+  c.indexBytes = std::move(*index);
+  c.recordBytes = records ? std::move(*records) : Bytes{};
+  c.indexStamp = indexStamp;
+  c.recordStamp = recordStamp;
+  c.loaded = true;
+  return Outcome::Reloaded;
+}
+
+void FindCatalogs::Rebuild() {
+  table_ = SearchTable();
+  for (const LoadedCatalog& c : catalogs_) table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0);
+  table_.Finish();
+}
+
+FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
+  message_.clear();
+  lockRefused_ = false;
+  const std::vector<std::string> names = Names(p, all);
+  std::vector<std::string> heldNames;
+  for (const LoadedCatalog& c : catalogs_) heldNames.push_back(c.name);
+  bool changed = names != heldNames;
+  std::vector<LoadedCatalog> next;
+  for (const std::string& name : names) {
+    auto held = std::find_if(catalogs_.begin(), catalogs_.end(), [&](const LoadedCatalog& c) { return c.name == name; });
+    if (held != catalogs_.end()) {
+      next.push_back(std::move(*held));
+    } else {
+      next.push_back(LoadedCatalog{});
+      next.back().name = name;
+    }
+  }
+  catalogs_ = std::move(next);
+  bool failed = false;
+  for (LoadedCatalog& c : catalogs_) {
+    Outcome o = Load(p, c, screen);
+    if (o == Outcome::Reloaded) changed = true;
+    if (o == Outcome::Failed) failed = true;
+    // Esc at the lock's question: nothing more is asked now.
+    if (o == Outcome::Failed && lockRefused_ && screen) break;
+  }
+  if (changed) Rebuild();
+  if (failed) return Outcome::Failed;
+  return changed ? Outcome::Reloaded : Outcome::Unchanged;
+}
+
+}  // namespace qz9

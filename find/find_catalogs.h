@@ -1,0 +1,60 @@
+// The catalogues the Find program searches: each read whole under the shared lock, kept in
+// memory, and read again when its files have changed since.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "find/search.h"
+
+namespace qz9 {
+
+struct Context;
+
+struct LoadedCatalog {
+  std::string name;  // the base name as DOS writes it ("QZ9")
+  bool loaded = false;
+  qz9::DiskIndex index;
+  Bytes indexBytes;
+  Bytes recordBytes;
+  // What the drive said of the two files when they were read (nothing where it cannot say).
+  std::optional<std::string> indexStamp;
+  std::optional<std::string> recordStamp;
+};
+
+class FindCatalogs {
+ public:
+  enum class Outcome {
+    Unchanged,  // what is held is what the files hold
+    Reloaded,   // a catalogue was read (again), or the set of catalogues changed
+    Failed,     // a catalogue could not be read: Message() says why; what was held is kept
+  };
+  // Brings what is held up to the files: the catalogue of parameter entry 5, or with all every
+  // catalogue on the data drive (every .dt2 with its .dta). On the screen the lock is asked for
+  // as screen programs ask; otherwise it is waited for. Each catalogue is read under its own
+  // shared lock, and only when its files changed.
+  Outcome Update(Context& p, bool all, bool screen);
+  // Why the last update failed (one line, PC characters), empty when it did not.
+  const std::string& Message() const { return message_; }
+  // Whether the lock was not had (another program keeps the catalogue).
+  bool LockRefused() const { return lockRefused_; }
+
+  const SearchTable& Table() const { return table_; }
+  const std::vector<LoadedCatalog>& Catalogs() const { return catalogs_; }
+  // The loaded catalogue named in the table's row.
+  const LoadedCatalog& CatalogOf(const SearchRow& row) const;
+
+ private:
+  std::vector<std::string> Names(Context& p, bool all);
+  Outcome Load(Context& p, LoadedCatalog& catalog, bool screen);
+  void Rebuild();
+
+  std::vector<LoadedCatalog> catalogs_;
+  SearchTable table_;
+  std::string message_;
+  bool lockRefused_ = false;
+};
+
+}  // namespace qz9

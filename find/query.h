@@ -1,0 +1,62 @@
+// The Find program's query: words read into terms, and the wildcard match they share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz9 {
+
+enum class Comparison { Less, LessOrEqual, Equal, GreaterOrEqual, Greater };
+
+struct QueryTerm {
+  enum class Kind {
+    Text,      // found anywhere in the file name, the category or the description
+    Name,      // a file-name pattern
+    Disk,      // disk:PATTERN
+    Category,  // cat:PATTERN
+    Size,      // size>N ...
+    Date,      // date>D ...
+  };
+  Kind kind = Kind::Text;
+  bool exclude = false;  // -WORD
+  // Text and patterns: PC bytes, letters A to Z in upper case.
+  std::string text;
+  Comparison comparison = Comparison::Equal;
+  std::int64_t size = 0;  // bytes
+  // The period a date names, as year * 10000 + month * 100 + day, both days included.
+  int firstDay = 0;
+  int lastDay = 0;
+};
+
+struct Query {
+  std::vector<QueryTerm> terms;  // a record must match every term
+};
+
+struct QueryParse {
+  std::optional<qz9::Query> query;
+  std::string error;  // why the query cannot be read (PC bytes), when it cannot
+};
+
+// Reads a query typed as PC bytes: words separated by blanks, "phrases" in quotes.
+QueryParse ParseQuery(std::string_view text);
+
+// Letters a to z in upper case; every other byte as it is.
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string UpperAscii(std::string_view text);
+
+// The whole text against a pattern in which * stands for any run of characters and ? for
+// exactly one (both already in the same case).
+bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+// The command line's UTF-8 as PC bytes; nothing, with the reason, for a character the PC
+// set lacks or bytes that are not UTF-8.
+struct PcText {
+  std::optional<std::string> text;
+  std::string error;
+};
+PcText Utf8ToCp437(std::string_view utf8);
+
+}  // namespace qz9
