@@ -68,6 +68,26 @@ void BM_SortCsv99999(benchmark::State& state) {
 }
 BENCHMARK(BM_SortCsv99999)->Unit(benchmark::kMillisecond);
 
+// The two halves of BM_SortCsv99999 on their own.
+void BM_SelectByName99999(benchmark::State& state) {
+  const std::vector<CatalogRecord> records = *RecordsOf(Catalogue(), Records);
+  for (auto _ : state) {
+    std::vector<int> order = SelectRecords(records, Selection{});
+    benchmark::DoNotOptimize(order.data());
+  }
+}
+BENCHMARK(BM_SelectByName99999)->Unit(benchmark::kMillisecond);
+
+void BM_Csv99999(benchmark::State& state) {
+  const std::vector<CatalogRecord> records = *RecordsOf(Catalogue(), Records);
+  const std::vector<int> order = SelectRecords(records, Selection{});
+  for (auto _ : state) {
+    std::string csv = CsvFile(records, order);
+    benchmark::DoNotOptimize(csv.data());
+  }
+}
+BENCHMARK(BM_Csv99999)->Unit(benchmark::kMillisecond);
+
 void BM_SortReport99999ByDisk(benchmark::State& state) {
   const Bytes file = Catalogue();
   Selection by;

@@ -197,15 +197,15 @@ ExportFields FieldsOf(const CatalogRecord& r) {
 
 std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
   std::string out = CsvHeader();
-  out.reserve(out.size() + order.size() * 64);
-  for (int i : order) out += CsvLine(records[static_cast<std::size_t>(i)]);
+  out.reserve(out.size() + order.size() * 96);
+  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)]);
   return out;
 }
 
 std::string JsonLinesFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
   std::string out;
   out.reserve(order.size() * 120);
-  for (int i : order) out += JsonLine(records[static_cast<std::size_t>(i)]);
+  for (int i : order) AppendJsonLine(out, records[static_cast<std::size_t>(i)]);
   return out;
 }
 
