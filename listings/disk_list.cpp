@@ -47,6 +47,9 @@ std::string WriteFaultText(WriteResult result, char drive, const std::string& fi
     case WriteResult::DiskFull: return "The disk in drive " + d + " is full" + notSaved;
     case WriteResult::DirectoryFull: return "The directory of the disk in drive " + d + " is full" + notSaved;
     case WriteResult::ReadOnly: return "The disk in drive " + d + " is write-protected" + notSaved;
+    case WriteResult::UnsoundLayout: return "The disk in drive " + d + " has a damaged layout" + notSaved;
+    case WriteResult::InconsistentFat: return "The FAT of the disk in drive " + d + " is damaged" + notSaved;
+    case WriteResult::InUse: return "The disk in drive " + d + " is in use by another program" + notSaved;
     default: return "Drive " + d + " could not write the file" + notSaved;
   }
 }

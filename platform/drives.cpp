@@ -20,7 +20,7 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// An exclusive lock on a diskette image, counted as held while it lives.
+// A lock on a diskette image, counted as held while it lives.
 class HeldImageLock : public FileLock {
  public:
   HeldImageLock(std::unique_ptr<FileLock> lock, std::shared_ptr<std::map<std::string, int>> held, std::string path)
@@ -285,7 +285,7 @@ std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode
     if (d->images.empty()) return nullptr;
     const std::string path = d->images[d->loaded].path;
     auto lock = fs_.Lock(path, mode, waitMs);
-    if (!lock || mode != LockMode::Exclusive) return lock;
+    if (!lock) return lock;
     return std::make_unique<HeldImageLock>(std::move(lock), heldImageLocks_, path);
   }
   auto path = ResolveOnFolder(d->folder, n.name);

@@ -25,7 +25,24 @@ struct FreeSpace {
 
 // SavedSpaceNotFreed: the file is written and reads back, but the clusters of the file it
 // replaced could not be given back (they stay allocated until the disk is checked).
-enum class WriteResult { Ok, SavedSpaceNotFreed, NoDrive, NoDiskette, NotFound, DiskFull, DirectoryFull, ReadOnly, Failed };
+// UnsoundLayout: the diskette's layout is not a sound FAT12 one (FAT count, parts outside the
+// image, a parameter block that disagrees with the layout the disk is read with).
+// InconsistentFat: its FAT and directories disagree (a cluster claimed twice, a chain broken
+// or too short or long for its file). InUse: another program holds the image locked.
+enum class WriteResult {
+  Ok,
+  SavedSpaceNotFreed,
+  NoDrive,
+  NoDiskette,
+  NotFound,
+  DiskFull,
+  DirectoryFull,
+  ReadOnly,
+  Failed,
+  UnsoundLayout,
+  InconsistentFat,
+  InUse,
+};
 // True when the new file is in place.
 inline bool Written(WriteResult r) { return r == WriteResult::Ok || r == WriteResult::SavedSpaceNotFreed; }
 
@@ -119,8 +136,8 @@ class Drives {
   char current_ = 'C';
   std::map<char, Drive> drives_;
   std::map<char, std::unique_ptr<Fat12Volume>> volumes_;
-  // The images this program holds an exclusive lock on through Lock (a catalogue on a
-  // diskette): writing to them needs no lock of its own, which would wait on that one.
+  // The images this program holds a lock on through Lock (a catalogue on a diskette):
+  // writing to them takes no lock of its own, which would wait on that one.
   std::shared_ptr<std::map<std::string, int>> heldImageLocks_ = std::make_shared<std::map<std::string, int>>();
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "platform/disk/little_endian.h"
@@ -63,6 +64,17 @@ std::optional<std::vector<unsigned>> Chain(const Bytes& fat, unsigned start, uns
     if (next >= 0xFF8) return chain;
     c = next;
   }
+}
+
+// What an entry of a directory is, for the chain checks.
+enum class EntryUse { None, End, File, Directory };
+
+EntryUse UseOf(const std::uint8_t* e) {
+  if (e[0] == Unused) return EntryUse::End;
+  if (e[0] == Deleted || e[DirAttr] == AttrLongName || (e[DirAttr] & AttrVolume)) return EntryUse::None;
+  // "." and ".." of a subdirectory point back at directories already walked.
+  if (e[0] == '.') return EntryUse::None;
+  return (e[DirAttr] & AttrDirectory) ? EntryUse::Directory : EntryUse::File;
 }
 
 std::uint8_t UpperAscii(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
@@ -191,16 +203,108 @@ std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
   return v;
 }
 
+// From the boot sector and the FAT alone: a disk whose directory cannot be read still has
+// its free space.
 FreeSpace Fat12Volume::QueryFreeSpace() {
-  auto v = Load();
-  if (!v) return {};
+  auto layout = Layout();
+  if (!layout) return {};
+  auto fat = ReadSectors(layout->reservedSectors, layout->sectorsPerFat);
+  if (!fat) return {};
   FreeSpace f;
-  f.sectorsPerCluster = static_cast<int>(v->layout.sectorsPerCluster);
+  f.sectorsPerCluster = static_cast<int>(layout->sectorsPerCluster);
   f.bytesPerSector = static_cast<int>(ImageSectorSize);
-  f.totalClusters = static_cast<int>(v->Clusters());
-  for (unsigned c = 2; c < v->Clusters() + 2; ++c)
-    if (FatEntry(v->fat, c) == 0) ++f.availableClusters;
+  f.totalClusters = static_cast<int>(layout->ClusterCount());
+  for (unsigned c = 2; c < layout->ClusterCount() + 2; ++c)
+    if (FatEntry(*fat, c) == 0) ++f.availableClusters;
   return f;
+}
+
+bool Fat12Volume::SoundForWriting(const Loaded& v) {
+  const Fat12Layout& l = v.layout;
+  if (l.fatCount < 1 || l.fatCount > 2 || !ConsistentLayout(l)) return false;
+  // The four 5.25-inch kinds are read at their standard places, whatever the parameter block
+  // says: written anywhere else, the directory read would not find what was written.
+  if (auto standard = StandardLayout(l.mediaByte); standard && !l.SamePlaces(*standard)) return false;
+  // Every part inside the image: writes never grow the file.
+  return ReadSectors(v.ClusterSector(v.Clusters() + 2) - 1, 1).has_value();
+}
+
+std::optional<std::vector<bool>> Fat12Volume::ClaimedClusters(const Loaded& v) {
+  const unsigned clusters = v.Clusters();
+  const std::uint64_t clusterBytes = v.layout.ClusterBytes();
+  std::vector<bool> claimed(clusters + 2, false);
+  // Follows one chain, claiming its clusters; its length, or nothing when it leaves the data
+  // area, meets a free, bad or reserved entry, or a cluster claimed already.
+  auto claim = [&](unsigned start) -> std::optional<std::vector<unsigned>> {
+    std::vector<unsigned> chain;
+    for (unsigned c = start;;) {
+      if (c < 2 || c > clusters + 1 || claimed[c]) return std::nullopt;
+      claimed[c] = true;
+      chain.push_back(c);
+      unsigned next = FatEntry(v.fat, c);
+      if (next >= 0xFF8) return chain;
+      if (next < 2 || next >= 0xFF0) return std::nullopt;
+      c = next;
+    }
+  };
+  // Every entry of a directory (the root, then each subdirectory's clusters in turn).
+  std::function<bool(const Bytes&, int)> walk = [&](const Bytes& entries, int depth) -> bool {
+    for (std::size_t at = 0; at + EntrySize <= entries.size(); at += EntrySize) {
+      const std::uint8_t* e = entries.data() + at;
+      EntryUse use = UseOf(e);
+      if (use == EntryUse::End) return true;
+      if (use == EntryUse::None) continue;
+      unsigned start = Le16(e + DirCluster);
+      std::uint32_t size = Le32(e + DirSize);
+      if (use == EntryUse::File) {
+        // A chain longer than its file is what a write killed before the entry grew leaves:
+        // its clusters are the file's alone. One too short loses data.
+        if (start == 0) {
+          if (size != 0) return false;
+          continue;
+        }
+        auto chain = claim(start);
+        if (!chain || chain->size() < (size + clusterBytes - 1) / clusterBytes) return false;
+        continue;
+      }
+      auto chain = claim(start);
+      if (!chain || depth > 32) return false;
+      Bytes sub;
+      for (unsigned c : *chain) {
+        auto part = ReadSectors(v.ClusterSector(c), v.layout.sectorsPerCluster);
+        if (!part) return false;
+        sub.insert(sub.end(), part->begin(), part->end());
+      }
+      if (!walk(sub, depth + 1)) return false;
+    }
+    return true;
+  };
+  if (!walk(v.root, 0)) return std::nullopt;
+  return claimed;
+}
+
+bool Fat12Volume::ReclaimLostClusters() {
+  if (device_->Access() != DeviceAccess::Writable) return false;
+  auto lock = device_->Lock();
+  if (!lock) return false;
+  auto loaded = Load();
+  if (!loaded || !SoundForWriting(*loaded)) return false;
+  auto claimed = ClaimedClusters(*loaded);
+  if (!claimed) return false;
+  if (!FreeLostClusters(*loaded, *claimed)) return true;
+  return WriteFats(*loaded);
+}
+
+bool Fat12Volume::FreeLostClusters(Loaded& v, const std::vector<bool>& claimed) {
+  bool freed = false;
+  for (unsigned c = 2; c < v.Clusters() + 2; ++c) {
+    unsigned entry = FatEntry(v.fat, c);
+    if (entry != 0 && entry != 0xFF7 && !claimed[c]) {
+      SetFatEntry(v.fat, c, 0);
+      freed = true;
+    }
+  }
+  return freed;
 }
 
 std::optional<Bytes> Fat12Volume::ReadFile(const std::string& name) {
@@ -258,12 +362,20 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
     case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
     case DeviceAccess::Writable: break;
   }
+  // The whole read-modify-write under the image's lock: nothing another program writes in
+  // between is lost.
+  auto lock = device_->Lock();
+  if (!lock) return WriteResult::InUse;
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
   Loaded& v = *loaded;
   const unsigned clusters = v.Clusters();
-  // The whole data area must lie inside the image, or writes would grow the file.
-  if (!ReadSectors(v.ClusterSector(clusters + 2) - 1, 1)) return WriteResult::Failed;
+  if (!SoundForWriting(v)) return WriteResult::UnsoundLayout;
+  // Every chain checked before one is freed or allocated; clusters no entry claims (left by a
+  // write that was killed) are given back with this write.
+  auto claimed = ClaimedClusters(v);
+  if (!claimed) return WriteResult::InconsistentFat;
+  FreeLostClusters(v, *claimed);
 
   auto existing = v.Find(*dosName);
   std::vector<unsigned> oldChain;
@@ -271,7 +383,6 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
     const std::uint8_t* e = v.Entry(*existing);
     if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
     if (e[DirAttr] & AttrReadOnly) return WriteResult::ReadOnly;
-    // A broken old chain is left allocated rather than freed on a guess.
     if (Le16(e + DirCluster) != 0)
       if (auto chain = Chain(v.fat, Le16(e + DirCluster), clusters)) oldChain = *chain;
   }
@@ -356,9 +467,15 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
 bool Fat12Volume::DeleteFile(const std::string& name) {
   auto dosName = DirectoryName(name);
   if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
+  auto lock = device_->Lock();
+  if (!lock) return false;
   auto loaded = Load();
   if (!loaded) return false;
   Loaded& v = *loaded;
+  if (!SoundForWriting(v)) return false;
+  auto claimed = ClaimedClusters(v);
+  if (!claimed) return false;
+  FreeLostClusters(v, *claimed);
   auto slot = v.Find(*dosName);
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);
@@ -381,11 +498,16 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
     case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
     case DeviceAccess::Writable: break;
   }
+  auto lock = device_->Lock();
+  if (!lock) return WriteResult::InUse;
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
   Loaded& v = *loaded;
   const unsigned clusters = v.Clusters();
-  if (!ReadSectors(v.ClusterSector(clusters + 2) - 1, 1)) return WriteResult::Failed;
+  if (!SoundForWriting(v)) return WriteResult::UnsoundLayout;
+  auto claimed = ClaimedClusters(v);
+  if (!claimed) return WriteResult::InconsistentFat;
+  FreeLostClusters(v, *claimed);
   auto slot = v.Find(*dosName);
   if (!slot) return WriteResult::NotFound;
   std::uint8_t* e = v.Entry(*slot);
@@ -456,9 +578,15 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
 bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
   auto dosName = DirectoryName(name);
   if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
+  auto lock = device_->Lock();
+  if (!lock) return false;
   auto loaded = Load();
   if (!loaded) return false;
   Loaded& v = *loaded;
+  if (!SoundForWriting(v)) return false;
+  auto claimed = ClaimedClusters(v);
+  if (!claimed) return false;
+  FreeLostClusters(v, *claimed);
   auto slot = v.Find(*dosName);
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);

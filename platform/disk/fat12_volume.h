@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/disk/disk_format.h"
 #include "platform/disk/sector_device.h"
@@ -47,6 +48,9 @@ class Fat12Volume {
   bool Exists(const std::string& name);
   WriteResult WriteFile(const std::string& name, const Bytes& bytes);
   bool DeleteFile(const std::string& name);
+  // Gives back the clusters the FAT holds allocated that no entry claims (what a write killed
+  // half-way leaves), when the disk is otherwise sound; true when nothing is left to do.
+  bool ReclaimLostClusters();
   // Overwrites bytes of an existing file in place from offset (at most its size), growing it
   // into free clusters when they reach past its end; a kill leaves the file's old size.
   WriteResult WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes);
@@ -62,6 +66,14 @@ class Fat12Volume {
   std::optional<Bytes> ReadSectors(std::uint64_t first, std::size_t count);
   bool WriteFats(const Loaded& v);
   bool WriteRootSector(const Loaded& v, unsigned sector);
+  // Writing is refused unless the layout is a sound FAT12 one: one or two FATs, every part
+  // inside the image, and for the four 5.25-inch kinds the standard places they are read at.
+  bool SoundForWriting(const Loaded& v);
+  // The clusters the chains of every entry (subdirectories walked) claim; nothing when a
+  // chain is broken, loops, runs into another's cluster or is too short for its file.
+  std::optional<std::vector<bool>> ClaimedClusters(const Loaded& v);
+  // Frees allocated clusters that nothing claims, in the FAT in memory; true when any.
+  bool FreeLostClusters(Loaded& v, const std::vector<bool>& claimed);
   // The image sector of a logical sector; nothing when it lies on a side the disk lacks.
   std::optional<std::uint64_t> ImageSector(unsigned logical);
 

@@ -466,7 +466,7 @@ TEST(Fat12Volume, RefusalsChangeNothing) {
     Bytes cut = b.Build();
     cut.resize(cut.size() - 512);
     Disk truncated(cut);
-    EXPECT_EQ(truncated.Volume().WriteFile("A", ToBytes("x")), WriteResult::Failed);
+    EXPECT_EQ(truncated.Volume().WriteFile("A", ToBytes("x")), WriteResult::UnsoundLayout);
     EXPECT_EQ(truncated.fs.Mutations(), 0);
   }
   Disk disk(b.Build());
