@@ -194,8 +194,8 @@ def find_rows(t, core):
     keys = core.get("BM_FindTerminalBytesPerKey")
     if keys:
         t.row("terminal bytes per typed key (pty, 15 keys)", f"mean {keys['bytes_per_key']:.0f}, "
-              f"most {keys['most_bytes_one_key']:.0f}", f"the {keys['full_screen_bytes']:.0f} cells of the screen",
-              ratio(keys["bytes_per_key"], keys["full_screen_bytes"]), "only the changed cells")
+              f"most {keys['most_bytes_one_key']:.0f}", f"full redraw of the page {keys['redraw_bytes']:.0f}",
+              ratio(keys["bytes_per_key"], keys["redraw_bytes"]), "only the changed cells")
 
 
 def counts(summary):
