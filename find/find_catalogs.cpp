@@ -107,6 +107,8 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable)
     return fail(indexName + ": the index file's counts cannot be read");
   if (!records && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
+  // Files that do not fit together are said, as every program of the system says it.
+  if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) return fail(fault);
   c.index = parse.index;
   c.indexBytes = std::move(*index);
   c.recordBytes = records ? std::move(*records) : Bytes{};

@@ -316,14 +316,26 @@ TEST_F(FindFiles, ACatalogueChangedByAnotherProgramIsSeenAtTheNextSearchNeverHal
 }
 
 TEST_F(FindFiles, DamagedAndEmptyCataloguesGiveAMessageOrNothing) {
+  // Seven records of arbitrary bytes (no line feed among them), each ended by CR LF.
   std::string noise;
-  for (int i = 0; i < 82 * 40; ++i) noise += static_cast<char>((i * 131 + 7) % 256);
-  ws.WriteFile("c/QZ9.dta", noise);
+  for (int i = 0; i < 82 * 7; ++i) {
+    const int b = (i * 131 + 7) % 256;
+    noise += i % 82 == 80 ? '\r' : i % 82 == 81 ? '\n' : static_cast<char>(b == '\n' ? 'n' : b);
+  }
+  ws.WriteFile("c/QZ9.dta", noise + EndMarker());
   CommandResult r = Batch("'*.*' 'size>0' 'date>1900' -zz");
   EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
   r = Batch("''");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 7);  // the index counts 7 records
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 7);
+  // Records past what the index counts, without the end marker after them.
+  ws.WriteFile("c/QZ9.dta", noise + noise + EndMarker());
+  std::string err;
+  r = Batch("''", &err);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(err, "qz9-find: QZ9.dta: the record file does not fit the index QZ9.dt2: record 8 is not the end "
+                 "marker after the 7 records the index counts\n");
+  EXPECT_EQ(r.output, "");
   ws.WriteFile("c/QZ9.dta", "");
   ws.WriteFile("c/QZ9.dt2", IndexFile(0, {}));
   r = Batch("''");

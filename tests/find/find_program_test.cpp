@@ -430,7 +430,7 @@ TEST_F(FindProgram, BatchWithoutACatalogueOrWithOneInUse) {
   EXPECT_EQ(o.err.substr(0, 42), "qz9-find: QZ9.dt2: the index file is damag");
 }
 
-TEST_F(FindProgram, DamagedShortAndEmptyRecordFilesGiveResultsOrNone) {
+TEST_F(FindProgram, DamagedShortAndEmptyRecordFilesGiveAMessageOrResults) {
   struct Case {
     std::string name;
     std::string dta;
@@ -438,24 +438,42 @@ TEST_F(FindProgram, DamagedShortAndEmptyRecordFilesGiveResultsOrNone) {
     std::string query;
     int status;
     std::size_t lines;
+    std::string err;
   };
+  // Records of arbitrary bytes (no line feed among them), each ended by CR LF.
   std::string noise;
-  for (int i = 0; i < 82 * 5; ++i) noise += static_cast<char>((i * 37 + 11) % 256);
+  for (int i = 0; i < 5; ++i) {
+    for (int k = 0; k < 80; ++k) {
+      const int b = ((i * 80 + k) * 37 + 11) % 256;
+      noise += static_cast<char>(b == '\n' ? 'n' : b);
+    }
+    noise += "\r\n";
+  }
+  const std::string notFit = "qz9-find: QZ9.dta: the record file does not fit the index QZ9.dt2: ";
+  const std::string utils = Joined(Utils());
   const Case cases[] = {
-      {"empty catalogue", "", IndexFile(0, 0, ""), "", 1, 0},
-      {"empty record file, records counted", "", IndexFile(1, 3, IndexLine(UtilsText, 1, 3)), "", 1, 0},
-      {"short last record", Joined(Utils()).substr(0, 82 * 3 + 20), IndexFile(1, 4, IndexLine(UtilsText, 1, 4)), "ws*", 0, 2},
-      {"more records than counted", Joined(Utils()), IndexFile(1, 2, IndexLine(UtilsText, 1, 2)), "", 0, 2},
-      {"noise", noise, IndexFile(1, 5, IndexLine(UtilsText, 1, 5)), "", 0, 5},
-      {"noise searched", noise, IndexFile(1, 5, IndexLine(UtilsText, 1, 5)), "size>0 date>1900 x* -y", 1, 0},
-      {"no line ends", std::string(82 * 3, 'A'), IndexFile(1, 3, IndexLine(UtilsText, 1, 3)), "a", 0, 3},
+      {"empty catalogue", "", IndexFile(0, 0, ""), "", 1, 0, ""},
+      {"records of arbitrary bytes", noise + EndMarkerRec(), IndexFile(1, 5, IndexLine(UtilsText, 1, 5)), "", 0, 5, ""},
+      {"the same searched", noise + EndMarkerRec(), IndexFile(1, 5, IndexLine(UtilsText, 1, 5)),
+       "size>0 date>1900 x* -y", 1, 0, ""},
+      {"empty record file, records counted", "", IndexFile(1, 3, IndexLine(UtilsText, 1, 3)), "", 2, 0,
+       notFit + "it ends before record 4, the end marker after the 3 records the index counts\n"},
+      {"short last record", utils.substr(0, 82 * 3 + 20), IndexFile(1, 4, IndexLine(UtilsText, 1, 4)), "ws*", 2, 0,
+       notFit + "it ends before record 5, the end marker after the 4 records the index counts\n"},
+      {"more records than counted", utils + EndMarkerRec(), IndexFile(1, 2, IndexLine(UtilsText, 1, 2)), "", 2, 0,
+       notFit + "record 3 is not the end marker after the 2 records the index counts\n"},
+      {"lines ended by LF alone", std::string(80, 'A') + "\n" + std::string(80, 'B') + "\n",
+       IndexFile(1, 1, IndexLine(UtilsText, 1, 1)), "a", 2, 0,
+       "qz9-find: QZ9.dta: the record file is damaged: its lines end in LF alone, not CR LF\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PutCatalogue("/c/QZ9", c.dta, c.dt2);
     FindOutput o = Batch(c.query);
-    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(static_cast<std::size_t>(std::count(o.out.begin(), o.out.end(), '\n')), c.lines);
+    if (c.status == 2) continue;
     FindOutput csv = Batch(c.query, FindFormat::Csv);
     EXPECT_EQ(static_cast<std::size_t>(std::count(csv.out.begin(), csv.out.end(), '\n')), c.lines + 1);
   }
@@ -467,11 +485,28 @@ TEST_F(FindProgram, DamagedShortAndEmptyRecordFilesGiveResultsOrNone) {
   EXPECT_EQ(o.status, 2);
 }
 
+TEST_F(FindProgram, ACatalogueThatNoLongerFitsIsSaidAndWhatWasReadStays) {
+  std::vector<std::string> rows;
+  int reads = 0;
+  t.keys().onRead = [&] {
+    rows.push_back(RowText(p, 23));
+    // Another program leaves the record file short of what the index counts.
+    if (++reads == 1) t.fs().Put("/c/QZ9.dta", Joined(Utils()));
+  };
+  t.keys().Type("ws\x1b\x1b");
+  RunScreen();
+  ASSERT_EQ(rows.size(), 4u);
+  // Row 23 holds the first 79 characters of the message.
+  EXPECT_EQ(rows[1], "QZ9.dta: the record file does not fit the index QZ9.dt2: it ends before record");
+  EXPECT_EQ(RowText(p, 5).substr(0, 12), "COMMAND .COM");  // the catalogue as it was read
+}
+
 TEST_F(FindProgram, AnInterruptedChangeIsFinishedBeforeTheCatalogueIsRead) {
   // A commit that stopped after its marker: the new files wait under their temporary names.
-  const std::string dta = Joined(Utils()) + Rec("NEWFILE .TXT", "UTILS", "", "", "", "     1") + EndMarkerRec();
+  const std::string dta =
+      Joined(Utils()) + Joined(Games()) + Rec("NEWFILE .TXT", "GAMES", "", "", "", "     1") + EndMarkerRec();
   t.fs().Put("/c/QZ9.dt$", dta);
-  t.fs().Put("/c/QZ9.di$", IndexFile(2, 8, IndexLine(UtilsText, 1, 4) + IndexLine(GamesText, 5, 7)));
+  t.fs().Put("/c/QZ9.di$", IndexFile(2, 8, IndexLine(UtilsText, 1, 4) + IndexLine(GamesText, 5, 8)));
   t.fs().Put("/c/QZ9.dtc", "QZ9.dt$ QZ9.dta\r\nQZ9.di$ QZ9.dt2\r\n");
   FindCatalogs own;
   ASSERT_EQ(own.Update(p, false, false), FindCatalogs::Outcome::Reloaded) << own.Message();
