@@ -1,19 +1,83 @@
 // Menu option 1 over the real file system, without the terminal: the diskette image named by
 // QZ9_BENCH_IMAGE (a full 360 KB disk: a label and 111 files) read through its drive, and
 // added to an empty catalogue in a host folder, the commit written and flushed as qz9-read does.
-#include <memory>
+#include <benchmark/benchmark.h>
 
-#include "host_program.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "platform/drives.h"
+#include "platform/host/posix_fs.h"
+#include "testing/memory_machine.h"
+#include "shell/program.h"
+#include "shell/shell.h"
 
 namespace qz9 {
 namespace {
 
-using bench::DataFolder;
-using bench::HostProgram;
+namespace fs = std::filesystem;
 
 constexpr int DiskEntries = 112;
 
-const char* Image(benchmark::State& state) { return bench::ImageNamed(state, "QZ9_BENCH_IMAGE"); }
+// Drive A the image, drive C (current) a host folder with the shipped parameter file and an
+// empty catalogue; keys scripted, screen in memory.
+struct HostProgram {
+  HostProgram(const std::string& image, const std::string& folder) : drives(posix, 2) {
+    drives.AddImage('A', image);
+    drives.MapFolder('C', folder);
+    drives.SetCurrent('C');
+    FillBuiltInParameters(p.ParameterTable);
+    LoadParameterFile(p);
+    LoadDiskIndex(p);
+  }
+  PosixFs posix;
+  Drives drives;
+  MemoryMachine mm;
+  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
+  Program p{machine};
+};
+
+void WriteHostFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A folder for drive C under the temporary directory, removed at the end.
+class DataFolder {
+ public:
+  DataFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qz9-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::copy_file(fs::path(QZ9_SOURCE_DIR) / "demo" / "QZ9-PGM.DTA", path_ / "QZ9-PGM.DTA");
+  }
+  ~DataFolder() { fs::remove_all(path_); }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+
+  // An empty catalogue: an index of no disks and an empty record file.
+  void EmptyCatalogue() {
+    for (const auto& entry : fs::directory_iterator(path_))
+      if (entry.path().filename() != "QZ9-PGM.DTA") fs::remove(entry.path());
+    WriteHostFile(path_ / "QZ9.DT2", std::string("0\r\n0\r\n\x1a"));
+    WriteHostFile(path_ / "QZ9.DTA", "");
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// The image, or the benchmark is skipped with the reason.
+const char* Image(benchmark::State& state) {
+  const char* image = std::getenv("QZ9_BENCH_IMAGE");
+  if (!image || !fs::is_regular_file(image)) state.SkipWithError("QZ9_BENCH_IMAGE names no diskette image");
+  return image;
+}
 
 // The drive prompt answered, the directory read sector by sector and sorted.
 void BM_ReadDiskDirectory(benchmark::State& state) {

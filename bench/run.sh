@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every benchmark of every program in one run, printed as one table: each measure beside the
-# peer measured in the same run (mdir, pread, grep -c, wc -l, LC_ALL=C sort, a pass over
+# peer measured in the same run (mdir, pread, glob, grep -c, wc -l, LC_ALL=C sort, a pass over
 # memory), the ratio and the goal where there is one. Builds the release programs and
-# qz9_bench (QZ9_BENCH) into build-bench/, makes the diskettes with mkfs.fat, mcopy and
-# dsktrans, then runs qz9_bench (Google Benchmark, in process), mdir (bench/median_time.py), the programs
-# in pseudo-terminals (bench/pty_bench.py), the imports (bench/import_bench.sh) and Sort and
+# qz9_bench (QZ9_BENCH) into build-bench/, makes a full 360 KB diskette with mkfs.fat and
+# mcopy (bench/diskette_bench.cpp makes its own, with dsktrans too), then runs qz9_bench
+# (Google Benchmark, in process), mdir (bench/median_time.py), the programs in
+# pseudo-terminals (bench/pty_bench.py), the imports (bench/import_bench.sh) and Sort and
 # Print beside sort and wc (bench/sort_bench.py); bench/table.py prints the table.
 #
 #   bench/run.sh [--runs N] [--idle SECONDS] [--term TERM]
@@ -48,38 +49,28 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 
-# A diskette of `count` files of 1 to 3000 bytes with fixed dates: diskette IMAGE KB LABEL COUNT.
-diskette() {
-  local image="$1" kb="$2" label="$3" count="$4" files="$scratch/files-$3" extensions=(TXT COM EXE BAS DOC DAT)
-  mkdir "$files"
-  for i in $(seq 1 "$count"); do
-    name="$(printf 'FILE%03d.%s' "$i" "${extensions[$((i % 6))]}")"
-    head -c $((i * 97 % 3000 + 1)) /dev/zero | tr '\0' 'x' > "$files/$name"
-    touch -d "$(printf '1987-%02d-%02d 10:%02d:00' $((i % 12 + 1)) $((i % 28 + 1)) $((i % 60)))" "$files/$name"
-  done
-  quietly mkfs.fat -C --invariant -n "$label" "$image" "$kb"
-  quietly mcopy -m -i "$image" "$files"/* ::
-  quietly fsck.fat -n "$image"
-  local n
-  n="$(mdir -i "$image" :: | grep -c '^FILE')"
-  [ "$n" = "$count" ] || { echo "run.sh: $image holds $n files, not $count" >&2; exit 1; }
-}
-# Full root directories: 360 KB, a label and 111 files (112 entries); 1.44 MB, a label and 223 (224).
+# The full diskette: label BENCH112 and 111 files of 1 to 3000 bytes with fixed dates (all 112
+# root entries in use).
 image="$scratch/full-360.img"
-diskette "$image" 360 BENCH112 111
-diskette "$scratch/full-1440.img" 1440 BENCH224 223
-# The 360 KB diskette as ImageDisk and TeleDisk copies.
-quietly dsktrans -itype raw -otype imd "$image" "$scratch/full-360.imd"
-quietly dsktrans -itype raw -otype tele "$image" "$scratch/full-360.td0"
+mkdir "$scratch/files"
+extensions=(TXT COM EXE BAS DOC DAT)
+for i in $(seq 1 111); do
+  name="$(printf 'FILE%03d.%s' "$i" "${extensions[$((i % 6))]}")"
+  head -c $((i * 97 % 3000 + 1)) /dev/zero | tr '\0' 'x' > "$scratch/files/$name"
+  touch -d "$(printf '1987-%02d-%02d 10:%02d:00' $((i % 12 + 1)) $((i % 28 + 1)) $((i % 60)))" "$scratch/files/$name"
+done
+quietly mkfs.fat -C --invariant -n BENCH112 "$image" 360
+quietly mcopy -m -i "$image" "$scratch"/files/* ::
+quietly fsck.fat -n "$image"
+files="$(mdir -i "$image" :: | grep -c '^FILE')"
+[ "$files" = 111 ] || { echo "run.sh: the diskette holds $files files, not 111" >&2; exit 1; }
 # A changer of 1,000 images for drive A: links to the one diskette (images are opened when read).
 mkdir "$scratch/changer"
 for i in $(seq 1 1000); do ln "$image" "$scratch/changer/DISK$i.IMG"; done
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 step "qz9_bench (Google Benchmark, 5 repetitions of each)"
-QZ9_BENCH_IMAGE="$image" QZ9_BENCH_IMAGE_144="$scratch/full-1440.img" QZ9_BENCH_IMAGE_IMD="$scratch/full-360.imd" \
-  QZ9_BENCH_IMAGE_TD0="$scratch/full-360.td0" \
-  "$build/bench/qz9_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+QZ9_BENCH_IMAGE="$image" "$build/bench/qz9_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$scratch/core.json" --benchmark_out_format=json > "$scratch/core.txt" 2>&1 ||
   { cat "$scratch/core.txt" >&2; exit 1; }
 if grep -q 'error_occurred' "$scratch/core.json"; then

@@ -22,6 +22,22 @@ def load(path):
         return None
 
 
+class Used(dict):
+    """The benchmarks, remembering which the table has looked up."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.used = set()
+
+    def __getitem__(self, name):
+        self.used.add(name)
+        return super().__getitem__(name)
+
+    def get(self, name, default=None):
+        self.used.add(name)
+        return super().get(name, default)
+
+
 def google_benchmarks(data):
     """Median time in ms and the counters of each benchmark, by name without /iterations:N and
     /real_time."""
@@ -32,7 +48,7 @@ def google_benchmarks(data):
             continue
         name = re.sub(r"/(iterations:\d+|real_time)", "", b.get("run_name", b["name"]))
         out[name] = dict(b, ms=b["real_time"] * scale[b["time_unit"]])
-    return out
+    return Used(out)
 
 
 def ms(value):
@@ -238,28 +254,39 @@ def store_rows(t, core):
 
 def disk_rows(t, core, pty):
     t.group("disks")
-    full, pread = core.get("BM_ReadFullDirectory144"), core.get("BM_PreadRootSectors144")
+    full, sectors, pread = (core.get(n) for n in ("BM_DisketteFull144DirectoryRead", "BM_DisketteFull144SectorReads",
+                                                  "BM_DisketteFull144BarePread"))
     if full and pread:
-        t.row("full 1.44M directory (224 entries) read through the drive", ms(full["ms"]),
-              f"open, pread of the 14 root sectors, close {ms(pread['ms'])}", ratio(full["ms"], pread["ms"]),
-              "within 10x")
+        peer = f"open, pread of the 14 root sectors one by one, close {ms(pread['ms'])}"
+        t.row("full 1.44M directory (224 entries) read as option 1 reads it", ms(full["ms"]), peer,
+              ratio(full["ms"], pread["ms"]), "within 10x")
+        if sectors:
+            t.row("  of which the drive's sector reads (free space, FAT, boot, root)", ms(sectors["ms"]), peer,
+                  ratio(sectors["ms"], pread["ms"]))
     else:
-        t.missing("full 1.44M directory", "BM_ReadFullDirectory144 or BM_PreadRootSectors144 did not run")
-    raw = core.get("BM_OpenImage/raw")
-    for kind in ("imd", "td0"):
-        c = core.get(f"BM_OpenImage/{kind}")
+        t.missing("full 1.44M directory", "BM_DisketteFull144DirectoryRead or BM_DisketteFull144BarePread did not run")
+    raw = core.get("BM_DisketteOpenRaw")
+    for kind, name in (("IMD", "BM_DisketteOpenImd"), ("TD0", "BM_DisketteOpenTd0")):
+        c = core.get(name)
         if c and raw:
-            t.row(f"open a full 360 KB {kind.upper()} and read its directory", ms(c["ms"]),
-                  f"the same disk as a raw image {ms(raw['ms'])}", ratio(c["ms"], raw["ms"]), "reported")
+            t.row(f"open a 1.44M {kind} image and read its boot sector (libdsk)", ms(c["ms"]),
+                  f"the same of the raw image {ms(raw['ms'])}", ratio(c["ms"], raw["ms"]), "reported")
         else:
-            t.missing(f"open a {kind.upper()} image", f"BM_OpenImage/{kind} did not run")
+            t.missing(f"open a {kind} image", f"{name} or BM_DisketteOpenRaw did not run")
+    changer, glob = core.get("BM_DisketteChanger1000FromPattern"), core.get("BM_DisketteChanger1000Glob")
+    if changer and glob:
+        t.row("a changer of 1,000 images loaded from a pattern (in process)", ms(changer["ms"]),
+              f"glob(3) of the same pattern {ms(glob['ms'])}", ratio(changer["ms"], glob["ms"]))
+    else:
+        t.missing("a changer of 1,000 images, in process", "BM_DisketteChanger1000FromPattern did not run")
     if pty and pty.get("changer_title"):
-        changer = statistics.median(pty["changer_title"]) * 1000
+        with_changer = statistics.median(pty["changer_title"]) * 1000
         one = statistics.median(pty["boot_title"]) * 1000
         t.row(f"start-up to the first screen, drive A a pattern of {pty['changer_images']} images (pty)",
-              spread(pty["changer_title"]), f"the same with one image {ms(one)}", ratio(changer, one), "under 100 ms")
+              spread(pty["changer_title"]), f"the same with one image {ms(one)}", ratio(with_changer, one),
+              "under 100 ms")
     else:
-        t.missing("a changer of 1,000 images", "the pty session did not run")
+        t.missing("start-up with a changer of 1,000 images", "the pty session did not run")
 
 
 def main():
@@ -282,6 +309,11 @@ def main():
     import_rows(t, load(o.import_json))
     store_rows(t, core)
     disk_rows(t, core, pty)
+    others = sorted(n for n in core if n not in core.used and not n.startswith("BM_FindSearch99999/"))
+    if others:
+        t.group("other benchmarks of qz9_bench")
+        for name in others:
+            t.row(name, ms(core[name]["ms"]))
     t.print()
     return 0
 
