@@ -566,6 +566,14 @@ def main():
         c = core["BM_PurgeFullCatalogue"]
         rows.append(("core: the same purge", "in process, memory files (Google Benchmark)",
                      f"{c['ms']:.3f} ms, {c['record_reads']:.0f} record reads, {c['record_writes']:.0f} writes"))
+    if "BM_TwelveHundredAdds/iterations:1" in core or "BM_TwelveHundredAdds" in core:
+        c = core.get("BM_TwelveHundredAdds/iterations:1", core.get("BM_TwelveHundredAdds"))
+        rows.append(("core: 1,200 adds of 10 files, first 100 / last 100", "in process, a real folder (Google Benchmark)",
+                     f"{c['first100_us_per_add'] / 1000:.2f} / {c['last100_us_per_add'] / 1000:.2f} ms per add "
+                     f"(ratio {c['time_last_over_first']:.2f}); records and journal "
+                     f"{c['first100_record_bytes_per_add']:.0f} / {c['last100_record_bytes_per_add']:.0f} bytes "
+                     f"(ratio {c['record_bytes_last_over_first']:.2f}); index "
+                     f"{c['first100_index_bytes_per_add']:.0f} / {c['last100_index_bytes_per_add']:.0f} bytes"))
     floor = core.get("BM_Pass8MB")
     for case in ("word", "letter", "pattern", "sizes_and_dates", "combined", "everything"):
         c = core.get(f"BM_FindSearch99999/{case}")

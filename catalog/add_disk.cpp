@@ -154,17 +154,25 @@ std::string DiskIndexText(std::string_view name, std::string_view kindName, int 
 
 namespace {
 
-// The record file as it is now, for a change made without the screen; a new catalogue's is
+// The record file from record first on, as it is now, for an add made without the screen
+// (which neither reads nor writes anything before its end marker); a new catalogue's is
 // created empty.
-std::optional<RecordFile> RecordsNow(Context& p) {
+std::optional<RecordFile> RecordsFrom(Context& p, int first) {
+  Drives& d = p.machine.drives;
   const std::string name = RecordFileName(p);
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(name);
-  if (!bytes && p.catalog.StartNewCatalog && !p.machine.drives.FileExists(IndexFileName(p)) &&
-      Written(p.machine.drives.WriteFile(name, Bytes{})))
-    bytes = Bytes{};
-  if (!bytes) return std::nullopt;
-  CheckRecordFile(p, *bytes);
-  return RecordFile(name, std::move(*bytes));
+  if (!d.FileExists(name) && p.catalog.StartNewCatalog && !d.FileExists(IndexFileName(p)) &&
+      !Written(d.WriteFile(name, Bytes{})))
+    return std::nullopt;
+  constexpr std::size_t Chunk = 64 * 1024;
+  Bytes tail;
+  for (std::uint64_t at = static_cast<std::uint64_t>(first - 1) * RecordSize;;) {
+    std::optional<Bytes> part = d.ReadFileAt(name, at, Chunk);
+    if (!part) return std::nullopt;
+    tail.insert(tail.end(), part->begin(), part->end());
+    if (part->size() < Chunk) break;
+    at += part->size();
+  }
+  return RecordFile(name, std::move(tail), first);
 }
 
 }  // namespace
@@ -202,7 +210,13 @@ ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& 
   if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");
   if (PastLimits(p.catalog.DiskIndex, list)) return refuse("Not added: " + LimitsText() + ".");
   if (FindDiskByName(p, name8)) return refuse("Not added: a disk named " + Trimmed(name8) + " is in the catalog.");
-  std::optional<RecordFile> records = RecordsNow(p);
+  std::optional<RecordFile> records = RecordsFrom(p, p.catalog.DiskIndex.recordCount + 1);
+  // The files as they are now fit together (the record file may have changed alone).
+  if (std::string fault = CatalogFilesFault(p, p.catalog.DiskIndex); records && !fault.empty()) {
+    result.outcome = ChangeResult::Outcome::Failed;
+    result.message = "Catalog not changed: " + fault + ".";
+    return result;
+  }
   if (!records) {
     result.outcome = ChangeResult::Outcome::Failed;
     result.message = "Catalog not changed: " + RecordFileName(p) + " cannot be read.";

@@ -2,6 +2,7 @@
 // and adding, deleting, updating and purging disks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -118,13 +119,22 @@ class RecordFile {
  public:
   RecordFile(std::string dosName, Bytes contents)
       : name_(std::move(dosName)), bytes_(std::move(contents)), originalSize_(bytes_.size()) {}
+  // Only the file from record firstRecord on (a change that reads and writes nothing before it).
+  RecordFile(std::string dosName, Bytes tail, int firstRecord)
+      : name_(std::move(dosName)), bytes_(std::move(tail)),
+        base_(static_cast<std::size_t>(std::max(firstRecord, 1) - 1) * 82),
+        originalSize_(base_ + bytes_.size()) {}
   const std::string& Name() const { return name_; }
   // Record n from 1.
   void Read(int n, CatalogRecord& record) const;
   void Write(int n, const CatalogRecord& record);
   // Whether record n lies (at least partly) inside the file.
   bool Holds(int n) const;
+  // The bytes held: the whole file, or its tail from Base() on.
   const Bytes& Contents() const { return bytes_; }
+  std::size_t Base() const { return base_; }
+  // The file's length now.
+  std::size_t Size() const { return base_ + bytes_.size(); }
   bool Changed() const { return changed_; }
   // The operation is done with the file; its changes wait for the commit.
   void Close() { closed_ = true; }
@@ -142,6 +152,7 @@ class RecordFile {
  private:
   std::string name_;
   Bytes bytes_;
+  std::size_t base_ = 0;
   std::size_t originalSize_ = 0;
   // The bytes as opened of every record written that lay inside the file.
   std::map<int, Bytes> original_;

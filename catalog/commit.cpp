@@ -223,8 +223,9 @@ struct Plan {
 Plan PlanWrites(const RecordFile& records) {
   Plan plan;
   plan.oldLength = records.OriginalSize();
-  plan.newLength = records.Contents().size();
+  plan.newLength = records.Size();
   const Bytes& now = records.Contents();
+  const std::uint64_t base = records.Base();
   std::vector<int> changed;
   for (int n : records.Touched())
     if (records.RecordChanged(n)) changed.push_back(n);
@@ -232,10 +233,10 @@ Plan PlanWrites(const RecordFile& records) {
     std::size_t k = i + 1;
     while (k < changed.size() && changed[k] == changed[k - 1] + 1) ++k;
     const std::uint64_t from = static_cast<std::uint64_t>(changed[i] - 1) * RecordSize;
-    const std::uint64_t to = std::min<std::uint64_t>(static_cast<std::uint64_t>(changed[k - 1]) * RecordSize, now.size());
+    const std::uint64_t to = std::min<std::uint64_t>(static_cast<std::uint64_t>(changed[k - 1]) * RecordSize, plan.newLength);
     Run w;
     w.offset = from;
-    w.bytes.assign(now.begin() + static_cast<long>(from), now.begin() + static_cast<long>(to));
+    w.bytes.assign(now.begin() + static_cast<long>(from - base), now.begin() + static_cast<long>(to - base));
     plan.writes.push_back(std::move(w));
     if (from < plan.oldLength) {
       Run b;

@@ -7,13 +7,13 @@ namespace qz9 {
 
 namespace {
 
-// A line feed without its carriage return: the file was written with LF-only lines (whose
-// 81-byte lines no 82-byte record fits). A record's line end damaged otherwise is mended by
-// the next write of the record.
+// A record whose line ends one byte early, in a line feed alone: the file was written with
+// LF-only lines, whose 81-byte lines no 82-byte record fits. A record's line end damaged
+// otherwise keeps the file's shape and is mended by the next write of the record.
 bool HasLoneLineFeed(const Bytes& bytes, std::size_t from, std::size_t to) {
   to = std::min(to, bytes.size());
-  for (std::size_t i = from; i < to; ++i)
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+  for (std::size_t at = from; at + RecordSize <= to; at += RecordSize)
+    if (bytes[at + 80] == '\n' && bytes[at + 79] != '\r') return true;
   return false;
 }
 

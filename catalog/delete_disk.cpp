@@ -52,6 +52,8 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8) {
     r.SetWholeRecord(DeletedPattern);
     WriteRecord(p, n);
     s.Print(".");
+    // The dots are the progress: each is shown as it comes.
+    Present(p);
   }
   CloseCatalog(p);
   SaveDiskIndex(p);

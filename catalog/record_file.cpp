@@ -81,31 +81,32 @@ bool IsDiskRecord(const CatalogRecord& record, std::string_view name8) {
   return record.diskName() == name8 && !IsMarkerRecord(record);
 }
 
-bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < bytes_.size(); }
+bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < Size(); }
 
 void RecordFile::Read(int n, CatalogRecord& record) const {
   ++reads_;
   record.bytes = BlankRecord();
-  if (!Holds(n)) return;
-  std::size_t offset = Offset(n);
+  if (!Holds(n) || Offset(n) < base_) return;
+  std::size_t offset = Offset(n) - base_;
   std::size_t count = std::min<std::size_t>(RecordSize, bytes_.size() - offset);
   std::memcpy(record.bytes.data(), bytes_.data() + offset, count);
 }
 
 void RecordFile::Write(int n, const CatalogRecord& record) {
-  if (n < 1) return;
+  if (n < 1 || Offset(n) < base_) return;
   ++writes_;
   changed_ = true;
-  std::size_t offset = Offset(n);
   if (!original_.count(n)) {
     // The record as opened, kept for the commit's journal (empty past the old end).
     Bytes before;
-    if (offset < originalSize_) {
-      const std::size_t count = std::min<std::size_t>(RecordSize, originalSize_ - offset);
-      before.assign(bytes_.begin() + static_cast<long>(offset), bytes_.begin() + static_cast<long>(offset + count));
+    if (Offset(n) < originalSize_) {
+      const std::size_t from = Offset(n) - base_;
+      const std::size_t count = std::min<std::size_t>(RecordSize, originalSize_ - Offset(n));
+      before.assign(bytes_.begin() + static_cast<long>(from), bytes_.begin() + static_cast<long>(from + count));
     }
     original_.emplace(n, std::move(before));
   }
+  std::size_t offset = Offset(n) - base_;
   std::size_t end = offset + RecordSize;
   if (bytes_.size() < end) {
     // The gap (and the rest of a short last record) becomes blank records.
@@ -129,7 +130,7 @@ bool RecordFile::RecordChanged(int n) const {
   const Bytes& before = it->second;
   // A record new or only partly in the file as opened is written whole.
   if (before.size() != static_cast<std::size_t>(RecordSize)) return true;
-  return !std::equal(before.begin(), before.end(), bytes_.begin() + static_cast<long>(Offset(n)));
+  return !std::equal(before.begin(), before.end(), bytes_.begin() + static_cast<long>(Offset(n) - base_));
 }
 
 Bytes RecordFile::OriginalBytes(std::uint64_t offset, std::uint64_t count) const {
@@ -145,7 +146,8 @@ Bytes RecordFile::OriginalBytes(std::uint64_t offset, std::uint64_t count) const
                  it->second.begin() + static_cast<long>(inRecord + take));
     } else {
       // A record never written is as it was opened.
-      out.insert(out.end(), bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(at + take));
+      out.insert(out.end(), bytes_.begin() + static_cast<long>(at - base_),
+                 bytes_.begin() + static_cast<long>(at - base_ + take));
     }
     at += take;
   }

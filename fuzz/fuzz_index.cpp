@@ -1,5 +1,5 @@
-// Arbitrary bytes as the index file on the data drive: loaded at start-up (a damaged file
-// stops cleanly, unreadable counts begin a new catalogue), saved and reloaded twice (what
+// Arbitrary bytes as the index file on the data drive: loaded at start-up (a damaged file, or
+// one whose ranges pass its record count, stops cleanly, unreadable counts begin a new catalogue), saved and reloaded twice (what
 // loads survives its own save; the second save writes the first's bytes), then sorted,
 // looked up by name both ways and shown on the disk-name screen.
 #include <cstdint>
@@ -89,10 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const IndexParse parse = ParseIndexFile(bytes);
   FUZZ_CHECK((parse.outcome == IndexParse::Outcome::Damaged) == !parse.error.empty());
 
+  // Without a record file the start-up still checks the ranges against the record count.
+  bool rangesFit = true;
+  for (int i = 1; i <= parse.index.diskCount; ++i) {
+    const DiskIndexEntry& e = parse.index.entries[static_cast<std::size_t>(i)];
+    if (e.firstRecord >= 1 && e.lastRecord >= e.firstRecord && e.lastRecord > parse.index.recordCount) rangesFit = false;
+  }
   FuzzProgram first;
   first.mm.fs.Put(IndexPath, bytes);
   const bool loaded = Load(first);
-  FUZZ_CHECK(loaded == (parse.outcome != IndexParse::Outcome::Damaged));
+  FUZZ_CHECK(loaded == (parse.outcome != IndexParse::Outcome::Damaged && rangesFit));
   FUZZ_CHECK(*first.File(IndexPath) == bytes);  // a load never changes the file
   if (!loaded) return 0;
   const DiskIndex loadedIndex = first.p.catalog.DiskIndex;

@@ -2,7 +2,7 @@
 // records) or one read from the input: every disk gathered, the catalogue purged, one disk
 // updated, one deleted, a new one added, the catalogue purged again, every disk gathered
 // again, and the saved index read back. Each step is checked against what it may change: no record of another disk,
-// the file never shorter, recordCount within 0 to 9999, the end marker after the last
+// the file never shorter, recordCount within 0 to 99999, the end marker after the last
 // record, and, where the index matches the file, every record of a disk found.
 //
 // Input: byte 0 control (bit 0: the index from the input; bit 1: the update's list has a
@@ -114,7 +114,7 @@ struct Run {
     FUZZ_CHECK(x.diskCount >= 0 && x.diskCount <= MaxDisks);
     FUZZ_CHECK(x.recordCount >= 0 && x.recordCount <= MaxRecords);
     FUZZ_CHECK(!f.p.catalog.OpenRecords);
-    FUZZ_CHECK(f.mm.fs.files.size() == 2);
+    FUZZ_CHECK(f.mm.fs.files.size() == 2 + f.mm.fs.files.count("/c/QZ9.lck"));
     FUZZ_CHECK(*f.File(IndexPath) == FormatIndexFile(x));
   }
 
@@ -310,6 +310,7 @@ struct Run {
       int lo = NoRecord, hi = 0;
       for (int n = 1; n <= count + 1; ++n)
         if (IsDiskRecord(after.At(n), name)) lo = std::min(lo, n), hi = std::max(hi, n);
+      if (hi == 0) lo = EmptyRangeFirst;  // a disk left without records: "9999    0"
       FUZZ_CHECK(e.firstRecord == lo && e.lastRecord == hi);
     }
   }
@@ -350,7 +351,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   run.f.mm.fs.Put(RecordsPath, recordBytes);
   run.f.mm.fs.Put(IndexPath, FormatIndexFile(x));
-  run.index() = x;
+  // Files that do not fit together stop the start-up (fuzz_catalog_check looks at that); so
+  // does a record file whose lines end in LF alone, at the first open.
+  run.f.Keys("");
+  try {
+    LoadDiskIndex(run.p());
+    run.Open();
+    run.p().catalog.OpenRecords.reset();
+  } catch (const FatalCalled&) {
+    FUZZ_CHECK(*run.f.File(RecordsPath) == recordBytes);
+    return 0;
+  }
+  run.index() = x;  // as given, texts unpadded
 
   run.GatherAll(run.matching);
   // A purge of the file as it came, then one after the changes.

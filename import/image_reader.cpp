@@ -71,24 +71,29 @@ std::string FluxFormat(const Bytes& head) {
   return {};
 }
 
-ImageRead ReadImage(Machine& machine, const std::string& path, int dosMajorVersion, bool descriptions) {
+ImageRead ReadImage(Machine& machine, const ImageSource& image, int dosMajorVersion, bool descriptions) {
   HostFs& fs = machine.drives.Host();
-  std::optional<Bytes> head = fs.ReadAt(path, 0, 512);
-  if (!head) return ImageReadOf("cannot be opened");
-  if (std::string flux = FluxFormat(*head); !flux.empty())
-    return ImageReadOf("a flux image (" + flux + "): convert it to a sector image first");
+  if (image.member.empty()) {
+    std::optional<Bytes> head = fs.ReadAt(image.path, 0, 512);
+    if (!head) return ImageReadOf("cannot be opened");
+    if (std::string flux = FluxFormat(*head); !flux.empty())
+      return ImageReadOf("a flux image (" + flux + "): convert it to a sector image first");
+  }
 
   NoScreen screen;
   NoKeys keys;
   NoSound sound;
   Drives drives(fs, machine.options.dos);
-  drives.AddImage('A', path);
+  drives.AddImage('A', image);
   Machine own{screen, keys, sound, machine.clock, machine.printer, machine.launcher, drives, machine.options};
   Program p(own);
   p.ColourDisplay = false;
   p.DosMajorVersion = dosMajorVersion;
   ReadDirectory(p, 0);
 
+  // A diskette that cannot be read at all (a damaged container, a flux image inside an
+  // archive, a member that cannot be unpacked) says why itself.
+  if (std::string problem = drives.DisketteProblem(0); !problem.empty()) return ImageReadOf(problem);
   ImageRead read;
   if (!p.reader.failedSectors.empty()) {
     const auto& [sector, status] = p.reader.failedSectors.front();
@@ -102,7 +107,7 @@ ImageRead ReadImage(Machine& machine, const std::string& path, int dosMajorVersi
   if (descriptions) {
     // The files are read by their clusters, whatever numbering the DOS version gives sectors.
     Drives files(fs, 2);
-    files.AddImage('A', path);
+    files.AddImage('A', image);
     read.descriptions = DescriptionsOf(files.ReadFile("A:DESCRIPT.ION"), files.ReadFile("A:FILE_ID.DIZ"));
   }
   return read;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "import/descriptions.h"
+#include "platform/disk/diskette.h"
 #include "platform/machine_set.h"
 #include "reader/reader.h"
 
@@ -24,6 +25,7 @@ std::string FluxFormat(const Bytes& head);
 
 // machine: the run's machine, whose host storage, options and DOS version the read uses.
 // dosMajorVersion: 1 or 2. descriptions: DESCRIPT.ION and FILE_ID.DIZ read as well.
-ImageRead ReadImage(Machine& machine, const std::string& path, int dosMajorVersion, bool descriptions);
+// image: a host file (raw or any container format) or one member of an archive.
+ImageRead ReadImage(Machine& machine, const ImageSource& image, int dosMajorVersion, bool descriptions);
 
 }  // namespace qz9

@@ -2,6 +2,7 @@
 #include "import/importer.h"
 
 #include "app/catalog_lock.h"
+#include "platform/disk/diskette.h"
 #include "shell/program.h"
 
 namespace qz9 {
@@ -22,12 +23,37 @@ class Run {
     for (const std::string& loop : collection.loops)
       Message(PathText(loop) + ": a folder met again (through a link), not read twice");
     counts_.passedOver = collection.passedOver;
-    if (out_.progress) out_.progress->Start(static_cast<int>(collection.images.size()));
+    int total = static_cast<int>(collection.images.size());
+    int done = 0;
+    if (out_.progress) out_.progress->Start(total);
     for (std::size_t i = 0; i < collection.images.size() && !stopped_; ++i) {
-      if (out_.progress) out_.progress->Show(static_cast<int>(i), collection.images[i].path);
-      ImageOutcome outcome = One(collection.images[i]);
-      if (stopped_) break;
-      Report(outcome, collection.images[i].path);
+      const ImageCandidate& candidate = collection.images[i];
+      if (!candidate.problem.empty()) {
+        ImageOutcome outcome;
+        outcome.reason = candidate.problem;
+        Report(outcome, candidate.path);
+        ++done;
+        continue;
+      }
+      // A file is one diskette; an archive is every diskette image inside it.
+      ImageListing listing = ListImages(p_.machine.drives.Host(), candidate.path);
+      if (listing.images.empty()) {
+        ImageOutcome outcome;
+        outcome.reason = listing.problem;
+        Report(outcome, candidate.path);
+        ++done;
+        continue;
+      }
+      total += static_cast<int>(listing.images.size()) - 1;
+      if (out_.progress) out_.progress->Start(total);
+      for (const ImageSource& image : listing.images) {
+        const std::string shown = image.member.empty() ? candidate.path : candidate.path + "/" + image.member;
+        if (out_.progress) out_.progress->Show(done, shown);
+        ImageOutcome outcome = One(image);
+        if (stopped_) break;
+        Report(outcome, shown);
+        ++done;
+      }
     }
     if (out_.progress) out_.progress->Clear();
     std::fputs(((request_.json ? SummaryJson(counts_) : SummaryLine(counts_)) + "\n").c_str(), out_.out);
@@ -36,13 +62,9 @@ class Run {
   }
 
  private:
-  ImageOutcome One(const ImageCandidate& image) {
+  ImageOutcome One(const ImageSource& image) {
     ImageOutcome outcome;
-    if (!image.problem.empty()) {
-      outcome.reason = image.problem;
-      return outcome;
-    }
-    ImageRead read = ReadImage(p_.machine, image.path, p_.DosMajorVersion, request_.naming.descriptions);
+    ImageRead read = ReadImage(p_.machine, image, p_.DosMajorVersion, request_.naming.descriptions);
     if (!read.problem.empty()) {
       outcome.reason = read.problem;
       return outcome;
@@ -56,7 +78,7 @@ class Run {
       if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
       loaded_ = true;
     }
-    outcome = PlaceDisk(p_, read, LastPart(image.path), request_.naming);
+    outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming);
     if (outcome.Changes()) {
       if (request_.dryRun) {
         KeepChange(p_);

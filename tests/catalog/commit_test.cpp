@@ -241,3 +241,95 @@ TEST(CatalogCommit, ADisketteDataDriveCommitsByCopying) {
 
 }  // namespace
 }  // namespace qz9::test
+
+namespace qz9::test {
+namespace {
+
+// An add writes its own records and the end marker after them (the old end marker's place is
+// the first of them), and a journal of that one old record, whether the catalogue holds three
+// disks or a thousand.
+TEST(CatalogCommit, AnAddWritesItsOwnRecordsWhateverTheCatalogueHolds) {
+  struct Case {
+    const char* what;
+    int disks;
+  };
+  for (const Case& c : {Case{"three disks", 3}, Case{"a thousand disks", 1000}}) {
+    SCOPED_TRACE(c.what);
+    CatalogRig r;
+    std::vector<std::string> lines;
+    std::string dta;
+    for (int d = 1; d <= c.disks; ++d) {
+      const std::string name = "D" + std::to_string(d);
+      lines.push_back(IndexLine(DiskText(name), 2 * d - 1, 2 * d));
+      dta += LabelRec(name) + FileRec("F       .COM", name);
+    }
+    r.Put("QZ9.dta", dta + EndRec());
+    r.Put("QZ9.dt2", IndexBytes(c.disks, 2 * c.disks, lines));
+    LoadDiskIndex(r.p);
+    r.Add("NEWDISK", {Label("NEWDISK"), File("N1      .COM"), File("N2      .COM")}, 1);
+    EXPECT_EQ(r.p.catalog.lastCommitRecordBytes, 4 * 82);
+    EXPECT_GT(r.p.catalog.lastCommitJournalBytes, 82);
+    EXPECT_LT(r.p.catalog.lastCommitJournalBytes, 82 + 120);
+    EXPECT_EQ(r.Dta(), dta + LabelRec("NEWDISK") + FileRec("N1      .COM", "NEWDISK") +
+                           FileRec("N2      .COM", "NEWDISK") + EndRec());
+  }
+}
+
+// The catalogue on a nearly full data diskette. With room for the journal, the records and
+// the new index (but not for a second copy of the record file, which the whole-file commit
+// needed after its commit point), the add is made and nothing is left behind. With less, it is
+// refused before anything is written, saying the disk is full.
+TEST(DisketteCommit, ADiskFullIsRefusedBeforeAnythingIsWritten) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  std::string dta;
+  std::vector<std::string> lines;
+  for (int d = 1; d <= 20; ++d) {
+    const std::string name = "D" + std::to_string(d);
+    lines.push_back(IndexLine(DiskText(name), 2 * d - 1, 2 * d));
+    dta += LabelRec(name) + FileRec("F       .COM", name);
+  }
+  dta += EndRec();  // 41 records: 3362 bytes, 4 clusters of 1024
+  const std::string dt2 = IndexBytes(20, 40, lines);
+  // The diskette with the catalogue and a filler that leaves `room` clusters free.
+  auto diskette = [&](int room) {
+    std::vector<DiskFile> files = {DiskFile("QZ9.DTA", dta), DiskFile("QZ9.DT2", dt2)};
+    CatalogRig probe;
+    probe.fs.Put("/a.img", MakeImage(DiskSpec(360, "DATA", files)));
+    probe.drives.AddImage('A', "/a.img");
+    const int free = probe.drives.FreeSpaceQuery(1).availableClusters;
+    files.push_back(DiskFile("FILLER.BIN", std::string(static_cast<std::size_t>(free - room) * 1024, 'x')));
+    return MakeImage(DiskSpec(360, "DATA", files));
+  };
+  struct Case {
+    const char* what;
+    int room;
+    bool added;
+  };
+  for (const Case& c : {Case{"room for the journal's commit, not for a copy", 7, true},
+                        Case{"room for less than that", 2, false}}) {
+    SCOPED_TRACE(c.what);
+    CatalogRig r;
+    const Bytes before = diskette(c.room);
+    r.fs.Put("/a.img", before);
+    r.drives.AddImage('A', "/a.img");
+    ASSERT_EQ(r.drives.FreeSpaceQuery(1).availableClusters, c.room);
+    r.p.ParameterTable.entry[Entry::DataDrive] = "A:";
+    LoadDiskIndex(r.p);
+    r.Add("NEWDISK", {Label("NEWDISK"), File("N1      .COM")}, 1);
+    const Bytes image = r.fs.files["/a.img"];
+    EXPECT_TRUE(FsckClean(CheckImage(image)));
+    EXPECT_FALSE(ToolReadFile(image, "QZ9.DTJ")) << "the journal was left";
+    if (c.added) {
+      EXPECT_EQ(ToString(*ToolReadFile(image, "QZ9.DTA")),
+                dta.substr(0, 40 * 82) + LabelRec("NEWDISK") + FileRec("N1      .COM", "NEWDISK") + EndRec());
+      EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 21);
+    } else {
+      EXPECT_EQ(image, before) << "something was written";
+      EXPECT_EQ(RowText(r.p, 24), "Catalog not changed: the disk is full writing A:QZ9.dta.");
+      EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 20);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz9::test

@@ -143,3 +143,41 @@ TEST_F(DeleteDiskTest, ABlankDiskNameLeavesTheEndMarker) {
 
 }  // namespace
 }  // namespace qz9::test
+
+namespace qz9::test {
+namespace {
+
+// A display that looks at the dots row each time the screen is brought up to date.
+class DotsDisplay : public Display {
+ public:
+  void Present(const Screen&) override {
+    if (look) look();
+  }
+  bool ColourDisplay() const override { return true; }
+  std::function<void()> look;
+};
+
+// Each record marked shows its dot at once, not only when the change is saved.
+TEST(DeleteDisk, TheDotsAreShownAsTheyArePrinted) {
+  CatalogRig rig;
+  rig.p.catalog.StartNewCatalog = true;
+  rig.Add("ALPHA", {Label("ALPHA"), File("A1      .COM"), File("A2      .COM"), File("A3      .COM")}, 1);
+  DotsDisplay display;
+  Machine machine{display, rig.keys, rig.mm.speaker, rig.mm.clock, rig.mm.printer, rig.mm.launcher, rig.drives,
+                  rig.mm.options};
+  Program p{machine};
+  p.ParameterTable = rig.p.ParameterTable;
+  ASSERT_TRUE(LoadDiskIndex(p));
+  std::vector<std::string> shown;
+  display.look = [&] { shown.push_back(RowText(p, 16)); };
+  p.MenuOption = 4;
+  p.console.Screen.Clear();
+  p.console.Screen.MoveCursor(11, 1);
+  rig.Script("Y");
+  DeleteDisk(p, 1, Pad("ALPHA", 8));
+  for (const char* dots : {".", "..", "...", "...."})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), dots), shown.end()) << "never shown: " << dots;
+}
+
+}  // namespace
+}  // namespace qz9::test

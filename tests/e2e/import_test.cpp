@@ -155,6 +155,42 @@ TEST_P(ImportCollection, TheCatalogueEqualsOption1sAndASecondRunChangesNoByte) {
 INSTANTIATE_TEST_SUITE_P(Dos, ImportCollection, ::testing::Values(2, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return "Dos" + std::to_string(p.param); });
 
+// The same disks packed as the archives of old diskettes hold them (a zip of two, a gzipped
+// image, an ImageDisk copy made by dsktrans, a tar): the catalogue equals the raw images' one.
+TEST(Import, ArchivesAndContainersGiveTheCatalogueOfTheRawImages) {
+  if (RunCommand("command -v dsktrans zip tar gzip").status != 0) GTEST_SKIP() << "dsktrans, zip, tar or gzip missing";
+  Workspace ws;
+  const std::vector<Disk> disks = Collection();
+  for (const Disk& d : disks) ws.MakeImage("raw/" + d.file, d.layout);
+  const std::string raw = ws.PathOf("raw"), packed = ws.PathOf("packed");
+  const std::string made = RunCommand(
+      "mkdir -p " + ShellQuote(packed) + " && cd " + ShellQuote(raw) +
+      " && zip -q " + ShellQuote(packed + "/a-pair.zip") + " disk01.img disk02.img" +
+      " && gzip -c disk03.img > " + ShellQuote(packed + "/b-disk03.img.gz") +
+      " && dsktrans -otype imd disk10.img " + ShellQuote(packed + "/c-disk10.imd") + " > /dev/null 2>&1").output;
+  ASSERT_TRUE(std::filesystem::exists(packed + "/c-disk10.imd")) << made;
+  Prepare(ws, "imp");
+  Prepare(ws, "raw");
+  CommandResult plain = RunImport(ws, "raw", "../../raw");
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  CommandResult first = RunImport(ws, "imp", "../../packed");
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(Lines(first.output), (std::vector<std::string>{
+                                     "added GAMES ../../packed/a-pair.zip/disk01.img 5 entries",
+                                     "added DISK02 ../../packed/a-pair.zip/disk02.img 3 entries",
+                                     "added GAMES-2 ../../packed/b-disk03.img.gz 2 entries",
+                                     "added UTILS ../../packed/c-disk10.imd 5 entries",
+                                     "4 images: 4 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over",
+                                 }));
+  EXPECT_EQ(CatalogueIn(ws, "imp/c"), CatalogueIn(ws, "raw/c"));
+
+  // A tar of the raw images is read as the same disks: nothing changes.
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(raw) + " && tar cf " + ShellQuote(ws.PathOf("all.tar")) + " *.img").status, 0);
+  CommandResult again = RunImport(ws, "imp", "../../all.tar");
+  EXPECT_EQ(Lines(again.output).back(), "4 images: 0 added, 0 updated, 4 unchanged, 0 skipped, 0 refused, 0 passed over");
+  EXPECT_EQ(CatalogueIn(ws, "imp/c"), CatalogueIn(ws, "raw/c"));
+}
+
 TEST(Import, UpdateMergesAsOption1sChoice2) {
   Workspace ws;
   std::vector<std::string> images;

@@ -1,0 +1,94 @@
+// The commit's cost as the catalogue grows: 1,200 disks of 10 files added one by one to a
+// catalogue in a real folder (flushed writes, renames), as qz9-import adds them. The first 100
+// adds and the last 100 are compared: time, bytes written into the record file in place and
+// into the journal, and bytes of the index (which holds a line per disk and is written whole).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/context.h"
+#include "catalog/catalog.h"
+#include "platform/host/posix_fs.h"
+#include "reader/reader.h"
+#include "testing/memory_machine.h"
+
+namespace qz9 {
+namespace {
+
+constexpr int Disks = 1200;
+constexpr int FilesPerDisk = 10;
+constexpr int Window = 100;
+
+struct HostCatalogue {
+  HostCatalogue() {
+    char pattern[] = "/tmp/qz9-store-bench-XXXXXX";
+    folder = ::mkdtemp(pattern);
+    drives.MapFolder('C', folder);
+    drives.SetCurrent('C');
+    FillBuiltInParameters(p.ParameterTable);
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
+    p.catalog.batchLocking = true;
+    p.catalog.StartNewCatalog = true;
+  }
+  ~HostCatalogue() { std::filesystem::remove_all(folder); }
+
+  std::string folder;
+  MemoryMachine mm;
+  PosixFs fs;
+  Drives drives{fs, 2};
+  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
+  Context p{machine};
+};
+
+EntryList DiskRows(int d) {
+  EntryList list;
+  list.count = FilesPerDisk;
+  list.volumeNameRow = 1;
+  for (int i = 1; i <= FilesPerDisk; ++i) {
+    DirectoryEntry& e = list.rows[static_cast<std::size_t>(i)];
+    e.name = i == 1 ? "D" + std::to_string(d) : "FILE" + std::to_string(i) + "   .COM";
+    e.name.resize(12, ' ');
+    e.date = "05/04/86";
+    e.size = " 1000";
+  }
+  return list;
+}
+
+void BM_TwelveHundredAdds(benchmark::State& state) {
+  for (auto _ : state) {
+    HostCatalogue h;
+    double time[2] = {0, 0}, records[2] = {0, 0}, index[2] = {0, 0};
+    for (int d = 1; d <= Disks; ++d) {
+      char name[9];
+      std::snprintf(name, sizeof name, "D%04d", d);
+      const auto start = std::chrono::steady_clock::now();
+      ChangeResult r = AddDisk(h.p, DiskIndexText(name, DiskTypeTable[2].name, 354), DiskRows(d));
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      if (r.outcome != ChangeResult::Outcome::Done) {
+        state.SkipWithError(r.message.c_str());
+        return;
+      }
+      const int window = d <= Window ? 0 : d > Disks - Window ? 1 : -1;
+      if (window < 0) continue;
+      time[window] += us;
+      records[window] += double(h.p.catalog.lastCommitRecordBytes + h.p.catalog.lastCommitJournalBytes);
+      index[window] += double(h.p.catalog.indexBytes ? h.p.catalog.indexBytes->size() : 0);
+    }
+    state.counters["first100_us_per_add"] = time[0] / Window;
+    state.counters["last100_us_per_add"] = time[1] / Window;
+    state.counters["time_last_over_first"] = time[1] / time[0];
+    state.counters["first100_record_bytes_per_add"] = records[0] / Window;
+    state.counters["last100_record_bytes_per_add"] = records[1] / Window;
+    state.counters["record_bytes_last_over_first"] = records[1] / records[0];
+    state.counters["first100_index_bytes_per_add"] = index[0] / Window;
+    state.counters["last100_index_bytes_per_add"] = index[1] / Window;
+  }
+}
+BENCHMARK(BM_TwelveHundredAdds)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace qz9
