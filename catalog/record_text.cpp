@@ -52,24 +52,30 @@ void AppendUtf8(std::string& out, char32_t ch) {
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
-// The text columns: trailing blanks dropped, shown as Unicode.
-std::string Column(std::string_view field) { return Cp437ToUtf8(TrimRight(field)); }
 
-std::string CsvField(const std::string& text) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
-                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quoted) return text;
-  std::string out = "\"";
+// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
+// ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text) {
+  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
+    const char c = text[i];
+    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  out += '"';
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
-std::string JsonString(const std::string& text) {
+void AppendJsonString(std::string& out, std::string_view text) {
   static const char* const Hex = "0123456789abcdef";
-  std::string out = "\"";
+  out += '"';
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -83,7 +89,60 @@ std::string JsonString(const std::string& text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+// PC characters appended as UTF-8; the printable ASCII ones are themselves.
+void AppendCp437(std::string& out, std::string_view pcText) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < pcText.size(); ++i) {
+    const auto b = static_cast<unsigned char>(pcText[i]);
+    if (b >= 32 && b < 127) continue;
+    out.append(pcText.substr(from, i - from));
+    AppendUtf8(out, Cp437ToUnicode(b));
+    from = i + 1;
+  }
+  out.append(pcText.substr(from));
+}
+
+// The columns of a record as the CSV and JSON lines give them, converted into scratch
+// strings that one output line reuses.
+struct Columns {
+  std::string name, disk, category, description, size;
+  std::optional<CalendarDate> date;
+  bool sizeDigits = false;
+};
+
+// "1987-03-14" appended.
+void AppendIsoDate(std::string& out, const CalendarDate& d) {
+  const int year = d.year;
+  const char text[10] = {static_cast<char>('0' + year / 1000 % 10), static_cast<char>('0' + year / 100 % 10),
+                         static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
+                         '-', static_cast<char>('0' + d.month / 10), static_cast<char>('0' + d.month % 10),
+                         '-', static_cast<char>('0' + d.day / 10),   static_cast<char>('0' + d.day % 10)};
+  out.append(text, sizeof text);
+}
+
+void ReadColumns(const CatalogRecord& record, Columns& c) {
+  for (std::string* s : {&c.name, &c.disk, &c.category, &c.description, &c.size}) s->clear();
+  const std::string_view name = record.fileName();
+  if (name[8] != '.') {
+    AppendCp437(c.name, TrimRight(name));
+  } else {
+    AppendCp437(c.name, TrimRight(name.substr(0, 8)));
+    const std::string_view extension = TrimRight(name.substr(9, 3));
+    if (!extension.empty()) {
+      c.name += '.';
+      AppendCp437(c.name, extension);
+    }
+  }
+  AppendCp437(c.disk, TrimRight(record.diskName()));
+  AppendCp437(c.category, TrimRight(record.category()));
+  AppendCp437(c.description, TrimRight(record.description()));
+  const std::string_view size = TrimLeft(TrimRight(record.size()));
+  c.sizeDigits = AllDigits(size);
+  AppendCp437(c.size, size);
+  c.date = RecordDate(record);
 }
 
 }  // namespace
@@ -174,41 +233,79 @@ std::string CsvHeader(bool withCatalog) {
   return std::string(withCatalog ? "catalog," : "") + "name,disk,category,description,date,size,kind\r\n";
 }
 
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  thread_local Columns c;
+  if (catalog) {
+    std::string named;
+    AppendCp437(named, *catalog);
+    AppendCsvField(out, named);
+    out += ',';
+  }
+  ReadColumns(record, c);
+  for (const std::string* field : {&c.name, &c.disk, &c.category, &c.description}) {
+    AppendCsvField(out, *field);
+    out += ',';
+  }
+  if (c.date) AppendIsoDate(out, *c.date);
+  out += ',';
+  AppendCsvField(out, c.size);
+  out += ',';
+  out += KindName(KindOf(record));
+  out += "\r\n";
+}
+
 std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
   std::string line;
-  if (catalog) line += CsvField(Cp437ToUtf8(*catalog)) + ",";
-  const std::optional<CalendarDate> date = RecordDate(record);
-  line += CsvField(Cp437ToUtf8(DosFileName(record))) + ",";
-  line += CsvField(Column(record.diskName())) + ",";
-  line += CsvField(Column(record.category())) + ",";
-  line += CsvField(Column(record.description())) + ",";
-  line += (date ? IsoDate(*date) : std::string()) + ",";
-  line += CsvField(Cp437ToUtf8(SizeText(record))) + ",";
-  line += KindName(KindOf(record));
-  return line + "\r\n";
+  AppendCsvLine(line, record, catalog);
+  return line;
+}
+
+void AppendJsonLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  thread_local Columns c;
+  out += '{';
+  if (catalog) {
+    std::string named;
+    AppendCp437(named, *catalog);
+    out += "\"catalog\":";
+    AppendJsonString(out, named);
+    out += ',';
+  }
+  ReadColumns(record, c);
+  out += "\"name\":";
+  AppendJsonString(out, c.name);
+  out += ",\"disk\":";
+  AppendJsonString(out, c.disk);
+  out += ",\"category\":";
+  AppendJsonString(out, c.category);
+  out += ",\"description\":";
+  AppendJsonString(out, c.description);
+  out += ",\"date\":";
+  if (c.date) {
+    out += '"';
+    AppendIsoDate(out, *c.date);
+    out += '"';
+  } else {
+    out += "null";
+  }
+  out += ",\"size\":";
+  if (c.sizeDigits) {
+    // A number as JSON writes it: no leading zeros.
+    const std::size_t first = c.size.find_first_not_of('0');
+    out += first == std::string::npos ? std::string_view("0") : std::string_view(c.size).substr(first);
+  } else if (!c.size.empty()) {
+    AppendJsonString(out, c.size);
+  } else {
+    out += "null";
+  }
+  out += ",\"kind\":\"";
+  out += KindName(KindOf(record));
+  out += "\"}\n";
 }
 
 std::string JsonLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
-  std::string line = "{";
-  if (catalog) line += "\"catalog\":" + JsonString(Cp437ToUtf8(*catalog)) + ",";
-  const std::optional<CalendarDate> date = RecordDate(record);
-  const std::string size = SizeText(record);
-  line += "\"name\":" + JsonString(Cp437ToUtf8(DosFileName(record)));
-  line += ",\"disk\":" + JsonString(Column(record.diskName()));
-  line += ",\"category\":" + JsonString(Column(record.category()));
-  line += ",\"description\":" + JsonString(Column(record.description()));
-  line += ",\"date\":" + (date ? "\"" + IsoDate(*date) + "\"" : std::string("null"));
-  std::string sizeValue = "null";
-  if (AllDigits(size)) {
-    // A number as JSON writes it: no leading zeros.
-    const std::size_t first = size.find_first_not_of('0');
-    sizeValue = first == std::string::npos ? "0" : size.substr(first);
-  } else if (!size.empty()) {
-    sizeValue = JsonString(Cp437ToUtf8(size));
-  }
-  line += ",\"size\":" + sizeValue;
-  line += ",\"kind\":\"" + std::string(KindName(KindOf(record))) + "\"}";
-  return line + "\n";
+  std::string line;
+  AppendJsonLine(line, record, catalog);
+  return line;
 }
 
 }  // namespace qz9

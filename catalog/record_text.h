@@ -55,8 +55,11 @@ std::string Cp437ToUtf8(std::string_view pcText);
 // a first column "catalog".
 std::string CsvHeader(bool withCatalog = false);
 std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
+// The same line appended to out (no allocation of its own, for whole files).
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 // One JSON object with the CSV's keys and an LF: date null when not a real date, size a
 // number, the stored text for a size kept in K, or null when blank.
 std::string JsonLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
+void AppendJsonLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 
 }  // namespace qz9

@@ -20,8 +20,8 @@ SnapshotRead ReadCatalogSnapshot(Context& p) {
   Drives& drives = p.machine.drives;
   SnapshotRead read;
   const std::string indexName = IndexFileName(p), recordName = RecordFileName(p);
-  if (drives.FileExists(CommitMarkerName(p))) {
-    read.error = indexName + ": a change to the catalog was left unfinished; start Disk Read to finish it";
+  if (std::string left = UnfinishedCommitName(p); !left.empty()) {
+    read.error = indexName + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
     return read;
   }
   std::optional<Bytes> index = drives.ReadFile(indexName);
@@ -35,7 +35,13 @@ SnapshotRead ReadCatalogSnapshot(Context& p) {
                                                                              : ": the index file holds no counts");
     return read;
   }
+  // The store's own check of the two files against each other (the end marker in its place).
+  if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) {
+    read.error = fault;
+    return read;
+  }
   p.catalog.DiskIndex = parse.index;
+  p.catalog.indexBytes = index;
   if (parse.index.diskCount == 0) {
     read.error = indexName + ": the catalog holds no disks";
     return read;

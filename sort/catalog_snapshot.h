@@ -22,9 +22,10 @@ struct SnapshotRead {
   std::string error;  // one line naming the file, when there is no snapshot
 };
 
-// The index and the record file as they are now; call it holding the catalogue's lock.
-// A damaged index, a record file shorter than recordCount records, an unfinished change and a
-// catalogue of no disk are errors. The Context's DiskIndex becomes the one read.
+// The index and the record file as they are now; call it holding the catalogue's lock
+// (HoldCatalog). A damaged index, files that do not fit each other (a record file shorter than
+// recordCount records), an unfinished change and a catalogue of no disk are errors. The
+// Context's DiskIndex becomes the one read.
 SnapshotRead ReadCatalogSnapshot(Context& p);
 
 // The snapshot from a record file's bytes and the record count: nothing when the file holds

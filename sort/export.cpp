@@ -56,7 +56,7 @@ th{position:sticky;top:0;background:#e8e8e8;}
 th button{font:inherit;font-weight:bold;border:0;background:none;padding:.2em 0;width:100%;text-align:left;cursor:pointer;}
 th[aria-sort=ascending] button::after{content:" \25B2";}
 th[aria-sort=descending] button::after{content:" \25BC";}
-td.size,th.size{text-align:right;}
+td.size,th.size,th.size button{text-align:right;}
 tr.pad td{border:0;padding:0;}
 )";
 
@@ -197,15 +197,15 @@ ExportFields FieldsOf(const CatalogRecord& r) {
 
 std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
   std::string out = CsvHeader();
-  out.reserve(out.size() + order.size() * 64);
-  for (int i : order) out += CsvLine(records[static_cast<std::size_t>(i)]);
+  out.reserve(out.size() + order.size() * 96);
+  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)]);
   return out;
 }
 
 std::string JsonLinesFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
   std::string out;
   out.reserve(order.size() * 120);
-  for (int i : order) out += JsonLine(records[static_cast<std::size_t>(i)]);
+  for (int i : order) AppendJsonLine(out, records[static_cast<std::size_t>(i)]);
   return out;
 }
 

@@ -88,8 +88,9 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
 
   std::optional<CatalogSnapshot> snapshot;
   {
-    std::unique_ptr<FileLock> lock = LockCatalogWaiting(p, LockMode::Shared);
-    if (!lock) return fail(1, CatalogInUseText);
+    // StartBatchProgram asked for the batch wait: up to 30 seconds.
+    CatalogHold hold = HoldCatalog(p, LockMode::Shared);
+    if (!hold) return fail(1, CatalogInUseText);
     SnapshotRead read = ReadCatalogSnapshot(p);
     if (!read.snapshot) return fail(1, read.error);
     snapshot = std::move(read.snapshot);

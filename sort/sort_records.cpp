@@ -2,7 +2,7 @@
 #include "sort/sort_records.h"
 
 #include <algorithm>
-#include <climits>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -15,19 +15,19 @@ constexpr std::string_view NoExtension = "   ";
 
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Byte-wise on unsigned codes, fields of equal width.
-int Compare(std::string_view a, std::string_view b) {
-  int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-  if (r != 0) return r;
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
+// The longest order's keys: category 10, file name 12, disk 8.
+constexpr std::size_t KeyBytes = 30;
 
-// The keys an order looks at, worked out once per record.
-struct OrderKeys {
-  int date = INT_MAX;  // no valid date: last
-  std::uint64_t size = 0;
-  bool label = false;
+struct SortEntry {
+  std::array<unsigned char, KeyBytes> key{};
+  int position = 0;
 };
+
+void Put(SortEntry& e, std::size_t at, std::string_view field) { std::memcpy(e.key.data() + at, field.data(), field.size()); }
+
+void PutNumber(SortEntry& e, std::size_t at, std::size_t bytes, std::uint64_t value) {
+  for (std::size_t i = 0; i < bytes; ++i) e.key[at + i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
+}
 
 }  // namespace
 
@@ -105,51 +105,53 @@ std::vector<int> SelectRecords(const std::vector<CatalogRecord>& records, const 
     chosen.push_back(static_cast<int>(i));
   }
 
-  std::vector<OrderKeys> keys(records.size());
+  // Each record's keys side by side in one fixed string of bytes, compared as a whole: the
+  // order's keys in turn, numbers big-endian (sizes inverted for largest first).
+  std::vector<SortEntry> entries;
+  entries.reserve(chosen.size());
   for (int i : chosen) {
     const CatalogRecord& r = records[static_cast<std::size_t>(i)];
-    OrderKeys& k = keys[static_cast<std::size_t>(i)];
-    if (std::optional<CalendarDate> d = RecordDate(r)) k.date = d->year * 10000 + d->month * 100 + d->day;
-    k.size = SizeForOrder(r);
-    k.label = KindOf(r) == RecordKind::Label;
-  }
-
-  auto compare = [&](int a, int b) -> int {
-    const CatalogRecord& x = records[static_cast<std::size_t>(a)];
-    const CatalogRecord& y = records[static_cast<std::size_t>(b)];
-    const OrderKeys& kx = keys[static_cast<std::size_t>(a)];
-    const OrderKeys& ky = keys[static_cast<std::size_t>(b)];
-    int r = 0;
+    SortEntry e;
+    e.position = i;
     switch (selection.by) {
       case SortKey::Name:
-        if ((r = Compare(x.fileName(), y.fileName())) != 0) return r;
-        return Compare(x.diskName(), y.diskName());
+        Put(e, 0, r.fileName());
+        Put(e, 12, r.diskName());
+        break;
       case SortKey::Disk:
-        if ((r = Compare(x.diskName(), y.diskName())) != 0) return r;
-        if (kx.label != ky.label) return kx.label ? -1 : 1;
-        return Compare(x.fileName(), y.fileName());
+        Put(e, 0, r.diskName());
+        e.key[8] = KindOf(r) == RecordKind::Label ? 0 : 1;
+        Put(e, 9, r.fileName());
+        break;
       case SortKey::Category:
-        if ((r = Compare(x.category(), y.category())) != 0) return r;
-        if ((r = Compare(x.fileName(), y.fileName())) != 0) return r;
-        return Compare(x.diskName(), y.diskName());
+        Put(e, 0, r.category());
+        Put(e, 10, r.fileName());
+        Put(e, 22, r.diskName());
+        break;
       case SortKey::Extension:
-        if ((r = Compare(ExtensionOf(x), ExtensionOf(y))) != 0) return r;
-        if ((r = Compare(x.fileName(), y.fileName())) != 0) return r;
-        return Compare(x.diskName(), y.diskName());
-      case SortKey::Date:
-        if (kx.date != ky.date) return kx.date < ky.date ? -1 : 1;
-        return Compare(x.fileName(), y.fileName());
+        Put(e, 0, ExtensionOf(r));
+        Put(e, 3, r.fileName());
+        Put(e, 15, r.diskName());
+        break;
+      case SortKey::Date: {
+        std::optional<CalendarDate> d = RecordDate(r);
+        PutNumber(e, 0, 4, d ? static_cast<std::uint64_t>(d->year * 10000 + d->month * 100 + d->day) : 0xFFFFFFFFu);
+        Put(e, 4, r.fileName());
+        break;
+      }
       case SortKey::Size:
-        if (kx.size != ky.size) return kx.size > ky.size ? -1 : 1;
-        return Compare(x.fileName(), y.fileName());
+        PutNumber(e, 0, 8, ~SizeForOrder(r));
+        Put(e, 8, r.fileName());
+        break;
     }
-    return 0;
-  };
+    entries.push_back(e);
+  }
   // Positions follow record numbers, so the last tie goes to the lower position.
-  std::sort(chosen.begin(), chosen.end(), [&](int a, int b) {
-    int r = compare(a, b);
-    return r != 0 ? r < 0 : a < b;
+  std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+    const int r = std::memcmp(a.key.data(), b.key.data(), KeyBytes);
+    return r != 0 ? r < 0 : a.position < b.position;
   });
+  for (std::size_t k = 0; k < entries.size(); ++k) chosen[k] = entries[k].position;
   return chosen;
 }
 

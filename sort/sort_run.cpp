@@ -28,8 +28,8 @@ void Status(Context& p, const std::string& text) {
 // the lock's question or the files cannot be read (the form then says why).
 std::optional<CatalogSnapshot> ReadCatalog(SortProgram& p) {
   Status(p, "Reading the catalog...");
-  std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
-  if (!lock) return std::nullopt;
+  CatalogHold hold = HoldCatalog(p, LockMode::Shared);
+  if (!hold) return std::nullopt;
   SnapshotRead read = ReadCatalogSnapshot(p);
   if (!read.snapshot) p.message = read.error;
   return std::move(read.snapshot);

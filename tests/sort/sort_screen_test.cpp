@@ -290,6 +290,7 @@ TEST_F(SortScreen, FilesThatCannotBeWrittenAreSaidOnTheScreen) {
   const std::vector<Case> cases = {
       {"QZ9.DTA", "That is a file of the catalog itself; choose another name."},
       {"c:qz9.dt2", "That is a file of the catalog itself; choose another name."},
+      {"D:QZ9.DTA", "That is a file of the catalog itself; choose another name."},  // D is C's folder too
       {"E:OUT.TXT", "There is no drive E:; nothing was written."},
       {"BAD*NAME.TXT", "BAD*NAME.TXT is not a DOS file name."},
       {"TOOLONGNAME.TXT", "TOOLONGNAME.TXT is not a DOS file name."},
@@ -302,6 +303,7 @@ TEST_F(SortScreen, FilesThatCannotBeWrittenAreSaidOnTheScreen) {
     m = std::make_unique<CatalogMachine>();
     SetUp();
     if (c.readOnly) m->mm.fs.SetReadOnly("/c");
+    m->mm.drives.MapFolder('D', "/c");
     const auto before = m->mm.fs.files;
     Press(KeyCode::Down, 4);
     Type("D");
