@@ -1,5 +1,5 @@
-// One record of the record file read again and written back in place: on a file drive
-// through the host file itself, on a diskette drive as the whole file.
+// One record of the record file read again and written back in place, on a file drive and on
+// a diskette drive alike.
 #include <algorithm>
 
 #include "cat/categories.h"
@@ -27,6 +27,9 @@ std::string Reason(Context& p, WriteResult result, const std::string& dosName) {
     case WriteResult::DiskFull: return "the disk in drive " + drive + " is full";
     case WriteResult::DirectoryFull: return "the disk's directory is full";
     case WriteResult::ReadOnly: return "the disk is write-protected";
+    case WriteResult::InUse: return "the disk in drive " + drive + " is in use by another program";
+    case WriteResult::UnsoundLayout: return "the disk in drive " + drive + " does not have a sound FAT12 layout";
+    case WriteResult::InconsistentFat: return "the FAT of the disk in drive " + drive + " is inconsistent";
     default: return "the write failed";
   }
 }
@@ -81,14 +84,11 @@ std::string WriteRecordInPlace(Context& p, int n, const std::string& bytes) {
     if (fs.Stat(*path) != HostFs::Kind::File) return "the record file is not there";
     return "the write to drive " + DriveText(p, name) + " failed";
   }
-  // A diskette holds the file in clusters of its own: the whole file is written anew.
-  std::optional<Bytes> file = drives.ReadFile(name);
-  if (!file) return MissingFileReason(p, name);
-  const std::uint64_t offset = Offset(n);
-  if (offset > file->size()) return "no such record";
-  if (file->size() < offset + data.size()) file->resize(static_cast<std::size_t>(offset + data.size()));
-  std::copy(data.begin(), data.end(), file->begin() + static_cast<std::ptrdiff_t>(offset));
-  WriteResult r = drives.WriteFile(name, *file);
+  // A diskette: the record's bytes written in place in the file's own clusters, under the
+  // image's lock, so that a kill leaves the old record or the new one and never the file half
+  // rewritten.
+  if (!drives.FileExists(name)) return MissingFileReason(p, name);
+  WriteResult r = drives.WriteFileAt(name, Offset(n), data);
   return Written(r) ? "" : Reason(p, r, name);
 }
 

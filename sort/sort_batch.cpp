@@ -114,22 +114,22 @@ const ProgramInfo& SortProgramInfo() {
   static const ProgramInfo info{
       "qz9-sort",
       "[OPTION]...",
-      "KORAVEL sort and print: the whole catalogue sorted, selected, printed, shown or written.",
+      "KORAVEL sort and print: the whole catalogue sorted, selected, shown or written.",
       "Any of these options writes the catalogue without the screen, to standard output\n"
       "unless --output names a file:\n"
-      "  --by KEY          the order: name (default), disk, category, extension, date, size\n"
-      "  --disks PATTERN   only disks whose name matches (* any characters, ? one)\n"
+      "  --by KEY            name (default), disk, category, extension, date or size\n"
+      "  --disks PATTERN     only disks whose name matches (* any characters, ? one)\n"
       "  --category PATTERN  only records whose category matches\n"
-      "  --duplicates      only files whose name and size are on another disk too\n"
-      "  --format FORMAT   text (default), csv, jsonl, html or records (a record-file copy)\n"
-      "  --output FILE     write FILE whole (renamed into place) instead of standard output\n"
-      "Exit status: 0 written, 1 the catalogue could not be read or the file not written,\n"
+      "  --duplicates        only files whose name and size are on another disk too\n"
+      "  --format FORMAT     text (default), csv, jsonl, html or records\n"
+      "  --output FILE       the file to write (whole, then renamed into place)\n"
+      "Exit status: 0 written, 1 the catalogue not read or the file not written,\n"
       "2 bad usage.\n",
       {"--duplicates"},
       {"--by", "--disks", "--category", "--format", "--output"},
       false,
-      "Without options the form is shown: Up and Down move between its fields, Enter goes on,\n"
-      "F10 runs it, Esc goes back to qz9-read.\n"};
+      "Without options the form is shown: Up and Down move between its fields, Enter\n"
+      "goes on, F10 runs it, Esc goes back to qz9-read.\n"};
   return info;
 }
 

@@ -23,6 +23,9 @@
 
 #include "platform/disk/image_formats.h"
 
+// Under a sanitizer, what runs when it stops the process; absent otherwise.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 namespace qz9 {
 
 namespace {
@@ -67,6 +70,14 @@ std::uint8_t StatusOf(dsk_err_t e) {
 [[noreturn]] void DecodeInChild(int replyFd, const Bytes& image, const char* libdskType) {
   DecodedContainer d;
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // libdsk failing on a damaged file ends this process alone, quietly: its faults are the
+  // parent's "damaged" answer, whatever handlers the parent had (a test harness, a sanitizer).
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGALRM, SIGPIPE}) ::signal(sig, SIG_DFL);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback([] { ::_exit(70); });
+  if (int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+  }
   ::alarm(ContainerDecodeSeconds);
   // libdsk unpacks its own compressions into temporary files: there is nowhere to put them.
   ::setenv("TMPDIR", "/nonexistent/qz9-no-temporary-files", 1);

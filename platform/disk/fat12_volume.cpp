@@ -161,10 +161,12 @@ std::optional<Bytes> Fat12Volume::ReadSectors(std::uint64_t first, std::size_t c
 }
 
 std::optional<Fat12Layout> Fat12Volume::Layout() {
+  // The boot sector and the first FAT sector in one read where the image holds both.
+  if (auto both = ReadSectors(0, 2))
+    return LayoutOf(Bytes(both->begin(), both->begin() + ImageSectorSize), Bytes(both->begin() + ImageSectorSize, both->end()));
   auto boot = ReadSectors(0, 1);
   if (!boot) return std::nullopt;
-  auto fat = ReadSectors(1, 1);
-  return LayoutOf(*boot, fat ? *fat : Bytes{});
+  return LayoutOf(*boot, Bytes{});
 }
 
 std::optional<std::uint64_t> Fat12Volume::ImageSector(unsigned logical) {
@@ -184,10 +186,11 @@ std::optional<std::uint64_t> Fat12Volume::ImageSector(unsigned logical) {
 }
 
 std::uint8_t Fat12Volume::ReadSector(unsigned logical, std::uint8_t* buffer) {
-  if (std::uint8_t ready = device_->Read(0, 0, buffer); ready != SectorOk) return ready;
   auto index = ImageSector(logical);
-  if (!index) return SectorNotFound;
-  return device_->Read(*index, 1, buffer);
+  if (index) return device_->Read(*index, 1, buffer);
+  // A sector the disk has no place for: not found, unless there is no diskette at all.
+  std::uint8_t ready = device_->Read(0, 0, buffer);
+  return ready != SectorOk ? ready : SectorNotFound;
 }
 
 std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
@@ -293,6 +296,11 @@ bool Fat12Volume::ReclaimLostClusters() {
   if (!claimed) return false;
   if (!FreeLostClusters(*loaded, *claimed)) return true;
   return WriteFats(*loaded);
+}
+
+bool Fat12Volume::Writable() {
+  auto loaded = Load();
+  return loaded && SoundForWriting(*loaded) && ClaimedClusters(*loaded).has_value();
 }
 
 bool Fat12Volume::FreeLostClusters(Loaded& v, const std::vector<bool>& claimed) {

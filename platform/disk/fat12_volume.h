@@ -51,6 +51,9 @@ class Fat12Volume {
   // Gives back the clusters the FAT holds allocated that no entry claims (what a write killed
   // half-way leaves), when the disk is otherwise sound; true when nothing is left to do.
   bool ReclaimLostClusters();
+  // Whether a write may go ahead: a sound FAT12 layout and chains that agree with the
+  // directories. Every write needs it and leaves it so.
+  bool Writable();
   // Overwrites bytes of an existing file in place from offset (at most its size), growing it
   // into free clusters when they reach past its end; a kill leaves the file's old size.
   WriteResult WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes);

@@ -6,11 +6,13 @@
 namespace qz9 {
 
 std::uint8_t ImageFileDevice::Read(std::uint64_t first, std::size_t count, std::uint8_t* out) {
-  // An image that cannot be opened is an empty drive; one that fails later, a read error.
-  if (fs_.Stat(path_) != HostFs::Kind::File || !fs_.ReadAt(path_, 0, 0)) return DriveNotReady;
   std::size_t want = count * ImageSectorSize;
   auto bytes = fs_.ReadAt(path_, first * ImageSectorSize, want);
-  if (!bytes) return SectorBadCrc;
+  // An image that cannot be opened is an empty drive; one that fails later, a read error.
+  if (!bytes) {
+    if (fs_.Stat(path_) != HostFs::Kind::File || !fs_.ReadAt(path_, 0, 0)) return DriveNotReady;
+    return SectorBadCrc;
+  }
   if (bytes->size() < want) return SectorNotFound;
   std::copy(bytes->begin(), bytes->end(), out);
   return SectorOk;

@@ -156,6 +156,25 @@ TEST_F(DisketteSavingTest, TheRecordFileIsRewrittenWithOnlyTheRowsFieldsChanged)
   EXPECT_TRUE(test::FsckClean(test::CheckImage(t.fs().files["/img/data.img"])));
 }
 
+// A write to the image that fails at any point of the save (a kill, a removed diskette)
+// leaves the record file as it was or as saved, never without the record or half rewritten.
+TEST_F(DisketteSavingTest, AFailureAtAnyWriteOfTheSaveLeavesTheOldOrTheNewFile) {
+  std::string expected = records;
+  expected.replace(RecordSize, RecordSize, Rec("COPYALL .BAT", "UTILS", "GAMES", "All of them", "05/04/86", "15"));
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    Insert(0);
+    t.fs().FailAfter(n);
+    t.keys().Type("\rGAMES\tAll of them\r\x1b\x1b\x1b");
+    RunB();
+    t.fs().FailAfter(0);
+    t.keys().keys.clear();
+    const std::string now = OnDisk();
+    EXPECT_TRUE(now == records || now == expected) << now.substr(0, 200);
+    EXPECT_TRUE(test::FsckClean(test::CheckImage(t.fs().files["/img/data.img"])));
+  }
+}
+
 TEST_F(DisketteSavingTest, AFullDisketteIsNotSavedAndKeepsTheOldFile) {
   // A record file that fills its cluster to the last byte and ends in a short record: saving
   // that record makes the file grow into a cluster the full diskette does not have.

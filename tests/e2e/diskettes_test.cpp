@@ -152,7 +152,27 @@ TEST_F(Diskettes, AFull144DiskThroughOptionsFiveAndThree) {
   ASSERT_TRUE(t.WaitForText(12, 5, "Place FULL144  disk into a drive and enter the drive spec. (A-H):")) << t.Describe();
   t.Type("a");
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
-  QuitFromMenu(t);
+
+  // Option 1 again, as an update of FULL144: every entry's result shown, three columns of 21
+  // a page, then the records as the disk now is (the new list file's date and size).
+  t.Type("1");
+  ReadAndName(t, "a", "FULL144");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(t.WaitForText(10, 27, "Name already used.")) << t.Describe();
+  t.Type("2");
+  for (std::size_t first = 0; first < records.size(); first += 63) {
+    SCOPED_TRACE("results from record " + std::to_string(first + 1));
+    std::size_t last = std::min(records.size(), first + 63) - 1;
+    ASSERT_TRUE(t.WaitForText(2, 1, records[first].substr(0, 12) + " no chng")) << t.Describe();
+    ASSERT_TRUE(t.WaitForText(static_cast<int>(last - first) % 21 + 2, static_cast<int>(last - first) / 21 * 30 + 1,
+                              records[last].substr(0, 12) + " no chng"))
+        << t.Describe();
+    ASSERT_TRUE(t.WaitForText(25, 29, PauseText)) << t.Describe();
+    t.Type(Enter);
+  }
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  EscThenQuit(t);
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), LabelledDiskRecords(image, "FULL144") + EndMarker());
 
   CommandResult fsck = RunCommand("fsck.fat -n " + ShellQuote(image));
   EXPECT_EQ(fsck.status, 0) << fsck.output;

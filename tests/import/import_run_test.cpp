@@ -21,8 +21,8 @@
 namespace qz9::test {
 
 // Thrown where the process would have died: before the write it was killed at.
-struct Killed : std::runtime_error {
-  Killed() : std::runtime_error("killed") {}
+struct ImportKilled : std::runtime_error {
+  ImportKilled() : std::runtime_error("killed") {}
 };
 
 // The memory store, with a kill before its n-th changing call (0: never).
@@ -62,7 +62,7 @@ class KillableFs : public HostFs {
  private:
   void Change() {
     ++changes;
-    if (killAt > 0 && changes == killAt) throw Killed();
+    if (killAt > 0 && changes == killAt) throw ImportKilled();
   }
   MemoryFs& fs_;
 };
@@ -155,7 +155,7 @@ RunResult ImportRig::Import(ImportRequest request) {
       output.lockWaitMs = 0;
       result.status = ImportImages(p, request, output);
     }
-  } catch (const Killed&) {
+  } catch (const ImportKilled&) {
     result.killed = true;
   }
   result.out = Captured(out, outBuffer, outSize);

@@ -46,6 +46,20 @@ TEST_F(OptionsTest, AcceptsEveryOption) {
   EXPECT_EQ(o.passOn, args);
 }
 
+// Patterns and lists name images that are found when the drives are mapped; a pattern or a
+// list beside a folder on one letter is refused like any image.
+TEST_F(OptionsTest, PatternsAndListsAreImages) {
+  OptionsParse r = ParseOptions({"--drive", "A=" + Path("*.img"), "--drive", "A=@" + Path("list.txt"), "--drive",
+                                 "B=" + Path("disk[0-9].imd")});
+  ASSERT_EQ(r.outcome, Outcome::Run) << r.message;
+  ASSERT_EQ(r.options.drives.size(), 3u);
+  EXPECT_EQ(r.options.drives[0], std::make_pair('A', Path("*.img")));
+  EXPECT_EQ(r.options.drives[1], std::make_pair('A', "@" + Path("list.txt")));
+  OptionsParse mixed = ParseOptions({"--drive", "C=" + Path("data"), "--drive", "C=" + Path("*.img")});
+  EXPECT_EQ(mixed.outcome, Outcome::Error);
+  EXPECT_EQ(mixed.message, "qz9-read: drive C: takes either one folder or diskette images");
+}
+
 TEST_F(OptionsTest, DefaultsWithoutOptions) {
   OptionsParse r = ParseOptions({});
   ASSERT_EQ(r.outcome, Outcome::Run);

@@ -239,7 +239,7 @@ TEST_F(SortScreen, TheLastFieldWaitsForEnter) {
   ASSERT_EQ(seen.size(), 7u);
   EXPECT_EQ(seen[5].row, 8);
   EXPECT_EQ(Row(seen[5], 8).substr(51), "Printer");
-  EXPECT_TRUE(m->mm.printer.output.empty() == false);
+  EXPECT_FALSE(m->mm.printer.output.empty());
   EXPECT_EQ(Row(seen[6], 25), "Printed: 9 records.");
 }
 
