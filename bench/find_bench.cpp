@@ -105,6 +105,18 @@ BENCHMARK_CAPTURE(BM_FindSearch99999, everything, "")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_FindSearch99999, combined, "cat:ed* \"word\" -*.txt disk:d00001* size<50000")
     ->Unit(benchmark::kMillisecond);
 
+// Reading a record file of 99,999 records into the table a search runs over.
+void BM_FindLoad99999(benchmark::State& state) {
+  const Bytes bytes = RecordFile(SearchRecords, 11);
+  for (auto _ : state) {
+    SearchTable t;
+    t.AddCatalog("QZ9", bytes, SearchRecords);
+    t.Finish();
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(BM_FindLoad99999)->Unit(benchmark::kMillisecond);
+
 // The floor: one look at every byte of 8 MB (a count of one byte value).
 void BM_Pass8MB(benchmark::State& state) {
   std::vector<char> bytes(8 * 1024 * 1024);

@@ -221,7 +221,11 @@ std::string RecordLine(const CatalogRecord& record) {
 std::string Cp437ToUtf8(std::string_view pcText) {
   std::string out;
   out.reserve(pcText.size());
-  for (char c : pcText) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  for (char c : pcText) {
+    // Codes 32 to 126 are themselves; the others are the PC's glyphs.
+    if (c >= 32 && c <= 126) out += c;
+    else AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
   return out;
 }
 

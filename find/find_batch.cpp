@@ -18,7 +18,7 @@ std::string Message(const std::string& pcText) { return "qz9-find: " + Cp437ToUt
 
 FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindRequest& request) {
   FindOutput o;
-  const SearchTable& table = catalogs.Table();
+  const SearchTable table = catalogs.Matching(query);
   const SearchResult result = table.Search(query);
   const bool named = request.allCatalogs;
   if (request.format == FindFormat::Csv) o.out += CsvHeader(named);

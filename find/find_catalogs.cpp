@@ -109,7 +109,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   if (!records && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
   // Files that do not fit together are said, as every program of the system says it.
   if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) return fail(fault);
-  c.index = parse.index;
+  c.index = std::move(parse.index);
   c.indexBytes = std::move(*index);
   c.recordBytes = records ? std::move(*records) : Bytes{};
   c.indexStamp = indexStamp;
@@ -118,10 +118,18 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   return Outcome::Reloaded;
 }
 
-void FindCatalogs::Rebuild() {
+SearchTable FindCatalogs::Matching(const Query& query) const {
+  SearchTable table;
+  for (const LoadedCatalog& c : catalogs_)
+    table.AddMatching(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, query);
+  table.Finish(false);
+  return table;
+}
+
+void FindCatalogs::Rebuild(bool presort) {
   table_ = SearchTable();
   for (const LoadedCatalog& c : catalogs_) table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0);
-  table_.Finish();
+  table_.Finish(presort);
 }
 
 FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
@@ -150,7 +158,9 @@ FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
     // Esc at the lock's question: nothing more is asked now.
     if (o == Outcome::Failed && lockRefused_ && screen) break;
   }
-  if (changed) Rebuild();
+  // The screen searches the table at every key: its rows are put in order once. The batch
+  // form searches once, with Matching.
+  if (changed && screen) Rebuild(true);
   if (failed) return Outcome::Failed;
   return changed ? Outcome::Reloaded : Outcome::Unchanged;
 }

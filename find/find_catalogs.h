@@ -33,15 +33,18 @@ class FindCatalogs {
   };
   // Brings what is held up to the files: the catalogue of parameter entry 5, or with all every
   // catalogue on the data drive (every .dt2 with its .dta). On the screen the lock is asked for
-  // as screen programs ask; otherwise it is waited for. Each catalogue is read under its own
-  // shared lock, and only when its files changed.
+  // as screen programs ask, and the table is built; otherwise the lock is waited for. Each
+  // catalogue is read under its own shared lock, and only when its files changed.
   Outcome Update(Context& p, bool all, bool screen);
   // Why the last update failed (one line, PC characters), empty when it did not.
   const std::string& Message() const { return message_; }
   // Whether the lock was not had (another program keeps the catalogue).
   bool LockRefused() const { return lockRefused_; }
 
+  // What the screen searches (every record, in file-name order).
   const SearchTable& Table() const { return table_; }
+  // Only the records that match: what the batch form searches once.
+  SearchTable Matching(const Query& query) const;
   const std::vector<LoadedCatalog>& Catalogs() const { return catalogs_; }
   // The loaded catalogue named in the table's row.
   const LoadedCatalog& CatalogOf(const SearchRow& row) const;
@@ -49,7 +52,7 @@ class FindCatalogs {
  private:
   std::vector<std::string> Names(Context& p, bool all);
   Outcome Load(Context& p, LoadedCatalog& catalog, bool screen);
-  void Rebuild();
+  void Rebuild(bool presort);
 
   std::vector<LoadedCatalog> catalogs_;
   SearchTable table_;

@@ -17,6 +17,7 @@ namespace {
 constexpr int FieldRow = 3;
 constexpr int LabelColumn = 5;
 constexpr int FieldColumn = LabelColumn + 6;
+constexpr int HeadingRow = 4;
 constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
 constexpr int KeysRow = 24;
@@ -33,6 +34,11 @@ std::string LockIndicatorText(int state) {
     case 3: return "CAP" + Block + "NUM";
     default: return std::string(7, '\xDB');
   }
+}
+
+std::string ColumnHeadings(bool named) {
+  return (named ? Fit("Catalog", 8) + " " : std::string()) + Fit("File name", 12) + " " + Fit("Disk", 8) + " " +
+         Fit("Category", 10) + " " + Fit("Description", named ? 21 : 30) + " " + Fit("Date", 8) + "   Size";
 }
 
 bool Printable(int code) { return (code >= 32 && code <= 126) || (code >= 128 && code <= 254); }
@@ -159,6 +165,10 @@ class FindScreen {
     PrintAt(p_, FieldRow, FieldColumn, Fit(query_, QueryWidth));
     SetNormalColours(p_);
     const bool named = all_;
+    // Row 4: what each column of the results holds.
+    s.SetForeground(p_.console.ScreenColours.Highlight);
+    PrintAt(p_, HeadingRow, 1, ColumnHeadings(named));
+    SetNormalColours(p_);
     for (int k = 0; k < ResultRows; ++k) {
       const int index = top_ + k;
       if (index >= static_cast<int>(result_.rows.size())) break;

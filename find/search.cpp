@@ -13,21 +13,57 @@ namespace qz9 {
 
 namespace {
 
-std::string TrimmedUpper(std::string_view field) {
-  std::size_t end = field.find_last_not_of(' ');
-  return UpperAscii(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The field's length without its trailing blanks.
+std::size_t Trimmed(const char* field, std::size_t width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  return width;
+}
+
+// Copies length bytes in upper case; the length copied.
+template <std::size_t N>
+std::uint8_t CopyUpper(std::array<char, N>& to, const char* from, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) to[i] = Upper(from[i]);
+  return static_cast<std::uint8_t>(length);
+}
+
+std::uint64_t BigEndian(const char* bytes, std::size_t count) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < count ? static_cast<unsigned char>(bytes[i]) : 0u);
+  return v;
+}
+
+// The size column as bytes, digits or digits and K, without a single allocation.
+std::int64_t SizeBytes(const char* size) {
+  std::size_t start = 0, end = 6;
+  while (start < end && size[start] == ' ') ++start;
+  while (end > start && size[end - 1] == ' ') --end;
+  if (start == end) return -1;
+  std::int64_t unit = 1;
+  if (size[end - 1] == 'K' || size[end - 1] == 'k') {
+    unit = 1024;
+    if (--end == start) return -1;
+  }
+  std::int64_t value = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    if (size[i] < '0' || size[i] > '9') return -1;
+    value = value * 10 + (size[i] - '0');
+  }
+  return value * unit;
 }
 
 bool NameMatches(const std::string& pattern, const SearchRow& row) {
-  if (WildcardMatch(pattern, row.name)) return true;
+  const std::string_view name = row.name();
+  if (WildcardMatch(pattern, name)) return true;
   if (pattern.find('.') == std::string::npos)
-    return row.hasExtension && WildcardMatch(pattern, std::string_view(row.name).substr(0, row.baseLength));
+    return row.hasExtension && WildcardMatch(pattern, name.substr(0, row.baseLength));
   // "README." is the name without an extension, as DOS writes it.
   if (pattern.back() == '.')
-    return !row.hasExtension && WildcardMatch(std::string_view(pattern).substr(0, pattern.size() - 1), row.name);
+    return !row.hasExtension && WildcardMatch(std::string_view(pattern).substr(0, pattern.size() - 1), name);
   // "README.*" finds README too.
   if (!row.hasExtension && pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
-    return WildcardMatch(std::string_view(pattern).substr(0, pattern.size() - 2), row.name);
+    return WildcardMatch(std::string_view(pattern).substr(0, pattern.size() - 2), name);
   return false;
 }
 
@@ -46,8 +82,8 @@ bool Compare(T value, Comparison comparison, T low, T high) {
 bool Matches(const QueryTerm& term, const SearchRow& row) {
   switch (term.kind) {
     case QueryTerm::Kind::Name: return NameMatches(term.text, row);
-    case QueryTerm::Kind::Disk: return WildcardMatch(term.text, row.diskName);
-    case QueryTerm::Kind::Category: return WildcardMatch(term.text, row.category);
+    case QueryTerm::Kind::Disk: return WildcardMatch(term.text, row.diskName());
+    case QueryTerm::Kind::Category: return WildcardMatch(term.text, row.category());
     case QueryTerm::Kind::Size: return row.size >= 0 && Compare(row.size, term.comparison, term.size, term.size);
     case QueryTerm::Kind::Date:
       return row.date != 0 && Compare(row.date, term.comparison, term.firstDay, term.lastDay);
@@ -56,94 +92,258 @@ bool Matches(const QueryTerm& term, const SearchRow& row) {
   return false;
 }
 
+// A row's plain-word text: the name, the category and the description, each ended by a zero.
+void RowText(const SearchRow& row, char* at) {
+  const char* r = row.record.bytes.data();
+  std::memcpy(at, row.nameText.data(), row.nameLength);
+  at += row.nameLength + 1;
+  std::memcpy(at, row.categoryText.data(), row.categoryLength);
+  at += row.categoryLength + 1;
+  const std::size_t description = Trimmed(r + 30, 36);
+  for (std::size_t k = 0; k < description; ++k) at[k] = Upper(r[30 + k]);
+}
+
+bool TextMatches(const std::string& word, const char* text) {
+  if (word.empty()) return true;
+  return word.find('\0') == std::string::npos && memmem(text, SearchTextStride, word.data(), word.size()) != nullptr;
+}
+
+// The row's fields from its record (everything but its numbers).
+void FillRow(SearchRow& row) {
+  const char* r = row.record.bytes.data();
+  row.size = SizeBytes(r + 74);
+  if (std::optional<CalendarDate> d = RecordDate(row.record)) row.date = d->year * 10000 + d->month * 100 + d->day;
+  // The name as DOS writes it: "NAME.EXT" from "NAME    .EXT"; any other record as stored.
+  if (r[8] == '.') {
+    const std::size_t base = Trimmed(r, 8), extension = Trimmed(r + 9, 3);
+    row.baseLength = CopyUpper(row.nameText, r, base);
+    row.nameLength = row.baseLength;
+    if (extension > 0) {
+      row.nameText[base] = '.';
+      for (std::size_t i = 0; i < extension; ++i) row.nameText[base + 1 + i] = Upper(r[9 + i]);
+      row.nameLength = static_cast<std::uint8_t>(base + 1 + extension);
+      row.hasExtension = true;
+    }
+  } else {
+    row.nameLength = row.baseLength = CopyUpper(row.nameText, r, Trimmed(r, 12));
+  }
+  row.diskLength = CopyUpper(row.diskText, r + 12, Trimmed(r + 12, 8));
+  row.categoryLength = CopyUpper(row.categoryText, r + 20, Trimmed(r + 20, 10));
+}
+
+// A plain word without blank or dot is found in the stored name field exactly where it is
+// found in the name as DOS writes it: it is looked for in the fields as stored, in upper case.
+bool PlainWord(const QueryTerm& term) {
+  return term.kind == QueryTerm::Kind::Text && !term.text.empty() &&
+         term.text.find_first_of(std::string_view(" .\0", 3)) == std::string::npos;
+}
+
+// Whether a row matches every term; plain words are looked at first, in the stored fields.
+bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, SearchRow& row) {
+  const char* r = row.record.bytes.data();
+  if (!plain.empty()) {
+    char stored[SearchTextStride] = {};
+    // The name, the category and the description, each ended by a zero.
+    for (std::size_t i = 0; i < 12; ++i) stored[i] = Upper(r[i]);
+    for (std::size_t i = 0; i < 10; ++i) stored[13 + i] = Upper(r[20 + i]);
+    for (std::size_t i = 0; i < 36; ++i) stored[24 + i] = Upper(r[30 + i]);
+    for (const QueryTerm* term : plain)
+      if ((memmem(stored, SearchTextStride, term->text.data(), term->text.size()) != nullptr) == term->exclude)
+        return false;
+  }
+  FillRow(row);
+  char text[SearchTextStride] = {};
+  bool textBuilt = false;
+  for (const QueryTerm& term : query.terms) {
+    if (PlainWord(term)) continue;
+    bool match = false;
+    if (term.kind == QueryTerm::Kind::Text) {
+      if (!textBuilt) RowText(row, text);
+      textBuilt = true;
+      match = TextMatches(term.text, text);
+    } else {
+      match = Matches(term, row);
+    }
+    if (match == term.exclude) return false;
+  }
+  return true;
+}
+
+// The records (from 1, up to count) whose name, category or description holds word (upper
+// case, no blank or dot), found in the stored fields: the file in upper case a block at a time,
+// whole records a block, so that no hit spans two blocks.
+std::vector<int> RecordsHolding(const Bytes& recordFile, int count, const std::string& word) {
+  const std::size_t size = std::min(recordFile.size(), static_cast<std::size_t>(std::max(count, 0)) * RecordSize);
+  constexpr std::size_t BlockRecords = 512;
+  std::vector<char> upper(BlockRecords * RecordSize);
+  std::vector<int> records;
+  for (std::size_t block = 0; block < size; block += upper.size()) {
+    const std::size_t length = std::min(upper.size(), size - block);
+    for (std::size_t i = 0; i < length; ++i) upper[i] = Upper(static_cast<char>(recordFile[block + i]));
+    const char* base = upper.data();
+    std::size_t position = 0;
+    while (position < length) {
+      const void* hit = memmem(base + position, length - position, word.data(), word.size());
+      if (!hit) break;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      const std::size_t record = at / RecordSize, start = at % RecordSize, end = start + word.size();
+      // Within one field: the name (0-11), the category (20-29) or the description (30-65).
+      if (end <= 12 || (start >= 20 && end <= 30) || (start >= 30 && end <= 66)) {
+        records.push_back(static_cast<int>((block / RecordSize) + record) + 1);
+        position = (record + 1) * RecordSize;
+      } else {
+        position = at + 1;
+      }
+    }
+  }
+  return records;
+}
+
 }  // namespace
 
 void SearchTable::AddCatalog(const std::string& name, const Bytes& recordFile, int recordCount) {
+  Add(name, recordFile, recordCount, nullptr);
+}
+
+void SearchTable::AddMatching(const std::string& name, const Bytes& recordFile, int recordCount, const Query& query) {
+  Add(name, recordFile, recordCount, &query);
+}
+
+void SearchTable::Add(const std::string& name, const Bytes& recordFile, int recordCount, const Query* only) {
   const int catalog = static_cast<int>(catalogs_.size());
   catalogs_.push_back(name);
-  std::unordered_map<std::string, int> disks;
+  std::unordered_map<std::uint64_t, int> disks;
+  std::uint64_t lastDisk = 0;
+  int lastId = -1;
+  const std::size_t available = recordFile.size() / RecordSize + 1;
+  if (!only)
+    rows_.reserve(rows_.size() + std::min<std::size_t>(available, static_cast<std::size_t>(std::max(recordCount, 0))));
+  std::vector<const QueryTerm*> plain;
+  if (only)
+    for (const QueryTerm& term : only->terms)
+      if (PlainWord(term)) plain.push_back(&term);
+  // With a plain word to find, only the records it occurs in are looked at: found by one pass
+  // over the record file in upper case.
+  const QueryTerm* first = nullptr;
+  for (const QueryTerm* term : plain)
+    if (!term->exclude && (!first || term->text.size() > first->text.size())) first = term;
+  std::vector<int> candidates;
+  if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
+  std::size_t next = 0;
+  if (first) rows_.reserve(rows_.size() + candidates.size());
+  SearchRow row;
   for (int n = 1; n <= recordCount; ++n) {
+    if (first) {
+      if (next >= candidates.size()) break;
+      n = candidates[next++];
+    }
     const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
     if (offset >= recordFile.size()) break;  // past the end every record is blank
-    SearchRow row;
     // A short last record keeps the blanks of an empty one.
-    std::memcpy(row.record.bytes.data(), recordFile.data() + offset,
-                std::min<std::size_t>(RecordSize, recordFile.size() - offset));
+    const std::size_t length = std::min<std::size_t>(RecordSize, recordFile.size() - offset);
+    if (length < RecordSize) row.record = CatalogRecord();
+    std::memcpy(row.record.bytes.data(), recordFile.data() + offset, length);
+    row.date = 0;
+    row.hasExtension = false;
     if (!IsEntryRecord(row.record)) continue;
+    if (only) {
+      if (!RowMatches(*only, plain, row)) continue;
+    } else {
+      FillRow(row);
+    }
     row.recordNumber = n;
     row.catalog = catalog;
-    const std::string diskKey(row.record.diskName());
-    auto [at, added] = disks.try_emplace(diskKey, diskCount_);
-    if (added) ++diskCount_;
-    row.disk = at->second;
-    row.size = RecordSizeBytes(row.record).value_or(-1);
-    if (std::optional<CalendarDate> d = RecordDate(row.record)) row.date = d->year * 10000 + d->month * 100 + d->day;
-    row.name = UpperAscii(DosFileName(row.record));
-    row.hasExtension = KindOf(row.record) == RecordKind::File && row.record.fileName()[8] == '.' &&
-                       row.name.find('.') != std::string::npos;
-    row.baseLength = row.hasExtension ? row.name.rfind('.') : row.name.size();
-    row.diskName = TrimmedUpper(row.record.diskName());
-    row.category = TrimmedUpper(row.record.category());
-    rows_.push_back(std::move(row));
+    // Records of one disk mostly follow each other: the last disk's number is tried first.
+    const std::uint64_t diskKey = BigEndian(row.record.bytes.data() + 12, 8);
+    if (lastId < 0 || diskKey != lastDisk) {
+      auto [at, added] = disks.try_emplace(diskKey, diskCount_);
+      if (added) ++diskCount_;
+      lastDisk = diskKey;
+      lastId = at->second;
+    }
+    row.disk = lastId;
+    rows_.push_back(row);
   }
 }
 
-void SearchTable::Finish() {
-  std::sort(rows_.begin(), rows_.end(), [this](const SearchRow& a, const SearchRow& b) {
-    if (int c = a.record.fileName().compare(b.record.fileName())) return c < 0;
-    if (int c = a.record.diskName().compare(b.record.diskName())) return c < 0;
-    if (a.catalog != b.catalog) {
-      if (int c = catalogs_[static_cast<std::size_t>(a.catalog)].compare(catalogs_[static_cast<std::size_t>(b.catalog)]))
-        return c < 0;
-      return a.catalog < b.catalog;
-    }
-    return a.recordNumber < b.recordNumber;
-  });
+bool SearchTable::Before(int a, int b) const {
+  const auto& ka = keys_[static_cast<std::size_t>(a)];
+  const auto& kb = keys_[static_cast<std::size_t>(b)];
+  if (ka != kb) return ka < kb;
+  const SearchRow &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
+  if (ra.catalog != rb.catalog) {
+    if (int c = catalogs_[static_cast<std::size_t>(ra.catalog)].compare(catalogs_[static_cast<std::size_t>(rb.catalog)]))
+      return c < 0;
+    return ra.catalog < rb.catalog;
+  }
+  return ra.recordNumber < rb.recordNumber;
+}
+
+void SearchTable::Finish(bool presort) {
+  keys_.resize(rows_.size());
   text_.assign(rows_.size() * SearchTextStride, '\0');
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    char* at = text_.data() + i * SearchTextStride;
-    const std::string description = TrimmedUpper(rows_[i].record.description());
-    for (const std::string* part : {&std::as_const(rows_[i].name), &std::as_const(rows_[i].category), &description}) {
-      std::memcpy(at, part->data(), part->size());
-      at += part->size() + 1;
-    }
+    const SearchRow& row = rows_[i];
+    const char* r = row.record.bytes.data();
+    // File name (12) and disk name (8) as three big-endian numbers: compared as the bytes are.
+    keys_[i] = {BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4)};
+    RowText(row, text_.data() + i * SearchTextStride);
   }
+  order_.clear();
+  sorted_ = presort;
+  if (!presort) return;
+  order_.resize(rows_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  std::sort(order_.begin(), order_.end(), [this](int a, int b) { return Before(a, b); });
 }
 
 SearchResult SearchTable::Search(const Query& query) const {
   const std::size_t count = rows_.size();
   std::vector<std::uint8_t> keep(count, 1);
   std::vector<std::uint8_t> found;
-  for (const QueryTerm& term : query.terms) {
-    if (term.kind != QueryTerm::Kind::Text) {
+  // Plain words first: each is one pass of memmem over the whole text; the other words then
+  // look only at the rows still kept.
+  std::vector<const QueryTerm*> terms;
+  for (const QueryTerm& term : query.terms)
+    if (term.kind == QueryTerm::Kind::Text) terms.push_back(&term);
+  for (const QueryTerm& term : query.terms)
+    if (term.kind != QueryTerm::Kind::Text) terms.push_back(&term);
+  for (const QueryTerm* term : terms) {
+    if (term->kind != QueryTerm::Kind::Text) {
       for (std::size_t i = 0; i < count; ++i)
-        if (keep[i]) keep[i] = Matches(term, rows_[i]) != term.exclude;
+        if (keep[i]) keep[i] = Matches(*term, rows_[i]) != term->exclude;
       continue;
     }
-    // A plain word: every place it occurs in the whole text, one row at a time.
-    found.assign(count, term.text.empty() ? 1 : 0);
-    if (!term.text.empty() && term.text.find('\0') == std::string::npos) {
+    found.assign(count, term->text.empty() ? 1 : 0);
+    if (!term->text.empty() && term->text.find('\0') == std::string::npos) {
       const char* base = text_.data();
       const std::size_t total = text_.size();
       std::size_t position = 0;
       while (position < total) {
-        const void* hit = memmem(base + position, total - position, term.text.data(), term.text.size());
+        const void* hit = memmem(base + position, total - position, term->text.data(), term->text.size());
         if (!hit) break;
         const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(hit) - base) / SearchTextStride;
         found[row] = 1;
         position = (row + 1) * SearchTextStride;
       }
     }
-    for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term.exclude;
+    for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term->exclude;
   }
   SearchResult result;
   std::vector<std::uint8_t> diskSeen(static_cast<std::size_t>(diskCount_), 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!keep[i]) continue;
+  auto take = [&](std::size_t i) {
     result.rows.push_back(static_cast<int>(i));
     std::uint8_t& seen = diskSeen[static_cast<std::size_t>(rows_[i].disk)];
     if (!seen) ++result.disks;
     seen = 1;
+  };
+  if (sorted_) {
+    for (int i : order_)
+      if (keep[static_cast<std::size_t>(i)]) take(static_cast<std::size_t>(i));
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      if (keep[i]) take(i);
+    std::sort(result.rows.begin(), result.rows.end(), [this](int a, int b) { return Before(a, b); });
   }
   return result;
 }

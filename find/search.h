@@ -2,7 +2,9 @@
 // searching: a query is one pass over them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -11,21 +13,29 @@
 
 namespace qz9 {
 
-// One entry record and what the query compares it by.
+// One entry record and what the query compares it by (fixed fields: a table of 99,999 rows
+// is built without a single allocation per row).
 struct SearchRow {
   CatalogRecord record;
-  int recordNumber = 0;  // in its record file, from 1
-  int catalog = 0;       // the catalogue it comes from (SearchTable::catalogs)
-  int disk = 0;          // a number per disk name of each catalogue
+  int recordNumber = 0;    // in its record file, from 1
+  int catalog = 0;         // the catalogue it comes from (SearchTable::catalogs)
+  int disk = 0;            // a number per disk name of each catalogue
   std::int64_t size = -1;  // bytes; -1 when blank or unreadable
   int date = 0;            // year * 10000 + month * 100 + day; 0 when not a real date
-  // The name as DOS writes it, in upper case, and where its extension begins (its length
-  // when it has none).
-  std::string name;
-  std::size_t baseLength = 0;
+  // The name as DOS writes it, the disk name and the category, in upper case without
+  // trailing blanks; where the name's extension begins (its length when it has none).
+  std::array<char, 12> nameText{};
+  std::array<char, 8> diskText{};
+  std::array<char, 10> categoryText{};
+  std::uint8_t nameLength = 0;
+  std::uint8_t baseLength = 0;
+  std::uint8_t diskLength = 0;
+  std::uint8_t categoryLength = 0;
   bool hasExtension = false;
-  std::string diskName;  // upper case, without trailing blanks
-  std::string category;  // upper case, without trailing blanks
+
+  std::string_view name() const { return {nameText.data(), nameLength}; }
+  std::string_view diskName() const { return {diskText.data(), diskLength}; }
+  std::string_view category() const { return {categoryText.data(), categoryLength}; }
 };
 
 // Where a plain word is looked for: per row, the name, the category and the description in
@@ -42,8 +52,13 @@ class SearchTable {
   // Adds the entry records 1 to recordCount of a record file's bytes (the rest is not part
   // of the catalogue); catalog names the catalogue they come from. Call Finish after.
   void AddCatalog(const std::string& name, const Bytes& recordFile, int recordCount);
-  // Puts the rows in file-name order: file name, then disk name, then catalogue, then record.
-  void Finish();
+  // The same, keeping only the records that match the query: one search of a large catalogue
+  // without a table of every record.
+  void AddMatching(const std::string& name, const Bytes& recordFile, int recordCount, const Query& query);
+  // File-name order: file name, then disk name, then catalogue, then record. Presorted, every
+  // search walks the rows in that order (for many searches of one table); otherwise each
+  // search sorts what it found (for one search).
+  void Finish(bool presort = true);
 
   SearchResult Search(const Query& query) const;
 
@@ -52,8 +67,14 @@ class SearchTable {
   int DiskCount() const { return diskCount_; }
 
  private:
-  std::vector<SearchRow> rows_;
-  std::vector<char> text_;  // SearchTextStride bytes a row
+  bool Before(int a, int b) const;
+  void Add(const std::string& name, const Bytes& recordFile, int recordCount, const Query* only);
+
+  std::vector<SearchRow> rows_;        // in the order of the record files
+  std::vector<int> order_;             // presorted: the rows in file-name order
+  std::vector<std::array<std::uint64_t, 3>> keys_;  // file name and disk name, big-endian
+  std::vector<char> text_;             // SearchTextStride bytes a row
+  bool sorted_ = false;
   std::vector<std::string> catalogs_;
   int diskCount_ = 0;
 };

@@ -4,7 +4,9 @@
 //
 // Input: byte 0 is the query's length (up to 255); the query's bytes; the rest is a record
 // file, searched up to its last (partial) record.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "catalog/record_text.h"
@@ -30,22 +32,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(parse.query.has_value() == parse.error.empty());
   if (!parse.query) return 0;
 
-  SearchTable table;
+  SearchTable table, unsorted;
   table.AddCatalog("QZ9", records, static_cast<int>(records.size() / RecordSize) + 1);
   table.Finish();
+  unsorted.AddCatalog("QZ9", records, static_cast<int>(records.size() / RecordSize) + 1);
+  unsorted.Finish(false);
   const std::vector<SearchRow>& rows = table.Rows();
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    const SearchRow &a = rows[i - 1], &b = rows[i];
-    const int names = a.record.fileName().compare(b.record.fileName());
-    FUZZ_CHECK(names < 0 || (names == 0 && a.record.diskName().compare(b.record.diskName()) <= 0));
-  }
   for (const SearchRow& row : rows) FUZZ_CHECK(IsEntryRecord(row.record));
 
   const SearchResult result = table.Search(*parse.query);
   for (std::size_t i = 0; i < result.rows.size(); ++i) {
     FUZZ_CHECK(result.rows[i] >= 0 && static_cast<std::size_t>(result.rows[i]) < rows.size());
-    if (i > 0) FUZZ_CHECK(result.rows[i - 1] < result.rows[i]);
+    if (i == 0) continue;
+    // File-name order: the file name, then the disk name, then the record.
+    const SearchRow &a = rows[static_cast<std::size_t>(result.rows[i - 1])], &b = rows[static_cast<std::size_t>(result.rows[i])];
+    const int names = a.record.fileName().compare(b.record.fileName());
+    const int disks = a.record.diskName().compare(b.record.diskName());
+    FUZZ_CHECK(names < 0 || (names == 0 && (disks < 0 || (disks == 0 && a.recordNumber < b.recordNumber))));
   }
+  // A table searched once, sorting what it found, finds the same in the same order; so does
+  // one that kept only the matching records.
+  const SearchResult once = unsorted.Search(*parse.query);
+  FUZZ_CHECK(once.rows == result.rows && once.disks == result.disks);
+  SearchTable matching;
+  matching.AddMatching("QZ9", records, static_cast<int>(records.size() / RecordSize) + 1, *parse.query);
+  matching.Finish(false);
+  const SearchResult kept = matching.Search(*parse.query);
+  FUZZ_CHECK(kept.rows.size() == result.rows.size() && kept.disks == result.disks);
+  for (std::size_t i = 0; i < kept.rows.size(); ++i)
+    FUZZ_CHECK(matching.Rows()[static_cast<std::size_t>(kept.rows[i])].recordNumber ==
+               rows[static_cast<std::size_t>(result.rows[i])].recordNumber);
   FUZZ_CHECK(result.disks <= static_cast<int>(result.rows.size()));
   FUZZ_CHECK((result.disks == 0) == result.rows.empty());
 
@@ -57,10 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Query others = *parse.query, flipped = *parse.query;
   others.terms.erase(others.terms.begin());
   flipped.terms[0].exclude = !flipped.terms[0].exclude;
-  const std::vector<int> rest = Search(table, others), opposite = Search(table, flipped);
-  FUZZ_CHECK(result.rows.size() + opposite.size() == rest.size());
+  std::vector<int> rest = Search(table, others), opposite = Search(table, flipped), found = result.rows;
+  FUZZ_CHECK(found.size() + opposite.size() == rest.size());
+  std::sort(found.begin(), found.end());
+  std::sort(opposite.begin(), opposite.end());
+  std::sort(rest.begin(), rest.end());
   std::vector<int> both;
-  std::merge(result.rows.begin(), result.rows.end(), opposite.begin(), opposite.end(), std::back_inserter(both));
+  std::merge(found.begin(), found.end(), opposite.begin(), opposite.end(), std::back_inserter(both));
   FUZZ_CHECK(both == rest);
   return 0;
 }

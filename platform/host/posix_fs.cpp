@@ -190,6 +190,9 @@ std::optional<Bytes> PosixFs::Read(const std::string& path) {
   int fd = Open(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   Bytes bytes;
+  // The whole file in one buffer: a record file of 8 MB is not copied from buffer to buffer.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -132,7 +132,9 @@ TEST_F(FindProgram, TheScreenShowsTheResultsInFileNameOrderWithTheBarOnTheFirst)
   };
   RunScreen();
   const std::vector<std::string> utils = Utils(), games = Games();
-  const std::string expected = std::string(33, ' ') + "KORAVEL  Find\n" + "\n" + "    Find: ws*\n" + "\n" +
+  const std::string headings =
+      "File name    Disk     Category   Description                    Date       Size";
+  const std::string expected = std::string(33, ' ') + "KORAVEL  Find\n" + "\n" + "    Find: ws*\n" + headings + "\n" +
                                ScreenLine(games[2]) + "\n" + ScreenLine(utils[2]) + "\n" + ScreenLine(utils[3]) +
                                "\n" + std::string(15, '\n') + "3 files found on 2 disks\n" + KeysLine + "\n" + LockLine;
   EXPECT_EQ(shownPage, expected);

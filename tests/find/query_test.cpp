@@ -52,9 +52,12 @@ const Names All = {"BIGIMG.DSK@NEWDISKS", "CAF\x90.TXT@FRAN\x80" "AIS", "DATA@GA
                    "WS.BAK@BACKUP", "WS.COM@WORDPROC", "WSINSTAL.EXE@WORDPROC"};
 
 TEST(FindQuery, EachKindOfWordOnTheCatalogue) {
-  SearchTable table;
+  // Presorted for many searches, and sorting what each search found.
+  SearchTable table, unsorted;
   table.AddCatalog("QZ9", Catalogue(), CatalogueCount);
   table.Finish();
+  unsorted.AddCatalog("QZ9", Catalogue(), CatalogueCount);
+  unsorted.Finish(false);
   struct Case {
     std::string query;
     Names found;
@@ -86,6 +89,9 @@ TEST(FindQuery, EachKindOfWordOnTheCatalogue) {
       {"-", {}},
       // A word is never found across two fields: "EDITOR" ends the category, "WORD" begins the description.
       {"editorword", {}},
+      // Nor in the disk name, which follows the file name in the record.
+      {"comword", {}},
+      {"proc", {"WS.COM@WORDPROC"}},
       // Disks and categories: the whole text, wildcards allowed.
       {"disk:games", {"DATA@GAMES", "GAMES DISK@GAMES", "PACMAN.EXE@GAMES", "README.TXT@GAMES"}},
       {"DISK:G*", {"DATA@GAMES", "GAMES DISK@GAMES", "PACMAN.EXE@GAMES", "README.TXT@GAMES"}},
@@ -164,6 +170,12 @@ TEST(FindQuery, EachKindOfWordOnTheCatalogue) {
     QueryParse parse = ParseQuery(c.query);
     ASSERT_TRUE(parse.query) << parse.error;
     EXPECT_EQ(Found(table, table.Search(*parse.query)), c.found);
+    EXPECT_EQ(Found(unsorted, unsorted.Search(*parse.query)), c.found);
+    // Only the matching records kept, as the batch form searches once.
+    SearchTable matching;
+    matching.AddMatching("QZ9", Catalogue(), CatalogueCount, *parse.query);
+    matching.Finish(false);
+    EXPECT_EQ(Found(matching, matching.Search(*parse.query)), c.found);
   }
 }
 
