@@ -183,7 +183,8 @@ def sort_rows(t, sort, core):
         t.row(r["measure"], ms(r["seconds"] * 1000), peer, ratio(r["seconds"], r["peer_seconds"]), goal)
     if sort.get("note"):
         t.row(f"  note: {sort['note']}", "")
-    for name, what in (("BM_SelectByName99999", "  of which selecting and sorting by name (in process)"),
+    for name, what in (("BM_SortCsv99999", "  the same in qz9_bench's own run, its records made in process"),
+                       ("BM_SelectByName99999", "  of which selecting and sorting by name (in process)"),
                        ("BM_Csv99999", "  of which writing the CSV (in process)"),
                        ("BM_SortReport99999ByDisk", "report by disk, 99,999 records (in process)")):
         if name in core:
@@ -201,6 +202,10 @@ def find_rows(t, core):
         t.row(f"one search, {c['records']:.0f} records: {name.split('/', 1)[1]} ({c['found']:.0f} found)",
               ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
               ratio(c["ms"], floor and floor["ms"]), "under 5 ms")
+    load = core.get("BM_FindLoad99999")
+    if load:
+        t.row("loading 99,999 records into the table searched (in process)", ms(load["ms"]),
+              f"a pass over 8 MB {ms(floor['ms'])}" if floor else "", ratio(load["ms"], floor and floor["ms"]))
     batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
     if batch and grep:
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),
