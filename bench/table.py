@@ -249,10 +249,13 @@ def store_rows(t, core):
         return
     t.row("time per add, last 100 of 1,200 (10 files each, real folder)", ms(c["last100_us_per_add"] / 1000),
           f"the first 100 {ms(c['first100_us_per_add'] / 1000)}", f"{c['time_last_over_first']:.2f}", "within 1.5x")
-    t.row("bytes per add into the record file and journal, last 100", f"{c['last100_record_bytes_per_add']:.0f}",
-          f"the first 100 {c['first100_record_bytes_per_add']:.0f}", f"{c['record_bytes_last_over_first']:.2f}",
-          "within 1.5x")
-    t.row("  index bytes written per add (one line a disk, written whole)", f"{c['last100_index_bytes_per_add']:.0f}",
+    first = c["first100_record_bytes_per_add"] + c["first100_index_bytes_per_add"]
+    last = c["last100_record_bytes_per_add"] + c["last100_index_bytes_per_add"]
+    t.row("bytes written per add, last 100 (record file, journal and index)", f"{last:.0f}", f"the first 100 {first:.0f}",
+          ratio(last, first), "within 1.5x")
+    t.row("  of which into the record file and journal", f"{c['last100_record_bytes_per_add']:.0f}",
+          f"the first 100 {c['first100_record_bytes_per_add']:.0f}", f"{c['record_bytes_last_over_first']:.2f}")
+    t.row("  of which the index (a line a disk, written whole)", f"{c['last100_index_bytes_per_add']:.0f}",
           f"the first 100 {c['first100_index_bytes_per_add']:.0f}",
           ratio(c["last100_index_bytes_per_add"], c["first100_index_bytes_per_add"]))
 
