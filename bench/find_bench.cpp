@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +219,7 @@ void BM_FindTerminalBytesPerKey(benchmark::State& state) {
   CatalogueFolder& f = Folder();
   const std::string typed = "wordstar -notes";
   std::vector<double> perKey;
+  double redraw = 0;
   for (auto _ : state) {
     winsize size{};
     size.ws_row = 25;
@@ -236,6 +239,10 @@ void BM_FindTerminalBytesPerKey(benchmark::State& state) {
       if (::write(master, &c, 1) != 1) break;
       perKey.push_back(static_cast<double>(ReadUntilQuiet(master, 150)));
     }
+    // A resize redraws the whole page: the yardstick for the bytes of one key.
+    ::ioctl(master, TIOCSWINSZ, &size);
+    ::kill(pid, SIGWINCH);
+    redraw = static_cast<double>(ReadUntilQuiet(master, 300));
     const char escapes[] = "\x1b";
     for (int i = 0; i < 2; ++i) {
       ::usleep(100000);
@@ -249,6 +256,7 @@ void BM_FindTerminalBytesPerKey(benchmark::State& state) {
   for (double b : perKey) sum += b;
   state.counters["bytes_per_key"] = perKey.empty() ? 0 : sum / static_cast<double>(perKey.size());
   state.counters["most_bytes_one_key"] = perKey.empty() ? 0 : *std::max_element(perKey.begin(), perKey.end());
+  state.counters["redraw_bytes"] = redraw;
 }
 BENCHMARK(BM_FindTerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,20 +1,23 @@
 #!/bin/sh
 # qz9-import's speed: 200 full 360 KB images against a loop that runs mdir once per image
 # (the same images, in one run), then 4,000 small images: total time and peak memory.
-#   bench/import_bench.sh [--full N] [--small N]
+#   bench/import_bench.sh [--full N] [--small N] [--json FILE]
+# --json: the figures written there for bench/table.py (bench/run.sh) instead of a table.
 set -eu
 full=200
 small=4000
+json=
 while [ $# -gt 0 ]; do
   case "$1" in
     --full) full=$2; shift 2 ;;
     --small) small=$2; shift 2 ;;
-    *) echo "usage: $0 [--full N] [--small N]" >&2; exit 2 ;;
+    --json) json=$2; shift 2 ;;
+    *) echo "usage: $0 [--full N] [--small N] [--json FILE]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target qz9-import >/dev/null
 import="$build/qz9-import"
 work=$(mktemp -d)
@@ -80,9 +83,16 @@ start=$(seconds)
 again_time=$(python3 -c "import time; print(time.time() - $start)")
 
 python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" \
-  "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" <<'PY'
-import sys
-full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary = sys.argv[1:]
+  "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" "$json" <<'PY'
+import json, sys
+full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary, out = sys.argv[1:]
+if out:
+    minutes, _, secs = small_t.rpartition(":")
+    with open(out, "w") as f:
+        json.dump({"full": int(full), "mdir_s": float(mdir_t), "import_s": float(imp_t), "small": int(small),
+                   "small_s": float(minutes or 0) * 60 + float(secs), "small_again_s": float(again),
+                   "small_peak_kb": int(rss), "full_summary": full_summary, "small_summary": small_summary}, f)
+    sys.exit(0)
 print("| measure | value | goal |")
 print("|---|---|---|")
 print("| %s full 360K images: mdir loop | %.2f s | |" % (full, float(mdir_t)))

@@ -2,8 +2,8 @@
 """Drives the real qz9-read in pseudo-terminals, its output decoded by libvterm, and measures
 it as a user meets it: start-up to the menu, option 1 on a full 360 KB diskette, a re-read of
 it by full scan of a 9999-record catalogue, a purge, CPU while idle, bytes written to the
-terminal, peak memory. Prints bench/run.sh's one table, with the in-process figures of
-qz9_bench (Google Benchmark JSON) and mdir's (hyperfine JSON) beside them."""
+terminal, peak memory, start-up with a changer of many images; and qz9-cat's bytes per Down
+key. Writes the measures as JSON for bench/table.py, which prints bench/run.sh's one table."""
 import argparse
 import ctypes
 import ctypes.util
@@ -14,7 +14,6 @@ import pty
 import select
 import shutil
 import signal
-import statistics
 import struct
 import sys
 import tempfile
@@ -332,8 +331,9 @@ class Bench:
                 shutil.copy(path, os.path.join(folder, file_name))
         return folder
 
-    def start(self, folder, kind):
-        s = Session(self.o.program, ["--drive", f"A={self.o.image}", "--drive", f"C={folder}", "--current", "C"],
+    def start(self, folder, kind, drive_a=None, program=None):
+        s = Session(program or self.o.program,
+                    ["--drive", f"A={drive_a or self.o.image}", "--drive", f"C={folder}", "--current", "C"],
                     folder, term=self.o.term)
         s.kind = kind
         return s
@@ -346,11 +346,11 @@ class Bench:
         s.quit()
         self.peak_kb[s.kind] = max(self.peak_kb.get(s.kind, 0), s.peak_kb)
 
-    def startup(self, catalogue, kind):
+    def startup(self, catalogue, kind, drive_a=None):
         """Exec to the menu on screen, Enter typed the moment the title's prompt shows."""
         title, total = [], []
         for run in range(self.o.runs):
-            s = self.start(self.workspace("startup", catalogue), kind)
+            s = self.start(self.workspace("startup", catalogue), kind, drive_a)
             t_title = s.wait_until(title_prompt, "the title screen") - s.started
             t_menu = s.step(ENTER, menu, "the menu")
             title.append(t_title)
@@ -441,6 +441,31 @@ class Bench:
                 raise BenchFailure(f"the purge left {count} disks, {records} records")
         return times
 
+    def cat_keys(self):
+        """qz9-cat on one disk of 40 records: the bytes each Down key sends (the bar moved one
+        row down the page), beside a full redraw of the same page (a resize)."""
+        program = os.path.join(os.path.dirname(os.path.abspath(self.o.program)), "qz9-cat")
+        folder = self.workspace("cat")
+        records, lines = synthetic_disks([40])
+        write_catalogue(folder, records, lines)
+        s = self.start(folder, "qz9-cat: Down keys", program=program)
+        s.wait_until(lambda sc: "Disk name:  D0000000" in sc.row(10), "qz9-cat's disk chooser")
+        s.step(ENTER, lambda sc: "File name    Category   Description" in sc.row(3), "the disk's page")
+        s.quiet()
+        down = []
+        for _ in range(15):
+            s.type("\x1b[B")
+            down.append(len(s.quiet(0.2)))
+        s.resize(25, 80)
+        redraw = len(s.quiet())
+        self.peak_kb[s.kind] = s.peak_memory_kb()
+        s.escape(lambda sc: "Disk name:" in sc.row(10), "the chooser again")
+        s.quiet(0.2)
+        s.escape(title_prompt, "qz9-read's title after qz9-cat")  # it hands back to qz9-read
+        s.step(ENTER, menu, "the menu")
+        s.quit()
+        return {"down": down, "redraw": redraw}
+
     def terminal(self):
         """Idle CPU at the menu prompt and the bytes written for a typed character, a page switch
         and a full redraw."""
@@ -472,31 +497,6 @@ class Bench:
                 "first_screen": first_screen}
 
 
-def ms(seconds):
-    return f"{seconds * 1000:.1f} ms"
-
-
-def spread(values):
-    """Median, with the least and greatest, of times in seconds."""
-    return f"{ms(statistics.median(values))} (min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})"
-
-
-def google_benchmarks(path):
-    """Median time in ms and the counters of each benchmark, by name."""
-    if not path:
-        return {}
-    with open(path) as f:
-        data = json.load(f)
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    out = {}
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name", "median") != "median" or "error_occurred" in b:
-            continue
-        name = b.get("run_name", b["name"])
-        out[name] = dict(b, ms=b["real_time"] * scale[b["time_unit"]])
-    return out
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("program")
@@ -506,8 +506,9 @@ def main():
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--idle", type=float, default=10.0)
     ap.add_argument("--term", default="xterm-256color")
-    ap.add_argument("--google-benchmark-json")
-    ap.add_argument("--mdir-json")
+    ap.add_argument("--changer", help="a pattern of many images for drive A: start-up to the first screen")
+    ap.add_argument("--changer-images", type=int, help="how many images the pattern matches")
+    ap.add_argument("--json", required=True, help="where the measures go (bench/table.py prints them)")
     o = ap.parse_args()
 
     b = Bench(o)
@@ -519,98 +520,18 @@ def main():
         merge = b.update(full_catalogue)
         purge = b.purge(b.purge_catalogue())
         term = b.terminal()
+        changer_title = b.startup(None, "start-up, changer of images", o.changer)[0] if o.changer else None
+        cat = b.cat_keys()
     except BenchFailure as e:
         sys.exit(f"pty_bench: {e}")
     finally:
         shutil.rmtree(b.scratch, ignore_errors=True)
 
-    core = google_benchmarks(o.google_benchmark_json)
-    mdir = None
-    if o.mdir_json:
-        with open(o.mdir_json) as f:
-            mdir = json.load(f)["results"][0]["median"]
-
-    rows = []
-    n = f"pty, median of {o.runs}"
-    rows.append(("start-up to the menu, empty catalogue", f"{n}: exec to the menu on screen", spread(boot)))
-    rows.append(("start-up to the menu, 200-disk index", f"{n}: exec to the menu on screen", spread(boot_full)))
-    rows.append(("  of which exec to the title's prompt", f"{n}, empty / 200-disk index",
-                 f"{ms(statistics.median(boot_title))} / {ms(statistics.median(boot_full_title))}"))
-    rows.append(("option 1: read the 112-entry 360 KB disk", f"{n}: drive letter typed to the name prompt",
-                 spread(read)))
-    rows.append(("option 1: add it to an empty catalogue", f"{n}: Y typed to the drive prompt again", spread(add)))
-    rows.append(("option 1: read and add, program's time", f"{n}: the three steps above, summed",
-                 spread(read_total)))
-    if "BM_ReadDiskDirectory" in core:
-        rows.append(("core: read and sort the directory", "in process, real image file (Google Benchmark)",
-                     f"{core['BM_ReadDiskDirectory']['ms']:.3f} ms"))
-    if "BM_ReadAndAddDisk" in core:
-        rows.append(("core: option 1, read and add", "in process, real image and folder, commit fsynced",
-                     f"{core['BM_ReadAndAddDisk']['ms']:.3f} ms"))
-    if mdir is not None:
-        rows.append(("mdir -i IMAGE ::, same disk", "hyperfine, median, whole process", ms(mdir)))
-        ratio = f"pty read {statistics.median(read) / mdir:.2f}"
-        if "BM_ReadDiskDirectory" in core:
-            ratio += f"; core read {core['BM_ReadDiskDirectory']['ms'] / 1000 / mdir:.2f}"
-        if "BM_ReadAndAddDisk" in core:
-            ratio += f"; core read and add {core['BM_ReadAndAddDisk']['ms'] / 1000 / mdir:.2f}"
-        rows.append(("ratio ours / mdir", "medians", ratio))
-    rows.append(("update by full scan, 9999 records, 200 disks", f"{n}: choice 2 to the drive prompt, 2 pauses",
-                 spread(merge)))
-    if "BM_UpdateByFullScan" in core:
-        c = core["BM_UpdateByFullScan"]
-        rows.append(("core: the same update", "in process, memory files (Google Benchmark)",
-                     f"{c['ms']:.3f} ms, {c['record_reads']:.0f} record reads, {c['record_writes']:.0f} writes"))
-    rows.append(("purge, 9999 records, 200 disks, a third deleted", f"{n}: 8 typed to the menu again", spread(purge)))
-    if "BM_PurgeFullCatalogue" in core:
-        c = core["BM_PurgeFullCatalogue"]
-        rows.append(("core: the same purge", "in process, memory files (Google Benchmark)",
-                     f"{c['ms']:.3f} ms, {c['record_reads']:.0f} record reads, {c['record_writes']:.0f} writes"))
-    if "BM_TwelveHundredAdds/iterations:1" in core or "BM_TwelveHundredAdds" in core:
-        c = core.get("BM_TwelveHundredAdds/iterations:1", core.get("BM_TwelveHundredAdds"))
-        rows.append(("core: 1,200 adds of 10 files, first 100 / last 100", "in process, a real folder (Google Benchmark)",
-                     f"{c['first100_us_per_add'] / 1000:.2f} / {c['last100_us_per_add'] / 1000:.2f} ms per add "
-                     f"(ratio {c['time_last_over_first']:.2f}); records and journal "
-                     f"{c['first100_record_bytes_per_add']:.0f} / {c['last100_record_bytes_per_add']:.0f} bytes "
-                     f"(ratio {c['record_bytes_last_over_first']:.2f}); index "
-                     f"{c['first100_index_bytes_per_add']:.0f} / {c['last100_index_bytes_per_add']:.0f} bytes"))
-    floor = core.get("BM_Pass8MB")
-    for case in ("word", "letter", "pattern", "sizes_and_dates", "combined", "everything"):
-        c = core.get(f"BM_FindSearch99999/{case}")
-        if c:
-            beside = f", {c['ms'] / floor['ms']:.1f}x the 8 MB pass" if floor else ""
-            rows.append((f"find: one search, {c['records']:.0f} records, {case}", "in process (Google Benchmark)",
-                         f"{c['ms']:.3f} ms, {c['found']:.0f} found{beside}"))
-    if floor:
-        rows.append(("  floor: one pass over 8 MB", "in process, a count of one byte", f"{floor['ms']:.3f} ms"))
-    batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
-    if batch and grep:
-        rows.append((f"find: batch process, {batch['records']:.0f} records", "whole process, one word to /dev/null",
-                     f"{batch['ms']:.2f} ms, {batch['ms'] / grep['ms']:.2f}x grep -c -i on the record file "
-                     f"({grep['ms']:.2f} ms)"))
-    keys = core.get("BM_FindTerminalBytesPerKey")
-    if keys:
-        rows.append(("find: bytes for one typed key", "pty, a 15-key query typed one key at a time",
-                     f"mean {keys['bytes_per_key']:.0f}, most {keys['most_bytes_one_key']:.0f}"))
-    wakeups = "" if term["wakeups"] is None else f", {term['wakeups']} wake-ups"
-    rows.append((f"CPU idle at the menu prompt, {o.idle:g} s", "pty, /proc/PID/sched",
-                 f"{term['idle_ms']:.2f} ms{wakeups}, {term['idle_bytes']} bytes written"))
-    typed = term["typed"]
-    rows.append(("bytes for one typed character", "pty, 8 characters into a name field",
-                 f"{min(typed)}-{max(typed)} (mean {sum(typed) / len(typed):.1f})"))
-    rows.append(("bytes for one page switch", "pty, Enter: title page to the kept menu page", str(term["page_switch"])))
-    rows.append(("bytes for a full redraw", "pty, resize: the whole menu page again", str(term["redraw"])))
-    rows.append(("  (first screen: start-up to the title)", "pty", str(term["first_screen"])))
-    for kind, kb in b.peak_kb.items():
-        rows.append((f"peak memory, session: {kind}", "VmHWM before Q, most of all runs", f"{kb / 1024:.1f} MiB"))
-
-    head = ("measure", "how", "result")
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(3)]
-    line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
-    print(line(head))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in rows:
-        print(line(r))
+    with open(o.json, "w") as f:
+        json.dump({"runs": o.runs, "idle_s": o.idle, "boot": boot, "boot_title": boot_title, "boot_full": boot_full,
+                   "boot_full_title": boot_full_title, "read": read, "add": add, "read_total": read_total,
+                   "merge": merge, "purge": purge, "terminal": term, "changer_title": changer_title,
+                   "changer_images": o.changer_images, "cat": cat, "peak_kb": b.peak_kb}, f)
 
 
 if __name__ == "__main__":

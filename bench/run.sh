@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The performance figures: builds a release qz9-read and qz9_bench into build-bench/, makes a
-# full 360 KB diskette (a label and 111 files: 112 root entries) with mkfs.fat and mtools, and
-# prints one table: the real program in pseudo-terminals (bench/pty_bench.py), the core in
-# process (qz9_bench, Google Benchmark) and mdir on the same diskette (hyperfine).
+# Every benchmark of every program in one run, printed as one table: each measure beside the
+# peer measured in the same run (mdir, pread, glob, grep -c, wc -l, LC_ALL=C sort, a pass over
+# memory), the ratio and the goal where there is one. Builds the release programs and
+# qz9_bench (QZ9_BENCH) into build-bench/, makes a full 360 KB diskette with mkfs.fat and
+# mcopy (bench/diskette_bench.cpp makes its own, with dsktrans too), then runs qz9_bench
+# (Google Benchmark, in process), mdir (bench/median_time.py), the programs in
+# pseudo-terminals (bench/pty_bench.py), the imports (bench/import_bench.sh) and Sort and
+# Print beside sort and wc (bench/sort_bench.py); bench/table.py prints the table.
 #
 #   bench/run.sh [--runs N] [--idle SECONDS] [--term TERM]
 #
@@ -17,15 +21,16 @@ extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs|--idle|--term) extra+=("$1" "${2:?$1 needs a value}"); shift ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-for tool in cmake hyperfine mdir mcopy mkfs.fat fsck.fat python3; do
+for tool in cmake mdir mcopy mkfs.fat fsck.fat dsktrans python3 sort wc grep; do
   command -v "$tool" > /dev/null || { echo "run.sh: $tool is not installed" >&2; exit 1; }
 done
+[ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is not installed" >&2; exit 1; }
 
 quietly() {
   local log
@@ -34,14 +39,18 @@ quietly() {
     exit 1
   fi
 }
+step() { echo "run.sh: $*" >&2; }
+
+step "building into $build"
 quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON
-quietly cmake --build "$build" -j "$(nproc)" --target qz9-read qz9-find qz9_bench
+quietly cmake --build "$build" -j 2 --target qz9-read qz9-cat qz9-sort qz9-find qz9-import qz9_bench
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 
-# The full diskette: label BENCH112 and 111 files of 1 to 3000 bytes with fixed dates.
+# The full diskette: label BENCH112 and 111 files of 1 to 3000 bytes with fixed dates (all 112
+# root entries in use).
 image="$scratch/full-360.img"
 mkdir "$scratch/files"
 extensions=(TXT COM EXE BAS DOC DAT)
@@ -55,14 +64,35 @@ quietly mcopy -m -i "$image" "$scratch"/files/* ::
 quietly fsck.fat -n "$image"
 files="$(mdir -i "$image" :: | grep -c '^FILE')"
 [ "$files" = 111 ] || { echo "run.sh: the diskette holds $files files, not 111" >&2; exit 1; }
+# A changer of 1,000 images for drive A: links to the one diskette (images are opened when read).
+mkdir "$scratch/changer"
+for i in $(seq 1 1000); do ln "$image" "$scratch/changer/DISK$i.IMG"; done
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+step "qz9_bench (Google Benchmark, 5 repetitions of each)"
 QZ9_BENCH_IMAGE="$image" "$build/bench/qz9_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$scratch/core.json" --benchmark_out_format=json > "$scratch/core.txt" 2>&1 ||
   { cat "$scratch/core.txt" >&2; exit 1; }
-quietly hyperfine -N --warmup 5 --runs 50 --style none --export-json "$scratch/mdir.json" "mdir -i $image ::"
+if grep -q 'error_occurred' "$scratch/core.json"; then
+  grep -B3 -A1 '"error_message"' "$scratch/core.json" >&2
+  echo "run.sh: a benchmark failed" >&2
+  exit 1
+fi
+step "mdir (median of 50 runs)"
+quietly python3 "$bench/median_time.py" --runs 50 --warmup 5 --json "$scratch/mdir.json" -- mdir -i "$image" ::
+step "the programs in pseudo-terminals"
+python3 "$bench/pty_bench.py" "$build/qz9-read" --image "$image" --disk-name BENCH112 \
+  --parameters "$root/demo/QZ9-PGM.DTA" --changer "$scratch/changer/DISK*.IMG" --changer-images 1000 \
+  --json "$scratch/pty.json" "${extra[@]}"
+step "qz9-import beside mdir"
+quietly "$bench/import_bench.sh" --json "$scratch/import.json"
+step "qz9-sort beside sort and wc"
+mkdir "$scratch/sort"
+quietly python3 "$bench/sort_bench.py" --program "$build/qz9-sort" --bench "$build/bench/qz9_bench" \
+  --parameters "$root/demo/QZ9-PGM.DTA" --scratch "$scratch/sort" --json "$scratch/sort.json"
 
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
-echo "machine: ${cpu:-unknown CPU}, $(nproc) CPUs, Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 "$bench/pty_bench.py" "$build/qz9-read" --image "$image" --disk-name BENCH112 \
-  --parameters "$root/demo/QZ9-PGM.DTA" --google-benchmark-json "$scratch/core.json" \
-  --mdir-json "$scratch/mdir.json" "${extra[@]}"
+echo "machine: ${cpu:-unknown CPU}, $(nproc) CPUs, Linux $(uname -r), shared and loaded: load average" \
+  "$load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+python3 "$bench/table.py" --core "$scratch/core.json" --mdir "$scratch/mdir.json" --pty "$scratch/pty.json" \
+  --import-json "$scratch/import.json" --sort "$scratch/sort.json"

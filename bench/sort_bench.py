@@ -69,6 +69,7 @@ def main():
     parser.add_argument('--parameters', required=True)
     parser.add_argument('--scratch', required=True)
     parser.add_argument('--runs', type=int, default=11)
+    parser.add_argument('--json', help='write the rows there (for bench/table.py) instead of printing them')
     args = parser.parse_args()
 
     big = os.path.join(args.scratch, 'big')
@@ -105,6 +106,11 @@ def main():
     rows.append(('qz9-sort --format csv, %d records, whole process' % count, whole, 'wc -l of the record file', wc,
                  'the floor of one read'))
 
+    if args.json:
+        with open(args.json, 'w') as f:
+            json.dump({'rows': [dict(measure=n, seconds=t, peer=p_name, peer_seconds=p, goal=g)
+                                for n, t, p_name, p, g in rows], 'note': note}, f)
+        return
     print('%-52s %10s  %-34s %10s  %6s' % ('measure', 'time', 'peer', 'peer time', 'ratio'))
     for name, t, peer, p, goal in rows:
         print('%-52s %8.1f ms  %-34s %8.1f ms  %5.2fx  (%s)' % (name, t * 1000, peer, p * 1000, t / p, goal))

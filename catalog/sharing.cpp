@@ -6,16 +6,35 @@
 
 namespace qz9 {
 
+namespace {
+
+// The drive letter of the catalogue's files when it is a diskette drive; 0 otherwise.
+char DataDiskette(Context& p) {
+  Drives& drives = p.machine.drives;
+  const DosName name = SplitDosName(RecordFileName(p));
+  const char letter = name.drive ? name.drive : drives.Current();
+  return drives.IsDisketteDrive(letter) ? letter : 0;
+}
+
+}  // namespace
+
 CatalogHold HoldCatalog(Context& p, LockMode mode) {
   Catalog& c = p.catalog;
-  // Leftovers of a killed commit are dealt with before anyone reads.
-  if (mode == LockMode::Shared && c.lockHolds == 0 && PendingCommitPresent(p)) mode = LockMode::Exclusive;
+  // Leftovers of a killed commit (and, on a data diskette, the clusters a killed write left
+  // to no file) are dealt with before anyone reads.
+  const char diskette = c.lockHolds == 0 ? DataDiskette(p) : 0;
+  if (mode == LockMode::Shared && c.lockHolds == 0 &&
+      (PendingCommitPresent(p) || (diskette && p.machine.drives.HasLostClusters(diskette))))
+    mode = LockMode::Exclusive;
   c.lockTaken = false;
   std::unique_ptr<FileLock> lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
   if (!lock) return CatalogHold();
   // Only under an exclusive lock taken just now: no live program is inside a commit, and
   // neither is this one.
-  if (c.lockTaken && c.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
+  if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
+    FinishPendingCommit(p);
+    if (diskette && p.machine.drives.HasLostClusters(diskette)) p.machine.drives.ReclaimLostClusters(diskette);
+  }
   c.lockTaken = false;
   return CatalogHold(std::move(lock));
 }

@@ -100,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Bytes* saved = first.File("/c/QZ9-PGM.DTA");
   FUZZ_CHECK(saved && *saved == FormatParameterFile(table));
-  FUZZ_CHECK(first.mm.fs.files.size() == 1);  // nothing else was written
+  // Nothing else was written: beside the parameter file only the catalogue's lock file, empty.
+  for (const auto& [path, content] : first.mm.fs.files)
+    FUZZ_CHECK(path == "/c/QZ9-PGM.DTA" ||
+               (path.size() > 4 && path.compare(path.size() - 4, 4, ".lck") == 0 && content.empty()));
 
   FuzzProgram second;
   second.mm.fs.Put("/c/QZ9-PGM.DTA", *saved);

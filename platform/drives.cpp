@@ -68,6 +68,18 @@ void Drives::MapFolder(char letter, const std::string& dir) {
   fs_.Confine(dir);
 }
 
+bool Drives::HasLostClusters(char letter) {
+  if (!IsDisketteDrive(letter)) return false;
+  Fat12Volume* v = Volume(letter);
+  return v && v->HasLostClusters();
+}
+
+bool Drives::ReclaimLostClusters(char letter) {
+  if (!IsDisketteDrive(letter)) return false;
+  Fat12Volume* v = Volume(letter);
+  return v && v->ReclaimLostClusters();
+}
+
 void Drives::RemoveStrayTemporaries() {
   for (const auto& [letter, d] : drives_)
     if (!d.folder.empty()) fs_.RemoveStrayTemporaries(d.folder);

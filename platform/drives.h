@@ -74,6 +74,11 @@ class Drives {
   void AddImage(char letter, const ImageSource& image);
   // Removes what a killed save left in the file drives' folders (start-up calls it).
   void RemoveStrayTemporaries();
+  // The clusters of the diskette in the drive that no directory entry claims (what a write
+  // killed half-way leaves): whether there are any, and giving them back (false when nothing
+  // could be done: no diskette, not writable, an unsound layout or FAT).
+  bool HasLostClusters(char letter);
+  bool ReclaimLostClusters(char letter);
   // The drive used for names without a drive letter.
   void SetCurrent(char letter);
   char Current() const { return current_; }

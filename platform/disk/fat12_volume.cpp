@@ -298,6 +298,18 @@ bool Fat12Volume::ReclaimLostClusters() {
   return WriteFats(*loaded);
 }
 
+bool Fat12Volume::HasLostClusters() {
+  auto loaded = Load();
+  if (!loaded || !SoundForWriting(*loaded)) return false;
+  auto claimed = ClaimedClusters(*loaded);
+  if (!claimed) return false;
+  for (unsigned c = 2; c < loaded->Clusters() + 2; ++c) {
+    unsigned entry = FatEntry(loaded->fat, c);
+    if (entry != 0 && entry != 0xFF7 && !(*claimed)[c]) return true;
+  }
+  return false;
+}
+
 bool Fat12Volume::Writable() {
   auto loaded = Load();
   return loaded && SoundForWriting(*loaded) && ClaimedClusters(*loaded).has_value();

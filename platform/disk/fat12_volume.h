@@ -51,6 +51,9 @@ class Fat12Volume {
   // Gives back the clusters the FAT holds allocated that no entry claims (what a write killed
   // half-way leaves), when the disk is otherwise sound; true when nothing is left to do.
   bool ReclaimLostClusters();
+  // Whether the FAT gives clusters to no file (what a write killed half-way leaves); false
+  // for a disk whose layout or FAT is not sound, which nothing here mends.
+  bool HasLostClusters();
   // Whether a write may go ahead: a sound FAT12 layout and chains that agree with the
   // directories. Every write needs it and leaves it so.
   bool Writable();
