@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 
 namespace qz9 {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "platform/machine_set.h"

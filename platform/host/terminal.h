@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 #include "platform/drives.h"
 #include "platform/key_decoder.h"
 #include "platform/machine.h"

@@ -1,5 +1,5 @@
 // The in-memory text screen.
-#include "console/screen.h"
+#include "screen/screen.h"
 
 namespace qz9 {
 
