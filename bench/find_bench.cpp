@@ -256,7 +256,6 @@ void BM_FindTerminalBytesPerKey(benchmark::State& state) {
   for (double b : perKey) sum += b;
   state.counters["bytes_per_key"] = perKey.empty() ? 0 : sum / static_cast<double>(perKey.size());
   state.counters["most_bytes_one_key"] = perKey.empty() ? 0 : *std::max_element(perKey.begin(), perKey.end());
-  state.counters["full_screen_bytes"] = 80 * 25;
   state.counters["redraw_bytes"] = redraw;
 }
 BENCHMARK(BM_FindTerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -150,7 +150,7 @@ std::string ReadTerm(const Word& w, QueryTerm& term) {
       }
       term.kind = QueryTerm::Kind::Date;
       if (!ReadPeriod(value, term.firstDay, term.lastDay))
-        return w.text + " is not a date: write a year, a month or a day (1987, 1987-06, 1987-06-14).";
+        return w.text + ": not a date (write 1987, 1987-06 or 1987-06-14).";
       return "";
     }
   }

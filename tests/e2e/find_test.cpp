@@ -219,7 +219,7 @@ TEST_F(FindFiles, BadUsageAndQueriesThatCannotBeReadAreStatusTwo) {
       {"'size>99999999999999999999'", "qz9-find: size>99999999999999999999: that size is too large.\n"},
       {"'size>x'", "qz9-find: size>x: a size is a number of bytes, or of K or M (size>100K).\n"},
       {"'date>1987-13-40'",
-       "qz9-find: date>1987-13-40 is not a date: write a year, a month or a day (1987, 1987-06, 1987-06-14).\n"},
+       "qz9-find: date>1987-13-40: not a date (write 1987, 1987-06 or 1987-06-14).\n"},
       {"'\"word'", "qz9-find: A quote is not closed: end the phrase with \".\n"},
       {"'\xE2\x82\xAC'", "qz9-find: The character \xE2\x82\xAC is not in the PC character set.\n"},
   };

@@ -289,12 +289,12 @@ TEST_F(FindProgram, BadQueriesOnTheScreenSayWhyAndNeverStopIt) {
     std::string row23;
   };
   const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
-  const std::string badDate = "date>1987-13-40 is not a date: write a year, a month or a day (1987, 1987-06, 1987-06-14).";
+  const std::string badDate = "date>1987-13-40: not a date (write 1987, 1987-06 or 1987-06-14).";
   const Case cases[] = {
       {"size>x", "size>x: a size is a number of bytes, or of K or M (size>100K)."},
       {"\"word", "A quote is not closed: end the phrase with \"."},
       {"size>99999999999999999999", "size>99999999999999999999: that size is too large."},
-      {"date>1987-13-40", badDate.substr(0, 79)},
+      {"date>1987-13-40", badDate},
       {(punctuation + punctuation).substr(0, 60) + "!!!", "No files found."},
       {(punctuation + punctuation).substr(2, 60), "A quote is not closed: end the phrase with \"."},
       {std::string(60, '*') + "x", "7 files found on 2 disks"},
