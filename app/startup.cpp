@@ -9,13 +9,6 @@ namespace qz9 {
 
 namespace {
 
-void TakeColours(Context& p) {
-  ScreenColours& colours = p.console.ScreenColours;
-  colours.Foreground = ColourNumber(p.ParameterTable.entry[Entry::Foreground]);
-  colours.Background = ColourNumber(p.ParameterTable.entry[Entry::Background]);
-  colours.Highlight = ColourNumber(p.ParameterTable.entry[Entry::Highlight]);
-}
-
 void StartMachine(Context& p) {
   p.ColourDisplay = p.machine.display.ColourDisplay();
   FillBuiltInParameters(p.ParameterTable);
@@ -23,6 +16,13 @@ void StartMachine(Context& p) {
 }
 
 }  // namespace
+
+void TakeColours(Context& p) {
+  ScreenColours& colours = p.console.ScreenColours;
+  colours.Foreground = ColourNumber(p.ParameterTable.entry[Entry::Foreground]);
+  colours.Background = ColourNumber(p.ParameterTable.entry[Entry::Background]);
+  colours.Highlight = ColourNumber(p.ParameterTable.entry[Entry::Highlight]);
+}
 
 StartOutcome StartCompanionProgram(Context& p) {
   Screen& s = p.console.Screen;

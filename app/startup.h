@@ -8,6 +8,9 @@ namespace qz9 {
 
 struct Context;
 
+// The colours in force from parameter entries 14 to 16.
+void TakeColours(Context& p);
+
 enum class StartOutcome {
   Ready,     // the catalogue is loaded and holds disks
   HandBack,  // the user gave up at a prompt, or the catalogue holds no disk: back to entry 1

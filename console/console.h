@@ -95,6 +95,10 @@ void PrintAt(Console& p, int row, int column, std::string_view text);
 // The tone of a refused key or answer.
 void SoundRefusal(Console& p);
 
+// The Caps Lock and Num Lock indicator of row 25, columns 73 to 79, for a lock state (Caps
+// Lock 2, Num Lock 1).
+std::string LockIndicatorText(int state);
+
 // The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
 void EditField(Console& p);
 // A single-key answer at the cursor: FieldMode -1; returns FieldResult.

@@ -14,17 +14,6 @@ namespace {
 // How long one wait for a key lasts before the lock state is looked at again.
 constexpr int LockPollMs = 250;
 
-const std::string Block(1, '\xDB');
-
-std::string LockIndicatorText(int state) {
-  switch (state) {
-    case 1: return Block + Block + Block + Block + "NUM";
-    case 2: return "CAP" + Block + Block + Block + Block;
-    case 3: return "CAP" + Block + "NUM";
-    default: return std::string(7, '\xDB');
-  }
-}
-
 bool Accepts(int fieldMode, bool pcText, int& ch) {
   if (fieldMode < 0) {
     if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
@@ -200,6 +189,16 @@ bool HandleCharacter(Console& p, Field& f, int k) {
 }
 
 }  // namespace
+
+std::string LockIndicatorText(int state) {
+  const std::string block(1, '\xDB');
+  switch (state) {
+    case 1: return block + block + block + block + "NUM";
+    case 2: return "CAP" + block + block + block + block;
+    case 3: return "CAP" + block + "NUM";
+    default: return std::string(7, '\xDB');
+  }
+}
 
 void EditField(Console& p) {
   Console& c = p;

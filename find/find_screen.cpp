@@ -24,18 +24,6 @@ constexpr int KeysRow = 24;
 constexpr int LockPollMs = 250;
 constexpr int F2 = 60;
 
-const std::string Block(1, '\xDB');
-
-// The Caps Lock and Num Lock indicator at row 25, column 73, as the field editor shows it.
-std::string LockIndicatorText(int state) {
-  switch (state) {
-    case 1: return Block + Block + Block + Block + "NUM";
-    case 2: return "CAP" + Block + Block + Block + Block;
-    case 3: return "CAP" + Block + "NUM";
-    default: return std::string(7, '\xDB');
-  }
-}
-
 std::string ColumnHeadings(bool named) {
   return (named ? Fit("Catalog", 8) + " " : std::string()) + Fit("File name", 12) + " " + Fit("Disk", 8) + " " +
          Fit("Category", 10) + " " + Fit("Description", named ? 21 : 30) + " " + Fit("Date", 8) + "   Size";

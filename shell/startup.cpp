@@ -2,6 +2,7 @@
 // from the colours on, is also the restart after the parameters screen.
 #include <string>
 
+#include "app/startup.h"
 #include "console/console.h"
 #include "params/params.h"
 #include "shell/program.h"
@@ -40,11 +41,8 @@ void StartUp(Program& p) {
 
 void RestartFromColours(Program& p) {
   Console& c = p.console;
-  const ParameterTable& t = p.ParameterTable;
   CloseAllFiles(p);
-  c.ScreenColours.Foreground = ColourNumber(t.entry[Entry::Foreground]);
-  c.ScreenColours.Background = ColourNumber(t.entry[Entry::Background]);
-  c.ScreenColours.Highlight = ColourNumber(t.entry[Entry::Highlight]);
+  TakeColours(p);
   SetNormalColours(p);
   LoadDiskIndex(p);
   CloseAllFiles(p);
