@@ -136,7 +136,7 @@ class DisketteSavingTest : public SavingTest {
   void Insert(std::size_t filler) {
     std::vector<test::DiskFile> files = {{"QZ9.DTA", records}, {"QZ9.DT2", index}};
     if (filler > 0) files.push_back({"FILLER.BIN", std::string(filler, 'x')});
-    t.fs().Put("/img/data.img", test::MakeImage(test::DiskSpec(360, "DATA", files)));
+    t.fs().Put("/img/data.img", test::MakeImage(test::DiskLayout(360, "DATA", files)));
   }
   std::string OnDisk() {
     std::optional<Bytes> b = test::ToolReadFile(t.fs().files["/img/data.img"], "QZ9.DTA");

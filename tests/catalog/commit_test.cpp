@@ -221,7 +221,7 @@ TEST(CatalogCommit, AFailedAddInAReadOnlyFolderKeepsBothFiles) {
 TEST(CatalogCommit, ADisketteDataDriveCommitsByCopying) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   CatalogRig r;
-  r.fs.Put("/a.img", MakeImage(DiskSpec(360)));
+  r.fs.Put("/a.img", MakeImage(DiskLayout(360)));
   r.drives.AddImage('A', "/a.img");
   r.p.ParameterTable.entry[Entry::DataDrive] = "A:";
   r.Script("\x1b");
@@ -294,11 +294,11 @@ TEST(DisketteCommit, ADiskFullIsRefusedBeforeAnythingIsWritten) {
   auto diskette = [&](int room) {
     std::vector<DiskFile> files = {DiskFile("QZ9.DTA", dta), DiskFile("QZ9.DT2", dt2)};
     CatalogRig probe;
-    probe.fs.Put("/a.img", MakeImage(DiskSpec(360, "DATA", files)));
+    probe.fs.Put("/a.img", MakeImage(DiskLayout(360, "DATA", files)));
     probe.drives.AddImage('A', "/a.img");
     const int free = probe.drives.FreeSpaceQuery(1).availableClusters;
     files.push_back(DiskFile("FILLER.BIN", std::string(static_cast<std::size_t>(free - room) * 1024, 'x')));
-    return MakeImage(DiskSpec(360, "DATA", files));
+    return MakeImage(DiskLayout(360, "DATA", files));
   };
   struct Case {
     const char* what;

@@ -31,7 +31,7 @@ TEST(LostClusters, TheNextStartGivesThemBackOnTheDataDiskette) {
   const std::string records = std::string("README  .TXTDATA    ") + std::string(60, ' ') + "\r\n" +
                               std::string("\\\x1a") + std::string(78, ' ') + "\r\n";
   const std::string index = " 1 \r\n 1 \r\n\"DATA     Double-Sided 9-sect 300K free    1    1\"\r\n";
-  Bytes image = test::MakeImage(test::DiskSpec(360, "DATA", {{"QZ9.DTA", records}, {"QZ9.DT2", index}}));
+  Bytes image = test::MakeImage(test::DiskLayout(360, "DATA", {{"QZ9.DTA", records}, {"QZ9.DT2", index}}));
   // Three clusters, chained, claimed by no entry.
   SetFatEntry(image, 300, 301);
   SetFatEntry(image, 301, 302);

@@ -145,7 +145,7 @@ TEST(ContainerImages, EveryFormatReadsAsItsRawImage) {
   REQUIRE_FORMAT_TOOLS();
   for (int kilobytes : {160, 180, 320, 360, 720, 1200, 1440, 2880, 1680}) {
     SCOPED_TRACE(std::to_string(kilobytes) + "K");
-    Bytes raw = test::MakeImage(test::DiskSpec(kilobytes, kilobytes == 160 ? "" : "DISK", SomeFiles(), {"DATA"}));
+    Bytes raw = test::MakeImage(test::DiskLayout(kilobytes, kilobytes == 160 ? "" : "DISK", SomeFiles(), {"DATA"}));
     if (kilobytes == 160) std::fill(raw.begin() + 0x0B, raw.begin() + 0x1C, 0);
     Formats f(raw, kilobytes == 160);
     std::vector<std::pair<std::string, Bytes>> copies = {
@@ -173,7 +173,7 @@ TEST(ContainerImages, TeledisksAdvancedCompression) {
   REQUIRE_FORMAT_TOOLS();
   for (int kilobytes : {360, 1440}) {
     SCOPED_TRACE(kilobytes);
-    Bytes raw = test::MakeImage(test::DiskSpec(kilobytes, "PACKED", SomeFiles(), {"DATA"}));
+    Bytes raw = test::MakeImage(test::DiskLayout(kilobytes, "PACKED", SomeFiles(), {"DATA"}));
     Formats f(raw);
     Bytes plain = f.Container("tele");
     const std::string packedPath = f.Path("packed.td0"), back = f.Path("back.img");
@@ -219,7 +219,7 @@ TEST(ContainerImages, OurGeometryDecisionNotLibdsks) {
   };
   for (const Row& r : {Row{160, {40, 1, 8}}, Row{360, {40, 2, 9}}, Row{1440, {80, 2, 18}}, Row{1680, {80, 2, 21}}}) {
     SCOPED_TRACE(r.kilobytes);
-    Bytes raw = test::MakeImage(test::DiskSpec(r.kilobytes));
+    Bytes raw = test::MakeImage(test::DiskLayout(r.kilobytes));
     if (r.kilobytes == 160) std::fill(raw.begin() + 0x0B, raw.begin() + 0x1C, 0);
     Formats f(raw, r.kilobytes == 160);
     std::string problem;
@@ -236,7 +236,7 @@ TEST(ContainerImages, OurGeometryDecisionNotLibdsks) {
 // write-protected diskette, and nothing changes.
 TEST(ContainerImages, OnlyRawImagesAreWritten) {
   REQUIRE_FORMAT_TOOLS();
-  Bytes raw = test::MakeImage(test::DiskSpec(360, "DISK", SomeFiles()));
+  Bytes raw = test::MakeImage(test::DiskLayout(360, "DISK", SomeFiles()));
   Formats f(raw);
   const std::vector<std::pair<std::string, Bytes>> images = {
       {"disk.img", raw}, {"disk.imd", f.Container("imd")}, {"disk.td0", f.Container("tele")}, {"disk.img.gz", f.Gzipped(raw, "p.img")}};
@@ -260,7 +260,7 @@ TEST(ContainerImages, OnlyRawImagesAreWritten) {
 TEST(ArchiveImages, EveryImageInsideInNaturalOrder) {
   REQUIRE_FORMAT_TOOLS();
   test::TempDir dir;
-  Bytes raw = test::MakeImage(test::DiskSpec(360, "DISK", SomeFiles()));
+  Bytes raw = test::MakeImage(test::DiskLayout(360, "DISK", SomeFiles()));
   Formats f(raw);
   Bytes imd = f.Container("imd");
   RunOk("mkdir -p " + ShellQuote(dir.File("in/sub")));
@@ -301,7 +301,7 @@ TEST(ArchiveImages, EveryImageInsideInNaturalOrder) {
 TEST(ArchiveImages, MembersWithParentFolderNamesAreOnlyNames) {
   REQUIRE_FORMAT_TOOLS();
   test::TempDir dir;
-  Bytes raw = test::MakeImage(test::DiskSpec(360, "DISK", SomeFiles()));
+  Bytes raw = test::MakeImage(test::DiskLayout(360, "DISK", SomeFiles()));
   test::WriteBytes(dir.File("raw.img"), raw);
   // Python's zipfile writes the names as given.
   RunOk("cd " + ShellQuote(dir.Path()) +
@@ -324,7 +324,7 @@ TEST(ArchiveImages, MembersWithParentFolderNamesAreOnlyNames) {
 // What cannot be read says why, on the read's error report, and nothing is added.
 TEST(DamagedImages, RefusedWithAReason) {
   REQUIRE_FORMAT_TOOLS();
-  Bytes raw = test::MakeImage(test::DiskSpec(360, "DISK", SomeFiles()));
+  Bytes raw = test::MakeImage(test::DiskLayout(360, "DISK", SomeFiles()));
   Formats f(raw);
   Bytes imd = f.Container("imd"), td0 = f.Container("tele");
   test::TempDir dir;
@@ -375,7 +375,7 @@ TEST(DamagedImages, RefusedWithAReason) {
 // own failures are contained, and what can be read is read.
 TEST(DamagedImages, CutAndChangedContainersNeverCrash) {
   REQUIRE_FORMAT_TOOLS();
-  Bytes raw = test::MakeImage(test::DiskSpec(360, "DISK", SomeFiles()));
+  Bytes raw = test::MakeImage(test::DiskLayout(360, "DISK", SomeFiles()));
   Formats f(raw);
   for (const char* type : {"imd", "tele", "copyqm"}) {
     Bytes good = f.Container(type);

@@ -102,9 +102,9 @@ TEST(IdentifyDisk, ImagesOfEveryKindMadeByMkfsAndMformat) {
     for (test::Formatter formatter : {test::Formatter::MkfsFat, test::Formatter::Mformat}) {
       if (r.kilobytes <= 360 && formatter == test::Formatter::Mformat) continue;
       SCOPED_TRACE(testing::Message() << r.kilobytes << (formatter == test::Formatter::Mformat ? " mformat" : " mkfs.fat"));
-      test::DiskSpec spec(r.kilobytes);
-      spec.formatter = formatter;
-      Bytes image = test::MakeImage(spec);
+      test::DiskLayout layout(r.kilobytes);
+      layout.formatter = formatter;
+      Bytes image = test::MakeImage(layout);
       DiskIdentity id = IdentifyDisk(Sector(image, 0), Sector(image, 1));
       EXPECT_EQ(id.kind, r.kind);
       EXPECT_EQ(id.capacity, r.kilobytes);

@@ -84,11 +84,11 @@ struct Disk {
 // A 360K disk as mtools leaves it: an old list file of three clusters, a read-me of two, an
 // empty file, and a subdirectory with a file of its own.
 Bytes ListedDisk(int kilobytes = 360) {
-  test::DiskSpec spec(kilobytes, "LISTED",
+  test::DiskLayout layout(kilobytes, "LISTED",
                       {{"DIR-LIST", std::string(kilobytes == 360 ? 3000 : 1500, 'L')},
                        {"README.TXT", std::string(kilobytes == 360 ? 2000 : 1000, 'R')},
                        {"EMPTY.TXT", ""}});
-  Bytes image = test::MakeImage(spec);
+  Bytes image = test::MakeImage(layout);
   test::TempDir dir;
   test::WriteBytes(dir.File("d.img"), image);
   test::WriteBytes(dir.File("INNER.TXT"), ToBytes("inside"));
@@ -229,7 +229,7 @@ TEST(FatWriter, LostClustersAreGivenBackByTheNextWrite) {
 // whole, its directory not) has all its free clusters.
 TEST(FatWriter, FreeSpaceNeedsOnlyTheBootSectorAndTheFat) {
   REQUIRE_TOOLS();
-  Bytes whole = test::MakeImage(test::DiskSpec(180, "", {{"A.TXT", std::string(3000, 'a')}}));
+  Bytes whole = test::MakeImage(test::DiskLayout(180, "", {{"A.TXT", std::string(3000, 'a')}}));
   Bytes cut(whole.begin(), whole.begin() + 8 * 512);
   Disk all(whole), part(cut);
   FreeSpace expected = all.Volume().QueryFreeSpace();

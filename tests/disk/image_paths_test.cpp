@@ -120,7 +120,7 @@ TEST(MapDrives, PatternsListsAndArchivesFillOneChanger) {
   Host h;
   // A zip of two images beside the pattern's files.
   test::TempDir dir;
-  Bytes raw = test::MakeImage(test::DiskSpec(360));
+  Bytes raw = test::MakeImage(test::DiskLayout(360));
   test::WriteBytes(dir.File("B2.IMG"), raw);
   test::WriteBytes(dir.File("B10.IMG"), raw);
   ASSERT_EQ(test::RunTool("cd " + test::ShellQuote(dir.Path()) + " && zip -q set.zip B10.IMG B2.IMG").status, 0);

@@ -25,7 +25,7 @@ TEST(ImageLock, AWriteWaitsForAnotherHolderThenGoesAheadOrIsRefused) {
   REQUIRE_LOCK_TOOLS();
   test::TempFolder dir;
   const std::string image = dir.Path("disk.img");
-  test::WriteBytes(image, test::MakeImage(test::DiskSpec(360, "LOCKED")));
+  test::WriteBytes(image, test::MakeImage(test::DiskLayout(360, "LOCKED")));
   PosixFs fs;
   Drives drives(fs, 2);
   drives.AddImage('A', image);
@@ -55,7 +55,7 @@ TEST(ImageLock, NothingMcopyWritesMeanwhileIsLost) {
   REQUIRE_LOCK_TOOLS();
   test::TempFolder dir;
   const std::string image = dir.Path("disk.img");
-  test::WriteBytes(image, test::MakeImage(test::DiskSpec(1440, "SHARED")));
+  test::WriteBytes(image, test::MakeImage(test::DiskLayout(1440, "SHARED")));
   std::string files;
   for (int i = 1; i <= 40; ++i) {
     test::WriteBytes(dir.Path("F" + std::to_string(i) + ".TXT"), Bytes(static_cast<std::size_t>(i) * 300, 'm'));

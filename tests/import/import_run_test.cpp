@@ -79,7 +79,7 @@ class ImportRig {
   explicit ImportRig(int dosVersion = 2);
   MemoryFs& fs() { return mm.fs; }
   // An image made by the tools, placed at /images/<name>.
-  void PutImage(const std::string& name, const DiskSpec& spec);
+  void PutImage(const std::string& name, const DiskLayout& layout);
   void PutFile(const std::string& path, const Bytes& bytes) { mm.fs.Put(path, bytes); }
   // One run of qz9-import over paths (default /images) with the batch start-up.
   RunResult Import(ImportRequest request);
@@ -133,7 +133,7 @@ ImportRig::ImportRig(int dosVersion)
   mm.fs.Put("/c/QZ9-PGM.DTA", ShippedParameterFile());
 }
 
-void ImportRig::PutImage(const std::string& name, const DiskSpec& spec) { mm.fs.Put("/images/" + name, MakeImage(spec)); }
+void ImportRig::PutImage(const std::string& name, const DiskLayout& layout) { mm.fs.Put("/images/" + name, MakeImage(layout)); }
 
 RunResult ImportRig::Import(ImportRequest request) {
   RunResult result;
@@ -234,9 +234,9 @@ std::vector<DiskFile> Files(const std::string& tag, int n) {
 
 // Three labelled disks; a labelled set keeps every add free of made-up volume-name rows.
 void PutLabelledSet(ImportRig& rig) {
-  rig.PutImage("disk1.img", DiskSpec(360, "ALPHA", Files("a", 3)));
-  rig.PutImage("disk2.img", DiskSpec(180, "BETA", Files("b", 2), {"SUB"}));
-  rig.PutImage("disk10.img", DiskSpec(320, "GAMMA", Files("c", 4)));
+  rig.PutImage("disk1.img", DiskLayout(360, "ALPHA", Files("a", 3)));
+  rig.PutImage("disk2.img", DiskLayout(180, "BETA", Files("b", 2), {"SUB"}));
+  rig.PutImage("disk10.img", DiskLayout(320, "GAMMA", Files("c", 4)));
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -279,17 +279,17 @@ TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
   // Each disk differs from the others by one file's size; the label or file name gives the name.
-  std::vector<std::pair<std::string, DiskSpec>> images = {
-      {"a01.img", DiskSpec(360, "GAMES", Files("1", 1))},
-      {"a02.img", DiskSpec(360, "GAMES", Files("22", 1))},
-      {"a03.img", DiskSpec(360, "", Files("333", 1))},          // file name A03
-      {"games.img", DiskSpec(360, "", Files("4444", 1))},       // file name GAMES: GAMES-3
-      {"a05.img", DiskSpec(360, "GAMES", Files("1", 1))},       // the same as a01: unchanged
-      {"a06.img", DiskSpec(360, "GAMES-2", Files("55555", 1))}, // GAMES-2 is taken: GAMES--2
+  std::vector<std::pair<std::string, DiskLayout>> images = {
+      {"a01.img", DiskLayout(360, "GAMES", Files("1", 1))},
+      {"a02.img", DiskLayout(360, "GAMES", Files("22", 1))},
+      {"a03.img", DiskLayout(360, "", Files("333", 1))},          // file name A03
+      {"games.img", DiskLayout(360, "", Files("4444", 1))},       // file name GAMES: GAMES-3
+      {"a05.img", DiskLayout(360, "GAMES", Files("1", 1))},       // the same as a01: unchanged
+      {"a06.img", DiskLayout(360, "GAMES-2", Files("55555", 1))}, // GAMES-2 is taken: GAMES--2
   };
   for (int i = 1; i <= 10; ++i)
-    images.push_back({"b" + std::to_string(i + 10) + ".img", DiskSpec(360, "LONGNAME", Files(std::string(i, 'q'), 1))});
-  for (const auto& [name, spec] : images) rig.PutImage(name, spec);
+    images.push_back({"b" + std::to_string(i + 10) + ".img", DiskLayout(360, "LONGNAME", Files(std::string(i, 'q'), 1))});
+  for (const auto& [name, layout] : images) rig.PutImage(name, layout);
   RunResult run = rig.Import();
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> expected = {
@@ -323,8 +323,8 @@ TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
 TEST(ImportRun, UpdateMergesTheChangedDiskIntoItsRecords) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
-  rig.PutImage("old.img", DiskSpec(360, "WORK", {DiskFile("KEEP.TXT", "same"), DiskFile("GONE.TXT", "old")}));
-  rig.PutImage("other.img", DiskSpec(360, "OTHER", Files("o", 1)));
+  rig.PutImage("old.img", DiskLayout(360, "WORK", {DiskFile("KEEP.TXT", "same"), DiskFile("GONE.TXT", "old")}));
+  rig.PutImage("other.img", DiskLayout(360, "OTHER", Files("o", 1)));
   ASSERT_EQ(rig.Import().status, 0);
   // A category and description given since (bytes 20 to 65 of KEEP.TXT's record) must survive.
   std::string records = rig.Records();
@@ -335,7 +335,7 @@ TEST(ImportRun, UpdateMergesTheChangedDiskIntoItsRecords) {
 
   rig.fs().files.erase("/images/old.img");
   rig.fs().files.erase("/images/other.img");
-  rig.PutImage("new.img", DiskSpec(360, "WORK", {DiskFile("KEEP.TXT", "same!"), DiskFile("NEW.TXT", "new")}));
+  rig.PutImage("new.img", DiskLayout(360, "WORK", {DiskFile("KEEP.TXT", "same!"), DiskFile("NEW.TXT", "new")}));
   ImportRequest update;
   update.paths = {"/images/new.img"};
   update.naming.update = true;
@@ -359,7 +359,7 @@ TEST(ImportRun, UpdateMergesTheChangedDiskIntoItsRecords) {
   WholeDisks(rig.Index(), after);
 
   // Without --update the changed disk is another disk: WORK-2.
-  rig.PutImage("newer.img", DiskSpec(360, "WORK", Files("n", 1)));
+  rig.PutImage("newer.img", DiskLayout(360, "WORK", Files("n", 1)));
   RunResult plain = rig.Import({"/images/newer.img"});
   EXPECT_EQ(Lines(plain.out).front(), "added WORK-2 /images/newer.img 2 entries");
 }
@@ -369,9 +369,9 @@ TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   for (bool descriptions : {true, false}) {
     SCOPED_TRACE(descriptions ? "with descriptions" : "--no-descriptions");
     ImportRig rig;
-    rig.PutImage("first.img", DiskSpec(360, "FIRST", Files("f", 1)));
+    rig.PutImage("first.img", DiskLayout(360, "FIRST", Files("f", 1)));
     // No label: the made-up volume-name row takes FILE_ID.DIZ's first line.
-    rig.PutImage("second.img", DiskSpec(360, "",
+    rig.PutImage("second.img", DiskLayout(360, "",
                                         {DiskFile("DESCRIPT.ION", "readme.txt The manual\r\nDATA Saved games\r\n"),
                                          DiskFile("FILE_ID.DIZ", "Games of 1986\r\nby someone\r\n"),
                                          DiskFile("README.TXT", "r"), DiskFile("OTHER.TXT", "o")},
@@ -396,7 +396,7 @@ TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
 TEST(ImportRun, BadImagesAreSkippedAndLeaveNothingBehind) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
-  Bytes whole = MakeImage(DiskSpec(360, "CUT", Files("c", 2)));
+  Bytes whole = MakeImage(DiskLayout(360, "CUT", Files("c", 2)));
   rig.PutFile("/images/a-cut.img", Bytes(whole.begin(), whole.begin() + 6 * 512));  // the directory's end is gone
   Bytes noKind = whole;
   noKind[512] = 0xF8;  // the first FAT's media byte names no diskette kind,
@@ -448,9 +448,9 @@ TEST(ImportRun, AFullCatalogueRefusesTheRestAndStaysWhole) {
     records += Rec("\\\x1A", "", "", "", "", "").substr(0, 80) + "\r\n";
     rig.fs().Put("/c/QZ9.DT2", FormatIndexFile(x));
     rig.fs().Put("/c/QZ9.DTA", ToBytes(records));
-    rig.PutImage("a.img", DiskSpec(360, "SMALL", Files("s", 2)));  // 3 records: fits
-    rig.PutImage("b.img", DiskSpec(360, "BIG", Files("b", 5)));    // 6 records
-    rig.PutImage("c.img", DiskSpec(360, "TINY", {}));              // 1 record
+    rig.PutImage("a.img", DiskLayout(360, "SMALL", Files("s", 2)));  // 3 records: fits
+    rig.PutImage("b.img", DiskLayout(360, "BIG", Files("b", 5)));    // 6 records
+    rig.PutImage("c.img", DiskLayout(360, "TINY", {}));              // 1 record
     RunResult run = rig.Import();
     EXPECT_EQ(run.status, 1);
     const std::string limits = "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " +
@@ -472,7 +472,7 @@ TEST(ImportRun, ADryRunReportsAndWritesNothing) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
   PutLabelledSet(rig);
-  rig.PutImage("disk11.img", DiskSpec(360, "ALPHA", Files("z", 1)));
+  rig.PutImage("disk11.img", DiskLayout(360, "ALPHA", Files("z", 1)));
   ASSERT_EQ(rig.Import({"/images/disk1.img"}).status, 0);
   const auto files = rig.Files();
   ImportRequest dry;
@@ -494,7 +494,7 @@ TEST(ImportRun, ADryRunReportsAndWritesNothing) {
 TEST(ImportRun, JsonObjectsPerImageAndTheSummary) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
-  rig.PutImage("one.img", DiskSpec(360, "ONE", Files("1", 1)));
+  rig.PutImage("one.img", DiskLayout(360, "ONE", Files("1", 1)));
   rig.PutFile("/images/bad.img", ToBytes("HXCHFEV3" + std::string(600, '\0')));
   ImportRequest request;
   request.paths = {"/images"};
@@ -582,7 +582,7 @@ TEST(ImportRun, UnderDos1ANineSectorDiskIsReadAsOption1ReadsIt) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   // 52 files: under DOS 1 the fourth directory sector (entries 49 to 64) is not read.
   ImportRig rig(1);
-  rig.PutImage("big.img", DiskSpec(180, "", Files("d", 52)));
+  rig.PutImage("big.img", DiskLayout(180, "", Files("d", 52)));
   RunResult run = rig.Import();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.out).front(), "added BIG /images/big.img 48 entries");

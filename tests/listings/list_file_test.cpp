@@ -171,7 +171,7 @@ TEST(WriteDiskListFile, OntoEveryKindOfImage) {
     SCOPED_TRACE(std::to_string(c.kilobytes) + "K under DOS " + std::to_string(c.dosVersion));
     ListProgram d(c.dosVersion);
     Catalogue(d);
-    test::DiskSpec layout;
+    test::DiskLayout layout;
     layout.kilobytes = c.kilobytes;
     layout.label = "GAMES";
     layout.files = {{"README.TXT", std::string(3000, 'r')}, {"ZORK.COM", std::string(77312, 'z')}};
@@ -191,7 +191,7 @@ TEST(WriteDiskListFile, WritingAgainReplacesTheListOnTheImage) {
   REQUIRE_TOOLS();
   ListProgram d;
   Catalogue(d);
-  test::DiskSpec layout;
+  test::DiskLayout layout;
   layout.kilobytes = 360;
   // An older, longer list file of the same name.
   layout.files = {{"DIR-LIST", std::string(5000, 'o')}, {"A.TXT", "a"}};
@@ -213,19 +213,19 @@ TEST(WriteDiskListFile, WritingAgainReplacesTheListOnTheImage) {
 TEST(WriteDiskListFile, ImagesThatCannotTakeItStayAsTheyWere) {
   REQUIRE_TOOLS();
   // 160K: 313 clusters of 512 bytes and 64 root entries.
-  test::DiskSpec full;
+  test::DiskLayout full;
   full.kilobytes = 160;
   full.files = {{"BIG.DAT", std::string(313 * 512, 'b')}};
-  test::DiskSpec rootFull;
+  test::DiskLayout rootFull;
   rootFull.kilobytes = 160;
   rootFull.label = "CROWDED";
   for (int i = 0; i < 63; ++i) rootFull.files.push_back({"F" + std::to_string(i) + ".TXT", "f"});
-  test::DiskSpec readOnly;
+  test::DiskLayout readOnly;
   readOnly.kilobytes = 360;
 
   struct Case {
     const char* name;
-    const test::DiskSpec& layout;
+    const test::DiskLayout& layout;
     bool protect;
     std::string message;
   };

@@ -325,7 +325,7 @@ void ExpectRowsAsMdir(const Reading& r, const Bytes& image) {
 
 TEST(ReadDiskDirectory, ImagesMadeByMkfsAndMtoolsReadAsMdirListsThem) {
   REQUIRE_TOOLS();
-  std::vector<test::DiskSpec> specs = {
+  std::vector<test::DiskLayout> layouts = {
       {160, "LABEL160",
        {{"COMMAND.COM", std::string(17792, 'c'), "1983-03-08 12:00:00"},
         {"README.TXT", "read me", "1999-12-31 23:59:00"},
@@ -338,7 +338,7 @@ TEST(ReadDiskDirectory, ImagesMadeByMkfsAndMtoolsReadAsMdirListsThem) {
       {320, "DISK320", {{"ONE.DAT", std::string(1127, '1')}, {"TWO.DAT", ""}}, {"SUB1", "SUB2"}},
       {360, "", {{"BIG.ZIP", std::string(316836, 'z'), "1990-06-03 20:17:00"}}, {"ETC"}, {"X.X"}},
   };
-  for (const test::DiskSpec& layout : specs) {
+  for (const test::DiskLayout& layout : layouts) {
     SCOPED_TRACE(layout.kilobytes);
     Bytes image = test::MakeImage(layout);
     Reading r;
@@ -366,13 +366,13 @@ TEST(ReadDiskDirectory, LaterKindsReadFromTheirParameterBlocks) {
   };
   for (const Kind& k : kinds) {
     for (test::Formatter formatter : {test::Formatter::MkfsFat, test::Formatter::Mformat}) {
-      test::DiskSpec spec(k.kilobytes, "KIND" + std::to_string(k.kilobytes),
+      test::DiskLayout layout(k.kilobytes, "KIND" + std::to_string(k.kilobytes),
                           {{"README.TXT", "read me", "1999-12-31 23:59:00"},
                            {"BIG.DAT", std::string(70000, 'b'), "1994-03-02 10:00:00"},
                            {"longer name.text", "a long name", "2000-01-01 00:00:00"}},
                           {"DATA"}, {"OLD.BAK"});
-      spec.formatter = formatter;
-      Bytes image = test::MakeImage(spec);
+      layout.formatter = formatter;
+      Bytes image = test::MakeImage(layout);
       for (int dos : {1, 2}) {
         SCOPED_TRACE(testing::Message() << k.kilobytes << "K " << (formatter == test::Formatter::Mformat ? "mformat" : "mkfs.fat")
                                         << " DOS " << dos);
@@ -406,7 +406,7 @@ TEST(ReadDiskDirectory, FullRootDirectoriesOfTheLaterKinds) {
     std::vector<test::DiskFile> files;
     for (int i = 1; i <= entries; ++i)
       files.push_back({"F" + ThreeDigits(static_cast<unsigned>(i)) + ".TXT", std::string(static_cast<std::size_t>(i), 'x')});
-    Bytes image = test::MakeImage(test::DiskSpec(kilobytes, "", files));
+    Bytes image = test::MakeImage(test::DiskLayout(kilobytes, "", files));
     ASSERT_EQ(test::Mdir(image).size(), static_cast<std::size_t>(entries));
     Reading r;
     r.Insert(image);
@@ -422,7 +422,7 @@ TEST(ReadDiskDirectory, FullRootDirectoriesOfTheLaterKinds) {
 // A file of a million bytes or more keeps its size in K, rounded up; mdir agrees on the bytes.
 TEST(ReadDiskDirectory, SizesOfAMillionBytesAndMoreAreKeptInK) {
   REQUIRE_TOOLS();
-  Bytes image = test::MakeImage(test::DiskSpec(
+  Bytes image = test::MakeImage(test::DiskLayout(
       1440, "", {{"HUGE.DAT", std::string(1457664 - 16 * 1024, 'h')}, {"SMALL.TXT", std::string(999999 - 990000, 's')}}));
   std::vector<test::MdirRow> listed = test::Mdir(image);
   ASSERT_EQ(listed.size(), 2u);
@@ -463,7 +463,7 @@ TEST(ReadDiskDirectory, ARootLargerThanTheListSaysWhatIsLeftOut) {
 
 TEST(ReadDiskDirectory, AnEntryStartingWithZeroInTheMiddleIsSkippedAndReadingGoesOn) {
   REQUIRE_TOOLS();
-  test::DiskSpec layout{360, "", {{"FIRST.TXT", "1"}, {"MIDDLE.TXT", "2"}, {"LAST.TXT", "3"}}};
+  test::DiskLayout layout{360, "", {{"FIRST.TXT", "1"}, {"MIDDLE.TXT", "2"}, {"LAST.TXT", "3"}}};
   Bytes image = test::MakeImage(layout);
   std::vector<test::MdirRow> all = test::Mdir(image);
   ASSERT_EQ(all.size(), 3u);
@@ -477,7 +477,7 @@ TEST(ReadDiskDirectory, AnEntryStartingWithZeroInTheMiddleIsSkippedAndReadingGoe
 
 TEST(ReadDiskDirectory, EntriesFortyNineToSixtyFourUnderDosOne) {
   REQUIRE_TOOLS();
-  test::DiskSpec layout{360};
+  test::DiskLayout layout{360};
   for (int i = 1; i <= 70; ++i) {
     layout.files.push_back({"F" + ThreeDigits(static_cast<unsigned>(i)) + ".TXT", std::to_string(i)});
   }

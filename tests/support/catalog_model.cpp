@@ -493,7 +493,7 @@ std::vector<std::string> CatalogModel::Differences(const CatalogueView& view) co
 // ---- diskettes ----
 
 const Bytes& BlankDiskette() {
-  static const Bytes blank = MakeImage(DiskSpec(360));
+  static const Bytes blank = MakeImage(DiskLayout(360));
   return blank;
 }
 

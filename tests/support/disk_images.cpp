@@ -87,16 +87,16 @@ const char* MkfsGeometry(int kilobytes) {
   }
 }
 
-std::string FormatCommand(const DiskSpec& spec, const std::string& image) {
-  if (spec.formatter == Formatter::Mformat) {
-    std::string size = spec.kilobytes == 1680 ? "-t 80 -h 2 -s 21" : "-f " + std::to_string(spec.kilobytes);
+std::string FormatCommand(const DiskLayout& layout, const std::string& image) {
+  if (layout.formatter == Formatter::Mformat) {
+    std::string size = layout.kilobytes == 1680 ? "-t 80 -h 2 -s 21" : "-f " + std::to_string(layout.kilobytes);
     std::string command = "mformat -C -i " + ShellQuote(image) + " " + size;
-    if (!spec.label.empty()) command += " -v " + ShellQuote(spec.label);
+    if (!layout.label.empty()) command += " -v " + ShellQuote(layout.label);
     return command + " ::";
   }
-  std::string command = "mkfs.fat -C --invariant -F 12 -f 2 -R 1 -a " + std::string(MkfsGeometry(spec.kilobytes));
-  if (!spec.label.empty()) command += " -n " + ShellQuote(spec.label);
-  return command + " " + ShellQuote(image) + " " + std::to_string(spec.kilobytes) + " >/dev/null";
+  std::string command = "mkfs.fat -C --invariant -F 12 -f 2 -R 1 -a " + std::string(MkfsGeometry(layout.kilobytes));
+  if (!layout.label.empty()) command += " -n " + ShellQuote(layout.label);
+  return command + " " + ShellQuote(image) + " " + std::to_string(layout.kilobytes) + " >/dev/null";
 }
 
 // Many plain files at once: written under their own names and copied by one mcopy.
@@ -130,7 +130,7 @@ ToolResult OnImage(const Bytes& image, const std::string& commandBeforeImage) {
 
 }  // namespace
 
-Bytes MakeImage(const DiskSpec& layout) {
+Bytes MakeImage(const DiskLayout& layout) {
   TempDir dir;
   std::string image = dir.File("disk.img");
   Run(FormatCommand(layout, image));

@@ -49,8 +49,8 @@ struct DiskFile {
 
 enum class Formatter { MkfsFat, Mformat };
 
-struct DiskSpec {
-  DiskSpec(int kilobytes_ = 360, std::string label_ = "", std::vector<DiskFile> files_ = {},
+struct DiskLayout {
+  DiskLayout(int kilobytes_ = 360, std::string label_ = "", std::vector<DiskFile> files_ = {},
            std::vector<std::string> subdirectories_ = {}, std::vector<std::string> deleted_ = {})
       : kilobytes(kilobytes_), label(std::move(label_)), files(std::move(files_)),
         subdirectories(std::move(subdirectories_)), deleted(std::move(deleted_)) {}
@@ -65,7 +65,7 @@ struct DiskSpec {
 // Formats with mkfs.fat (or mformat) at the kind's standard geometry and fills the root with
 // mtools (one mcopy for many plain files).
 // Throws std::runtime_error when a tool fails.
-Bytes MakeImage(const DiskSpec& layout);
+Bytes MakeImage(const DiskLayout& layout);
 // Writes bytes to a file.
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
