@@ -81,19 +81,6 @@ bool SameDisk(const Program& p, int d, std::string_view name8, const EntryList& 
   return stored == read;
 }
 
-// A disk without a label gets the row that stands for its volume name, in front (naming's rule).
-void MakeVolumeNameRow(Program& p) {
-  EntryList& list = p.reader.EntryList;
-  if (list.volumeNameRow != 0) return;
-  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
-  const std::string& name = p.reader.currentDiskName;
-  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
-  ++list.count;
-  list.nextRow = list.count + 1;
-  list.volumeNameRow = list.count;
-  MoveLabelToFront(p);
-}
-
 // The description a new record gets from the disk's own files: the volume-name row that of
 // FILE_ID.DIZ, every other row its line of DESCRIPT.ION.
 std::string DescriptionFor(const DirectoryEntry& row, bool volumeNameRow, const DiskDescriptions* d) {

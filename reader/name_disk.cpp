@@ -15,19 +15,6 @@ std::string Name8(std::string name) {
   return name;
 }
 
-// A disk without a label gets a row that stands for its volume name, in front.
-void MakeVolumeNameRow(Program& p) {
-  EntryList& list = p.reader.EntryList;
-  if (list.volumeNameRow != 0) return;
-  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
-  const std::string& name = p.reader.currentDiskName;
-  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
-  ++list.count;
-  list.nextRow = list.count + 1;
-  list.volumeNameRow = list.count;
-  MoveLabelToFront(p);
-}
-
 // The name prompt with its default; false on Esc.
 bool AskDiskName(Program& p) {
   Console& c = p.console;
@@ -94,6 +81,19 @@ int AskNameUsedChoice(Program& p) {
 }
 
 }  // namespace
+
+// A disk without a label gets a row that stands for its volume name, in front.
+void MakeVolumeNameRow(Program& p) {
+  EntryList& list = p.reader.EntryList;
+  if (list.volumeNameRow != 0) return;
+  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
+  const std::string& name = p.reader.currentDiskName;
+  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
+  ++list.count;
+  list.nextRow = list.count + 1;
+  list.volumeNameRow = list.count;
+  MoveLabelToFront(p);
+}
 
 void NameDisk(Program& p) {
   Reader& r = p.reader;

@@ -106,6 +106,9 @@ void DecodeEntry(Program& p, const std::uint8_t* entry);
 void SortEntries(Program& p);
 void SortEntriesByCategory(Program& p);
 void MoveLabelToFront(Program& p);
+// A disk without a label gets a row that stands for its volume name (the current disk name),
+// in front; nothing when it has one or the list is full.
+void MakeVolumeNameRow(Program& p);
 void NameDisk(Program& p);
 
 }  // namespace qz9
