@@ -2,7 +2,7 @@
 // parameters, the colours and the DOS version. Each program keeps its own state beside it.
 #pragma once
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "console/console.h"
 #include "params/params.h"
 #include "platform/machine_set.h"

@@ -3,7 +3,7 @@
 
 #include "app/catalog_lock.h"
 #include "app/context.h"
-#include "catalog/store.h"
+#include "store/store.h"
 
 namespace qz9 {
 

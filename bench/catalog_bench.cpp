@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "testing/memory_machine.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 namespace {

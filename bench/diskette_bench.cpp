@@ -22,7 +22,7 @@
 #include "platform/disk/diskette.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
-#include "shell/program.h"
+#include "read/program.h"
 #include "testing/memory_machine.h"
 
 namespace qz9 {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "find/query.h"
 #include "find/search.h"
 

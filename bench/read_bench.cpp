@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
 #include "testing/memory_machine.h"
-#include "shell/program.h"
-#include "shell/shell.h"
+#include "read/program.h"
+#include "read/shell.h"
 
 namespace qz9 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/context.h"
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "platform/host/posix_fs.h"
 #include "reader/reader.h"
 #include "testing/memory_machine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/catalog_lock.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "cat/categories.h"
 #include "platform/drives.h"
 #include "platform/machine_set.h"

@@ -3,7 +3,7 @@
 #include "app/catalog_lock.h"
 #include "app/handoff.h"
 #include "app/startup.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "cat/categories.h"
 #include "listings/listings.h"
 #include "platform/machine_set.h"

@@ -5,8 +5,8 @@
 #include "app/catalog_lock.h"
 #include "app/context.h"
 #include "app/startup.h"
-#include "catalog/record_text.h"
-#include "catalog/store.h"
+#include "store/record_text.h"
+#include "store/store.h"
 #include "find/find_catalogs.h"
 #include "find/query.h"
 

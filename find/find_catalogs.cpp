@@ -5,7 +5,7 @@
 
 #include "app/catalog_lock.h"
 #include "app/context.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "find/query.h"
 
 namespace qz9 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/context.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "listings/listings.h"
 #include "platform/machine_set.h"
 #include "reader/reader.h"

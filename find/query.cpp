@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 #include "platform/cp437.h"
 
 namespace qz9 {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "find/query.h"
 
 namespace qz9 {

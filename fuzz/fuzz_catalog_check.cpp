@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "fuzz/fuzz_program.h"
 #include "reader/reader.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/disk/fat12_volume.h"
 #include "testing/memory_machine.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 using namespace qz9;
 

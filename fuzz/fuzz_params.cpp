@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_program.h"
 #include "listings/listings.h"
-#include "shell/shell.h"
+#include "read/shell.h"
 
 using namespace qz9;
 using qz9::fuzz::FuzzProgram;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "params/params.h"
 #include "testing/memory_machine.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 // Stops the run (libFuzzer keeps the input) with the broken condition named.
 #define FUZZ_CHECK(condition)                                                                      \

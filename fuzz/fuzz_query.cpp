@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 #include "fuzz/fuzz_program.h"
 #include "find/query.h"
 #include "find/search.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/store.h"
+#include "store/store.h"
 #include "fuzz/fuzz_program.h"
 #include "listings/listings.h"
 #include "reader/reader.h"

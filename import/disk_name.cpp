@@ -1,7 +1,7 @@
 // Naming an imported disk.
 #include "import/disk_name.h"
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 
 namespace qz9 {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

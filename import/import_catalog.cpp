@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog/store.h"
+#include "store/store.h"
 #include "import/disk_name.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

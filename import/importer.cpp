@@ -3,7 +3,7 @@
 
 #include "app/catalog_lock.h"
 #include "platform/disk/diskette.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

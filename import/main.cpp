@@ -11,7 +11,7 @@
 #include "app/run_main.h"
 #include "app/startup.h"
 #include "import/importer.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace {
 

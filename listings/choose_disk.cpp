@@ -3,7 +3,7 @@
 #include "listings/listing_text.h"
 #include "listings/listings.h"
 #include "app/context.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

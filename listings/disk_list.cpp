@@ -2,12 +2,12 @@
 // as the disk's own list file of 81-byte records.
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"
 #include "reader/reader.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

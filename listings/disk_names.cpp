@@ -1,7 +1,7 @@
 // The screen of all disk names: two framed columns of 18 names a page, in name order.
 #include <string>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"

@@ -2,7 +2,7 @@
 #include "listings/listing_text.h"
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

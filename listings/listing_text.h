@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Fit: the catalogue's fixed-width text rule, shared with its records.
-#include "catalog/store.h"
+#include "store/store.h"
 
 namespace qz9 {
 

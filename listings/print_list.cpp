@@ -8,7 +8,7 @@
 #include "listings/listing_text.h"
 #include "listings/listings.h"
 #include "reader/reader.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

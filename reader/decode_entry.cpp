@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "platform/disk/disk_format.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9 {
 

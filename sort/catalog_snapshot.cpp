@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/context.h"
-#include "catalog/store.h"
+#include "store/store.h"
 
 namespace qz9 {
 

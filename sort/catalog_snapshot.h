@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 
 namespace qz9 {
 

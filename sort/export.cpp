@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 #include "sort/pc_text.h"
 #include "sort/report.h"
 

@@ -1,8 +1,8 @@
 // The report's lines and pages.
 #include "sort/report.h"
 
-#include "catalog/record_text.h"
-#include "catalog/store.h"
+#include "store/record_text.h"
+#include "store/store.h"
 #include "sort/pc_text.h"
 
 namespace qz9 {

@@ -6,7 +6,7 @@
 #include "app/catalog_lock.h"
 #include "app/handoff.h"
 #include "app/startup.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "console/console.h"
 #include "sort/report.h"
 #include "sort/sort_program.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/catalog.h"
-#include "catalog/record_text.h"
+#include "store/catalog.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 

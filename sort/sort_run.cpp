@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/catalog_lock.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"

@@ -7,7 +7,7 @@
 #include "app/catalog_lock.h"
 #include "app/handoff.h"
 #include "app/startup.h"
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "testing/test_context.h"
 
 namespace qz9 {

@@ -9,7 +9,7 @@
 #include "app/catalog_lock.h"
 #include "app/context.h"
 #include "app/startup.h"
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 #include "find/find_batch.h"
 #include "find/find_catalogs.h"
 #include "find/find_screen.h"

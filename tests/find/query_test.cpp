@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/record_text.h"
+#include "store/record_text.h"
 #include "find/query.h"
 #include "find/search.h"
 #include "find_records.h"

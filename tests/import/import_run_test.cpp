@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "catalog/store.h"
+#include "store/store.h"
 #include "import/importer.h"
-#include "shell/program.h"
+#include "read/program.h"
 #include "support/disk_images.h"
 #include "testing/memory_machine.h"
 #include "testing/test_context.h"

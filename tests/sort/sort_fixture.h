@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog/catalog.h"
+#include "store/catalog.h"
 #include "sort/sort_program.h"
 #include "support/test_program.h"
 #include "testing/test_context.h"

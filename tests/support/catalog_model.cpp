@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "params/params.h"
-#include "shell/shell.h"
+#include "read/shell.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/memory_machine.h"
-#include "shell/program.h"
+#include "read/program.h"
 #include "support/watched_program.h"
 
 namespace qz9::test {

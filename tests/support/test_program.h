@@ -6,7 +6,7 @@
 
 #include "testing/memory_machine.h"
 #include "testing/test_context.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9::test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "testing/memory_machine.h"
-#include "shell/program.h"
+#include "read/program.h"
 
 namespace qz9::test {
 

@@ -1,0 +1,376 @@
+// The commit of an operation's record changes and its index, whose writes grow with what
+// the operation changed, not with the catalogue.
+//
+// The rule: an operation changes the record file only in memory. Its save
+//  1. writes the undo journal NAME.dtj whole (the old record-file length, the old bytes of
+//     every record the change overwrites, and a fingerprint of the old and the new index);
+//  2. writes the changed records in place in NAME.dta (new records past its end grow it);
+//  3. replaces the index NAME.dt2 whole, atomically: the moment of commit;
+//  4. removes the journal.
+// An operation whose index stays byte for byte the same commits at step 4 instead. Whoever
+// finds a journal later (only ever under the exclusive lock, so no live program is in the
+// middle of its commit): the index is the journal's new one, and differs from the old one:
+// the commit happened, the journal goes; otherwise the journaled records are put back, the
+// record file is cut to its old length, and then the journal goes. So the pair of files is
+// always the old pair or the new pair. An operation that changed no record writes only the
+// index.
+//
+// Commits of earlier versions wrote whole temporaries (NAME.dt$, NAME.di$) and a marker
+// (NAME.dtc); such leftovers are still finished (marker present) or dropped (no marker).
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "store/store.h"
+#include "app/context.h"
+
+namespace qz9 {
+
+namespace {
+
+std::string DataName(const Context& p, const char* extension) {
+  return DataFileName(p.ParameterTable, extension);
+}
+
+// ---- the commits of earlier versions ----
+
+struct Move {
+  std::string from;
+  std::string to;
+};
+
+std::array<Move, 2> Moves(const Context& p) {
+  return {{{PendingRecordFileName(p), RecordFileName(p)}, {PendingIndexFileName(p), IndexFileName(p)}}};
+}
+
+// Puts a temporary over its file: a rename where the drive offers one, else a copy.
+bool MoveOver(Drives& d, const Move& m) {
+  if (d.RenameFile(m.from, m.to)) return true;
+  std::optional<Bytes> bytes = d.ReadFile(m.from);
+  if (!bytes || !Written(d.WriteFile(m.to, *bytes))) return false;
+  return d.DeleteFile(m.from);
+}
+
+bool FinishEarlierCommit(Context& p) {
+  Drives& d = p.machine.drives;
+  const std::string marker = CommitMarkerName(p);
+  if (!d.FileExists(marker)) {
+    for (const Move& m : Moves(p))
+      if (d.FileExists(m.from)) d.DeleteFile(m.from);
+    return true;
+  }
+  for (const Move& m : Moves(p))
+    if (d.FileExists(m.from) && !MoveOver(d, m)) return false;
+  return d.DeleteFile(marker) || !d.FileExists(marker);
+}
+
+// ---- the journal ----
+
+std::string Hex(std::uint64_t v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+// One region of the record file: its offset and bytes.
+struct Run {
+  std::uint64_t offset = 0;
+  Bytes bytes;
+};
+
+struct Journal {
+  std::uint64_t oldLength = 0;
+  std::string oldIndex;  // size and fingerprint of the index before and after
+  std::string newIndex;
+  std::vector<Run> before;  // the old bytes the change overwrites, inside oldLength
+};
+
+std::string IndexPrint(const Bytes& index) { return std::to_string(index.size()) + ":" + Hex(Fingerprint(index)); }
+
+Bytes FormatJournal(const Journal& j) {
+  std::string head = "QZ9 JOURNAL 1\r\n" + std::to_string(j.oldLength) + " " + j.oldIndex + " " + j.newIndex + " " +
+                     std::to_string(j.before.size()) + "\r\n";
+  Bytes out(head.begin(), head.end());
+  for (const Run& r : j.before) {
+    std::string line = std::to_string(r.offset) + " " + std::to_string(r.bytes.size()) + "\r\n";
+    out.insert(out.end(), line.begin(), line.end());
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+  }
+  // The last line vouches for everything before it.
+  std::string end = "END " + Hex(Fingerprint(out)) + "\r\n";
+  out.insert(out.end(), end.begin(), end.end());
+  return out;
+}
+
+// Reads the journal back; nothing when it is not whole.
+std::optional<Journal> ParseJournal(const Bytes& b) {
+  constexpr std::size_t EndLine = 4 + 16 + 2;
+  if (b.size() < EndLine) return std::nullopt;
+  const Bytes body(b.begin(), b.end() - static_cast<long>(EndLine));
+  const std::string end(b.end() - static_cast<long>(EndLine), b.end());
+  if (end != "END " + Hex(Fingerprint(body)) + "\r\n") return std::nullopt;
+  std::size_t pos = 0;
+  auto line = [&]() -> std::optional<std::string> {
+    std::size_t at = pos;
+    while (at + 1 < body.size() && !(body[at] == '\r' && body[at + 1] == '\n')) ++at;
+    if (at + 1 >= body.size()) return std::nullopt;
+    std::string text(body.begin() + static_cast<long>(pos), body.begin() + static_cast<long>(at));
+    pos = at + 2;
+    return text;
+  };
+  auto words = [](const std::string& text) {
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = text.find(' ', i);
+      if (j == std::string::npos) j = text.size();
+      w.push_back(text.substr(i, j - i));
+      i = j + 1;
+    }
+    return w;
+  };
+  auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+  };
+  if (line() != std::optional<std::string>("QZ9 JOURNAL 1")) return std::nullopt;
+  auto head = line();
+  if (!head) return std::nullopt;
+  std::vector<std::string> w = words(*head);
+  if (w.size() != 4) return std::nullopt;
+  Journal j;
+  auto length = number(w[0]), runs = number(w[3]);
+  if (!length || !runs) return std::nullopt;
+  j.oldLength = *length;
+  j.oldIndex = w[1];
+  j.newIndex = w[2];
+  for (std::uint64_t k = 0; k < *runs; ++k) {
+    auto runLine = line();
+    if (!runLine) return std::nullopt;
+    std::vector<std::string> rw = words(*runLine);
+    if (rw.size() != 2) return std::nullopt;
+    auto offset = number(rw[0]), size = number(rw[1]);
+    if (!offset || !size || *size > body.size() - pos || *offset + *size > j.oldLength) return std::nullopt;
+    Run r;
+    r.offset = *offset;
+    r.bytes.assign(body.begin() + static_cast<long>(pos), body.begin() + static_cast<long>(pos + *size));
+    pos += static_cast<std::size_t>(*size);
+    j.before.push_back(std::move(r));
+  }
+  if (pos != body.size()) return std::nullopt;
+  return j;
+}
+
+// Puts the journaled bytes back and cuts the record file to its old length.
+bool RollBack(Context& p, const Journal& j) {
+  Drives& d = p.machine.drives;
+  const std::string dta = RecordFileName(p);
+  if (!d.FileExists(dta)) return j.before.empty() && j.oldLength == 0;
+  for (const Run& r : j.before)
+    if (!Written(d.WriteFileAt(dta, r.offset, r.bytes))) return false;
+  return d.TruncateFile(dta, j.oldLength);
+}
+
+// A journal found on the data drive: the commit finished or undone, then the journal removed.
+// False when it cannot be done (the journal stays and nothing else is touched when it is not
+// whole or the index is neither its old nor its new one).
+bool FinishJournal(Context& p) {
+  Drives& d = p.machine.drives;
+  const std::string name = JournalFileName(p);
+  if (!d.FileExists(name)) return true;
+  std::optional<Bytes> bytes = d.ReadFile(name);
+  if (!bytes) return false;
+  std::optional<Journal> j = ParseJournal(*bytes);
+  if (!j) return false;
+  const std::string index = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
+  const bool committed = j->newIndex != j->oldIndex && index == j->newIndex;
+  if (!committed) {
+    if (index != j->oldIndex) return false;
+    if (!RollBack(p, *j)) return false;
+  }
+  return d.DeleteFile(name) || !d.FileExists(name);
+}
+
+std::string Describe(WriteResult r, const std::string& name) {
+  switch (r) {
+    case WriteResult::Ok:
+    case WriteResult::SavedSpaceNotFreed: return "";
+    case WriteResult::NoDrive: return "there is no drive for " + name;
+    case WriteResult::NoDiskette: return "there is no diskette in the drive for " + name;
+    case WriteResult::NotFound: return name + " is not a usable file name";
+    case WriteResult::DiskFull: return "the disk is full writing " + name;
+    case WriteResult::DirectoryFull: return "the directory is full writing " + name;
+    case WriteResult::ReadOnly: return name + " cannot be written (read-only)";
+    default: return name + " could not be written";
+  }
+}
+
+// What a change writes into the record file: the regions of changed records, and the old bytes
+// of the same regions inside the file's old length.
+struct Plan {
+  std::vector<Run> writes;
+  std::vector<Run> before;
+  std::uint64_t oldLength = 0;
+  std::uint64_t newLength = 0;
+};
+
+Plan PlanWrites(const RecordFile& records) {
+  Plan plan;
+  plan.oldLength = records.OriginalSize();
+  plan.newLength = records.Size();
+  const Bytes& now = records.Contents();
+  const std::uint64_t base = records.Base();
+  std::vector<int> changed;
+  for (int n : records.Touched())
+    if (records.RecordChanged(n)) changed.push_back(n);
+  for (std::size_t i = 0; i < changed.size();) {
+    std::size_t k = i + 1;
+    while (k < changed.size() && changed[k] == changed[k - 1] + 1) ++k;
+    const std::uint64_t from = static_cast<std::uint64_t>(changed[i] - 1) * RecordSize;
+    const std::uint64_t to = std::min<std::uint64_t>(static_cast<std::uint64_t>(changed[k - 1]) * RecordSize, plan.newLength);
+    Run w;
+    w.offset = from;
+    w.bytes.assign(now.begin() + static_cast<long>(from - base), now.begin() + static_cast<long>(to - base));
+    plan.writes.push_back(std::move(w));
+    if (from < plan.oldLength) {
+      Run b;
+      b.offset = from;
+      b.bytes = records.OriginalBytes(from, std::min(to, plan.oldLength) - from);
+      plan.before.push_back(std::move(b));
+    }
+    i = k;
+  }
+  return plan;
+}
+
+// On a diskette data drive, the room the commit needs beside the files as they are: the
+// journal, the record file's growth and the new index, written before anything is freed.
+std::string RoomProblem(Context& p, std::uint64_t journalSize, const Plan* plan, std::uint64_t indexSize) {
+  Drives& d = p.machine.drives;
+  const DosName n = SplitDosName(IndexFileName(p));
+  const char letter = n.drive ? n.drive : d.Current();
+  if (!d.IsDisketteDrive(letter)) return "";
+  const FreeSpace f = d.FreeSpaceQuery(letter - 'A' + 1);
+  const std::uint64_t cluster = static_cast<std::uint64_t>(f.sectorsPerCluster) * static_cast<std::uint64_t>(f.bytesPerSector);
+  if (cluster == 0) return "";  // no diskette: the writes say so
+  auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
+  std::uint64_t need = clusters(journalSize) + clusters(indexSize);
+  if (plan) need += clusters(plan->newLength) - clusters(plan->oldLength);
+  if (need <= static_cast<std::uint64_t>(f.availableClusters)) return "";
+  return Describe(WriteResult::DiskFull, plan ? RecordFileName(p) : IndexFileName(p));
+}
+
+}  // namespace
+
+std::uint64_t Fingerprint(const Bytes& bytes) {
+  // FNV-1a, 64 bits.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint8_t b : bytes) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string PendingRecordFileName(const Context& p) { return DataName(p, ".dt$"); }
+std::string PendingIndexFileName(const Context& p) { return DataName(p, ".di$"); }
+std::string CommitMarkerName(const Context& p) { return DataName(p, ".dtc"); }
+std::string JournalFileName(const Context& p) { return DataName(p, ".dtj"); }
+
+bool PendingCommitPresent(Context& p) {
+  Drives& d = p.machine.drives;
+  return d.FileExists(JournalFileName(p)) || d.FileExists(CommitMarkerName(p)) ||
+         d.FileExists(PendingRecordFileName(p)) || d.FileExists(PendingIndexFileName(p));
+}
+
+std::string UnfinishedCommitName(Context& p) {
+  Drives& d = p.machine.drives;
+  if (d.FileExists(CommitMarkerName(p))) return CommitMarkerName(p);
+  if (d.FileExists(JournalFileName(p))) return JournalFileName(p);
+  return "";
+}
+
+bool FinishPendingCommit(Context& p) { return FinishEarlierCommit(p) && FinishJournal(p); }
+
+void RecoverCatalog(Context& p) {
+  // Only under the exclusive lock: a commit of a live program is never touched.
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (hold && p.catalog.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
+}
+
+std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) {
+  Catalog& c = p.catalog;
+  if (!records) return CommitCatalog(p, static_cast<const RecordFile*>(nullptr), index);
+  if (c.OpenRecords && records == &c.OpenRecords->Contents()) return CommitCatalog(p, c.OpenRecords.get(), index);
+  // Whole new bytes: the records that differ from the file as it is now are the change.
+  const std::string name = RecordFileName(p);
+  RecordFile diff(name, p.machine.drives.ReadFile(name).value_or(Bytes{}));
+  const Bytes& old = diff.Contents();
+  for (std::size_t at = 0; at < records->size(); at += RecordSize) {
+    const std::size_t count = std::min<std::size_t>(RecordSize, records->size() - at);
+    if (at + count <= old.size() && std::equal(records->begin() + static_cast<long>(at),
+                                                records->begin() + static_cast<long>(at + count),
+                                                old.begin() + static_cast<long>(at)))
+      continue;
+    CatalogRecord r;
+    std::copy(records->begin() + static_cast<long>(at), records->begin() + static_cast<long>(at + count), r.bytes.begin());
+    diff.Write(static_cast<int>(at / RecordSize) + 1, r);
+  }
+  return CommitCatalog(p, &diff, index);
+}
+
+std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index) {
+  Drives& d = p.machine.drives;
+  p.catalog.lastCommitRecordBytes = 0;
+  p.catalog.lastCommitJournalBytes = 0;
+  if (!FinishPendingCommit(p)) return "an earlier change to the catalog could not be finished";
+  Plan plan;
+  if (records) plan = PlanWrites(*records);
+  if (plan.writes.empty()) {
+    if (std::string room = RoomProblem(p, 0, nullptr, index.size()); !room.empty()) return room;
+    return Describe(d.WriteFile(IndexFileName(p), index), IndexFileName(p));
+  }
+
+  Journal j;
+  j.oldLength = plan.oldLength;
+  j.oldIndex = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
+  j.newIndex = IndexPrint(index);
+  j.before = plan.before;
+  const Bytes journal = FormatJournal(j);
+  if (std::string room = RoomProblem(p, journal.size(), &plan, index.size()); !room.empty()) return room;
+
+  const std::string name = JournalFileName(p);
+  const std::string dta = RecordFileName(p);
+  // Undoes whatever was written; the journal stays when that cannot be done, for the next start.
+  auto giveUp = [&](const std::string& why) {
+    if (RollBack(p, j)) d.DeleteFile(name);
+    return why;
+  };
+  if (WriteResult r = d.WriteFile(name, journal); !Written(r)) {
+    if (d.FileExists(name)) d.DeleteFile(name);
+    return Describe(r, dta);
+  }
+  p.catalog.lastCommitJournalBytes = static_cast<long>(journal.size());
+  if (!d.FileExists(dta) && !Written(d.WriteFile(dta, Bytes{}))) return giveUp(Describe(WriteResult::Failed, dta));
+  for (const Run& w : plan.writes) {
+    if (WriteResult r = d.WriteFileAt(dta, w.offset, w.bytes); !Written(r)) return giveUp(Describe(r, dta));
+    p.catalog.lastCommitRecordBytes += static_cast<long>(w.bytes.size());
+  }
+  if (j.newIndex != j.oldIndex) {
+    if (WriteResult r = d.WriteFile(IndexFileName(p), index); !Written(r)) return giveUp(Describe(r, IndexFileName(p)));
+    // Committed. A journal that cannot be removed now is removed by the next start.
+    d.DeleteFile(name);
+    return "";
+  }
+  // The index stays the same: removing the journal is the commit.
+  if (!d.DeleteFile(name) && d.FileExists(name)) return giveUp(Describe(WriteResult::Failed, dta));
+  return "";
+}
+
+}  // namespace qz9

@@ -1,0 +1,315 @@
+// The disk index: the index file's bytes, loading at start-up, saving after every change,
+// sorting, and the lookups by name.
+#include <cmath>
+
+#include "store/store.h"
+#include "console/console.h"
+#include "reader/reader.h"
+#include "app/context.h"
+#include "app/catalog_lock.h"
+
+namespace qz9 {
+
+namespace {
+
+constexpr std::uint8_t EndOfText = 26;
+
+// Reads items of a sequential text file the way the data files were written: numbers and
+// strings separated by commas or line ends, strings optionally quoted; code 26 ends the file.
+class ItemReader {
+ public:
+  explicit ItemReader(const Bytes& bytes) : b_(bytes) {}
+
+  std::optional<long> Number() {
+    SkipBlanksAndLineEnds();
+    if (AtEnd()) return std::nullopt;
+    std::string token;
+    while (!AtEnd() && b_[pos_] != ',' && b_[pos_] != '\r' && b_[pos_] != '\n' && b_[pos_] != ' ')
+      token += static_cast<char>(b_[pos_++]);
+    SkipDelimiter();
+    std::size_t digits = token[0] == '-' || token[0] == '+' ? 1 : 0;
+    if (digits == token.size()) return std::nullopt;
+    for (std::size_t i = digits; i < token.size(); ++i)
+      if (token[i] < '0' || token[i] > '9') return std::nullopt;
+    // Anything this long is out of every limit; keep it from overflowing.
+    if (token.size() - digits > 9) return token[0] == '-' ? -1000000000L : 1000000000L;
+    return std::stol(token);
+  }
+
+  std::optional<std::string> Item() {
+    SkipBlanksAndLineEnds();
+    if (AtEnd()) return std::nullopt;
+    std::string item;
+    if (b_[pos_] == '"') {
+      ++pos_;
+      while (!AtEnd() && b_[pos_] != '"') item += static_cast<char>(b_[pos_++]);
+      if (!AtEnd()) ++pos_;
+      while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
+    } else {
+      while (!AtEnd() && !IsDelimiter(b_[pos_])) item += static_cast<char>(b_[pos_++]);
+    }
+    SkipDelimiter();
+    return item;
+  }
+
+ private:
+  static bool IsDelimiter(std::uint8_t c) { return c == ',' || c == '\r' || c == '\n'; }
+  bool AtEnd() const { return pos_ >= b_.size() || b_[pos_] == EndOfText; }
+  void SkipBlanksAndLineEnds() {
+    while (!AtEnd() && (b_[pos_] == ' ' || b_[pos_] == '\t' || b_[pos_] == '\r' || b_[pos_] == '\n')) ++pos_;
+  }
+  void SkipDelimiter() {
+    while (!AtEnd() && b_[pos_] == ' ') ++pos_;
+    if (AtEnd()) return;
+    if (b_[pos_] == ',') {
+      ++pos_;
+      return;
+    }
+    if (b_[pos_] == '\r') ++pos_;
+    if (!AtEnd() && b_[pos_] == '\n') ++pos_;
+  }
+
+  const Bytes& b_;
+  std::size_t pos_ = 0;
+};
+
+// Byte-wise on unsigned codes; a prefix sorts first.
+int Compare(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The name of an entry: the first 8 characters of its text (a shorter text blank-padded).
+std::string EntryName(const DiskIndexEntry& e) { return Fit(e.text, 8); }
+
+}  // namespace
+
+// The decimal value of a text: leading blanks skipped, digits after an optional sign.
+long Value(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000000L; ++i) v = v * 10 + (text[i] - '0');
+  return negative ? -v : v;
+}
+
+
+std::string FreeSpacePart(int kilobytes) {
+  std::string s = "    " + NumberText(kilobytes) + "K free";
+  return s.substr(s.size() - 10);
+}
+
+Bytes FormatIndexFile(const DiskIndex& index) {
+  std::string out = std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n";
+  for (int i = 1; i <= index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    // Every line keeps its 48 characters, so that it reloads with its range.
+    // A bound past every record number is no record: the stored empty range.
+    const int first = e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord;
+    out += "\"" + Fit(e.text, 38) + RangeText(first) + RangeText(e.lastRecord) + "\"\r\n";
+  }
+  out += static_cast<char>(EndOfText);
+  return Bytes(out.begin(), out.end());
+}
+
+IndexParse ParseIndexFile(const Bytes& bytes) {
+  IndexParse r;
+  ItemReader in(bytes);
+  std::optional<long> disks = in.Number();
+  std::optional<long> records = in.Number();
+  if (!disks || !records) {
+    r.outcome = IndexParse::Outcome::CountsUnreadable;
+    return r;
+  }
+  auto damaged = [&r](const std::string& why) {
+    r.outcome = IndexParse::Outcome::Damaged;
+    r.error = why;
+    r.index = DiskIndex{};
+    return r;
+  };
+  if (*disks < 0 || *disks > MaxDisks)
+    return damaged("disk count " + std::to_string(*disks) + " is outside 0 to " + std::to_string(MaxDisks));
+  if (*records < 0 || *records > MaxRecords)
+    return damaged("record count " + std::to_string(*records) + " is outside 0 to " + std::to_string(MaxRecords));
+  r.index.diskCount = static_cast<int>(*disks);
+  r.index.recordCount = static_cast<int>(*records);
+  r.index.entries.Reserve(r.index.diskCount);
+  for (int i = 1; i <= r.index.diskCount; ++i) {
+    std::optional<std::string> item = in.Item();
+    if (!item)
+      return damaged("only " + std::to_string(i - 1) + " of " + std::to_string(*disks) + " disk lines");
+    // Only an unquoted line can hold a quote, and no save could write it back.
+    if (item->find('"') != std::string::npos)
+      return damaged("disk line " + std::to_string(i) + " holds a double quote");
+    DiskIndexEntry& e = r.index.entries[static_cast<std::size_t>(i)];
+    if (item->size() >= 48) {
+      e.text = item->substr(0, 38);
+      long first = Value(std::string_view(*item).substr(38, 5));
+      long last = Value(std::string_view(*item).substr(43, 5));
+      if (first < 0 || first > MaxRecords || last < 0 || last > MaxRecords)
+        return damaged("disk line " + std::to_string(i) + " has a record range outside 0 to " +
+                       std::to_string(MaxRecords));
+      e.firstRecord = static_cast<int>(first);
+      e.lastRecord = static_cast<int>(last);
+    } else {
+      e.text = *item;
+    }
+  }
+  return r;
+}
+
+std::optional<DiskIndex> ReadCheckedIndex(Context& p, const Bytes& bytes) {
+  IndexParse r = ParseIndexFile(bytes);
+  if (r.outcome == IndexParse::Outcome::Damaged)
+    Fatal(p, IndexFileName(p) + ": the index file is damaged: " + r.error);
+  if (r.outcome != IndexParse::Outcome::Ok) return std::nullopt;
+  CheckCatalogFiles(p, r.index);
+  return std::move(r.index);
+}
+
+// The index is read under the exclusive lock, which first finishes or undoes a commit a killed
+// program left; the lock is let go while the drive prompt waits (its answer may change the
+// data drive).
+bool LoadDiskIndex(Context& p) {
+  Catalog& c = p.catalog;
+  Console& con = p.console;
+  for (;;) {
+    {
+      CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+      if (!hold) {
+        c.DiskIndex = DiskIndex{};
+        c.indexBytes.reset();
+        c.StartNewCatalog = false;
+        return false;
+      }
+      if (std::string left = UnfinishedCommitName(p); !left.empty())
+        Fatal(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)");
+      if (std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p))) {
+        if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
+          c.DiskIndex = std::move(*index);
+          c.indexBytes = std::move(bytes);
+          return true;
+        }
+      }
+    }
+    SetNormalColours(p);
+    con.Screen.Clear();
+    con.Screen.MoveCursor(13, 20);
+    HighlightText(p, "(Press |Esc| if starting a new file.)");
+    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[Entry::DataFiles] + ": ");
+    con.FieldMode = -1;
+    con.FieldPreset.clear();
+    EditField(p);
+    if (con.LastKey == KeyCode::Esc) {
+      c.DiskIndex = DiskIndex{};
+      c.indexBytes.reset();
+      c.StartNewCatalog = true;
+      return true;
+    }
+    p.ParameterTable.entry[Entry::DataDrive] = con.FieldResult + ":";
+  }
+}
+
+// Commits the operation: its changed records and the index, together, under the change's
+// exclusive lock. When that cannot be done the data-disk prompt offers a retry; Esc there
+// gives the change up whole.
+void SaveDiskIndex(Context& p) {
+  Catalog& c = p.catalog;
+  c.currentEntry = 0;
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  const Bytes index = FormatIndexFile(c.DiskIndex);
+  const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
+  for (;;) {
+    std::string failure = hold ? CommitCatalog(p, records, index) : std::string(CatalogInUseText);
+    if (failure.empty()) break;
+    if (!AskForDataDisk(p)) {
+      AbandonOperation(p);
+      ShowNotChanged(p, "Catalog not changed: " + failure + ".");
+      p.console.LastKey = KeyCode::Esc;
+      return;
+    }
+    if (!hold) hold = HoldCatalog(p, LockMode::Exclusive);
+  }
+  c.indexBytes = index;
+  c.OpenRecords.reset();
+  c.indexBefore.reset();
+  EndChange(p);
+}
+
+void AbandonOperation(Context& p) {
+  Catalog& c = p.catalog;
+  if (c.indexBefore) c.DiskIndex = *c.indexBefore;
+  c.indexBefore.reset();
+  c.OpenRecords.reset();
+  c.currentEntry = 0;
+  EndChange(p);
+}
+
+void ShowNotChanged(Context& p, const std::string& text) {
+  PrintAt(p, 24, 1, std::string(79, ' '));
+  PrintAt(p, 24, 1, Fit(text, 79));
+  PrintAt(p, 25, 1, std::string(79, ' '));
+  PauseAtBottom(p);
+}
+
+void SortDiskIndex(Context& p) {
+  DiskIndex& x = p.catalog.DiskIndex;
+  const int n = x.diskCount;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    for (int j = 1; j <= n - gap; ++j) {
+      for (int i = j; i >= 1 && Compare(x.entries[static_cast<std::size_t>(i)].text,
+                                        x.entries[static_cast<std::size_t>(i + gap)].text) >= 0;
+           i -= gap)
+        std::swap(x.entries[static_cast<std::size_t>(i)], x.entries[static_cast<std::size_t>(i + gap)]);
+    }
+  }
+}
+
+int FindDiskByName(const Context& p, std::string_view name8) {
+  const DiskIndex& x = p.catalog.DiskIndex;
+  for (int i = 1; i <= x.diskCount; ++i)
+    if (EntryName(x.entries[static_cast<std::size_t>(i)]) == name8) return i;
+  return 0;
+}
+
+// The bisection as the purge has always run it: k + 1 halvings with rounded midpoints,
+// then a look at the two neighbours of the last midpoint.
+int FindDiskBisect(const Context& p, std::string_view name8) {
+  const DiskIndex& x = p.catalog.DiskIndex;
+  const int n = x.diskCount;
+  if (n < 1) return 0;
+  auto nameAt = [&x](int i) { return EntryName(x.entries[static_cast<std::size_t>(i)]); };
+  int k = 1;
+  while ((1 << k) < n) ++k;
+  int lo = 1, hi = n;
+  int mid = (n + 1) / 2;  // n / 2, halves rounded up
+  for (int step = 0; step < k + 1; ++step) {
+    int order = Compare(nameAt(mid), name8);
+    if (order == 0) return mid;
+    if (order < 0)
+      lo = mid;
+    else
+      hi = mid;
+    mid = lo + (hi - lo + 1) / 2;
+  }
+  for (int candidate : {mid - 1, mid + 1})
+    if (candidate >= 1 && candidate <= n && nameAt(candidate) == name8) return candidate;
+  return 0;
+}
+
+void RemoveDiskEntry(Context& p, int i) {
+  DiskIndex& x = p.catalog.DiskIndex;
+  if (i < 1 || i > x.diskCount) return;
+  for (int j = i; j < x.diskCount; ++j)
+    x.entries[static_cast<std::size_t>(j)] = x.entries[static_cast<std::size_t>(j + 1)];
+  --x.diskCount;
+  x.entries.Keep(x.diskCount);
+}
+
+}  // namespace qz9

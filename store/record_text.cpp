@@ -1,0 +1,311 @@
+// A record's fields as the reports and searches give them.
+#include "store/record_text.h"
+
+#include "platform/cp437.h"
+
+namespace qz9 {
+
+namespace {
+
+std::string_view TrimRight(std::string_view s) {
+  std::size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  std::size_t start = s.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view{} : s.substr(start);
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Two digits at text[at]; -1 when either is not a digit.
+int TwoDigitsAt(std::string_view text, std::size_t at) {
+  const char a = text[at], b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// The size column's text: digits or the K form without blanks, empty when blank.
+std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
+
+
+// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
+// ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text) {
+  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
+    const char c = text[i];
+    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char* const Hex = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += Hex[u >> 4];
+      out += Hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// PC characters appended as UTF-8; the printable ASCII ones are themselves.
+void AppendCp437(std::string& out, std::string_view pcText) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < pcText.size(); ++i) {
+    const auto b = static_cast<unsigned char>(pcText[i]);
+    if (b >= 32 && b < 127) continue;
+    out.append(pcText.substr(from, i - from));
+    AppendUtf8(out, Cp437ToUnicode(b));
+    from = i + 1;
+  }
+  out.append(pcText.substr(from));
+}
+
+// The columns of a record as the CSV and JSON lines give them, converted into scratch
+// strings that one output line reuses.
+struct Columns {
+  std::string name, disk, category, description, size;
+  std::optional<CalendarDate> date;
+  bool sizeDigits = false;
+};
+
+// "1987-03-14" appended.
+void AppendIsoDate(std::string& out, const CalendarDate& d) {
+  const int year = d.year;
+  const char text[10] = {static_cast<char>('0' + year / 1000 % 10), static_cast<char>('0' + year / 100 % 10),
+                         static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
+                         '-', static_cast<char>('0' + d.month / 10), static_cast<char>('0' + d.month % 10),
+                         '-', static_cast<char>('0' + d.day / 10),   static_cast<char>('0' + d.day % 10)};
+  out.append(text, sizeof text);
+}
+
+void ReadColumns(const CatalogRecord& record, Columns& c) {
+  for (std::string* s : {&c.name, &c.disk, &c.category, &c.description, &c.size}) s->clear();
+  const std::string_view name = record.fileName();
+  if (name[8] != '.') {
+    AppendCp437(c.name, TrimRight(name));
+  } else {
+    AppendCp437(c.name, TrimRight(name.substr(0, 8)));
+    const std::string_view extension = TrimRight(name.substr(9, 3));
+    if (!extension.empty()) {
+      c.name += '.';
+      AppendCp437(c.name, extension);
+    }
+  }
+  AppendCp437(c.disk, TrimRight(record.diskName()));
+  AppendCp437(c.category, TrimRight(record.category()));
+  AppendCp437(c.description, TrimRight(record.description()));
+  const std::string_view size = TrimLeft(TrimRight(record.size()));
+  c.sizeDigits = AllDigits(size);
+  AppendCp437(c.size, size);
+  c.date = RecordDate(record);
+}
+
+}  // namespace
+
+bool IsEntryRecord(const CatalogRecord& record) {
+  return !IsMarkerRecord(record) && record.diskName() != DeletedDiskName &&
+         record.diskName() != OtherDeletedDiskName;
+}
+
+RecordKind KindOf(const CatalogRecord& record) {
+  if (record.fileName()[8] == '.') return RecordKind::File;
+  if (record.category() == VolumeNameCategory) return RecordKind::Label;
+  if (record.category() == "Subdir.   ") return RecordKind::Dir;
+  return RecordKind::File;
+}
+
+const char* KindName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Label: return "label";
+    case RecordKind::Dir: return "dir";
+    default: return "file";
+  }
+}
+
+std::string DosFileName(const CatalogRecord& record) {
+  const std::string_view name = record.fileName();
+  if (name[8] != '.') return std::string(TrimRight(name));
+  std::string text(TrimRight(name.substr(0, 8)));
+  const std::string_view extension = TrimRight(name.substr(9, 3));
+  if (!extension.empty()) text.append(".").append(extension);
+  return text;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return Days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::optional<CalendarDate> RecordDate(const CatalogRecord& record) {
+  const std::string_view d = record.date();
+  if ((d[2] != '/' && d[2] != '-') || d[5] != d[2]) return std::nullopt;
+  const int month = TwoDigitsAt(d, 0), day = TwoDigitsAt(d, 3), yy = TwoDigitsAt(d, 6);
+  if (month < 0 || day < 0 || yy < 0) return std::nullopt;
+  const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+  if (day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  return CalendarDate{year, month, day};
+}
+
+std::string IsoDate(const CalendarDate& date) {
+  auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+  return std::to_string(date.year) + "-" + two(date.month) + "-" + two(date.day);
+}
+
+std::optional<std::int64_t> RecordSizeBytes(const CatalogRecord& record) {
+  const std::string text = SizeText(record);
+  if (AllDigits(text)) return std::stoll(text);
+  if (text.size() >= 2 && (text.back() == 'K' || text.back() == 'k') && AllDigits(std::string_view(text).substr(0, text.size() - 1)))
+    return std::stoll(text.substr(0, text.size() - 1)) * 1024;
+  return std::nullopt;
+}
+
+std::string RecordLine(const CatalogRecord& record) {
+  std::string line;
+  line.reserve(RecordLineLength);
+  line.append(record.fileName()).append(" ");
+  line.append(record.diskName()).append(" ");
+  line.append(record.category()).append(" ");
+  line.append(record.description()).append(" ");
+  line.append(record.date()).append(" ");
+  line.append(record.size());
+  return line;
+}
+
+std::string Cp437ToUtf8(std::string_view pcText) {
+  std::string out;
+  out.reserve(pcText.size());
+  for (char c : pcText) {
+    // Codes 32 to 126 are themselves; the others are the PC's glyphs.
+    if (c >= 32 && c <= 126) out += c;
+    else AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
+  return out;
+}
+
+std::string CsvHeader(bool withCatalog) {
+  return std::string(withCatalog ? "catalog," : "") + "name,disk,category,description,date,size,kind\r\n";
+}
+
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  thread_local Columns c;
+  if (catalog) {
+    std::string named;
+    AppendCp437(named, *catalog);
+    AppendCsvField(out, named);
+    out += ',';
+  }
+  ReadColumns(record, c);
+  for (const std::string* field : {&c.name, &c.disk, &c.category, &c.description}) {
+    AppendCsvField(out, *field);
+    out += ',';
+  }
+  if (c.date) AppendIsoDate(out, *c.date);
+  out += ',';
+  AppendCsvField(out, c.size);
+  out += ',';
+  out += KindName(KindOf(record));
+  out += "\r\n";
+}
+
+std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  std::string line;
+  AppendCsvLine(line, record, catalog);
+  return line;
+}
+
+void AppendJsonLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  thread_local Columns c;
+  out += '{';
+  if (catalog) {
+    std::string named;
+    AppendCp437(named, *catalog);
+    out += "\"catalog\":";
+    AppendJsonString(out, named);
+    out += ',';
+  }
+  ReadColumns(record, c);
+  out += "\"name\":";
+  AppendJsonString(out, c.name);
+  out += ",\"disk\":";
+  AppendJsonString(out, c.disk);
+  out += ",\"category\":";
+  AppendJsonString(out, c.category);
+  out += ",\"description\":";
+  AppendJsonString(out, c.description);
+  out += ",\"date\":";
+  if (c.date) {
+    out += '"';
+    AppendIsoDate(out, *c.date);
+    out += '"';
+  } else {
+    out += "null";
+  }
+  out += ",\"size\":";
+  if (c.sizeDigits) {
+    // A number as JSON writes it: no leading zeros.
+    const std::size_t first = c.size.find_first_not_of('0');
+    out += first == std::string::npos ? std::string_view("0") : std::string_view(c.size).substr(first);
+  } else if (!c.size.empty()) {
+    AppendJsonString(out, c.size);
+  } else {
+    out += "null";
+  }
+  out += ",\"kind\":\"";
+  out += KindName(KindOf(record));
+  out += "\"}\n";
+}
+
+std::string JsonLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
+  std::string line;
+  AppendJsonLine(line, record, catalog);
+  return line;
+}
+
+}  // namespace qz9

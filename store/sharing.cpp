@@ -1,0 +1,113 @@
+// One catalogue, several programs: the lock as this program holds it, the index loaded again
+// when another program changed it, and single records read and written in place.
+#include "app/catalog_lock.h"
+#include "app/context.h"
+#include "store/store.h"
+
+namespace qz9 {
+
+namespace {
+
+// The drive letter of the catalogue's files when it is a diskette drive; 0 otherwise.
+char DataDiskette(Context& p) {
+  Drives& drives = p.machine.drives;
+  const DosName name = SplitDosName(RecordFileName(p));
+  const char letter = name.drive ? name.drive : drives.Current();
+  return drives.IsDisketteDrive(letter) ? letter : 0;
+}
+
+}  // namespace
+
+CatalogHold HoldCatalog(Context& p, LockMode mode) {
+  Catalog& c = p.catalog;
+  // Leftovers of a killed commit (and, on a data diskette, the clusters a killed write left
+  // to no file) are dealt with before anyone reads.
+  const char diskette = c.lockHolds == 0 ? DataDiskette(p) : 0;
+  if (mode == LockMode::Shared && c.lockHolds == 0 &&
+      (PendingCommitPresent(p) || (diskette && p.machine.drives.HasLostClusters(diskette))))
+    mode = LockMode::Exclusive;
+  c.lockTaken = false;
+  std::unique_ptr<FileLock> lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
+  if (!lock) return CatalogHold();
+  // Only under an exclusive lock taken just now: no live program is inside a commit, and
+  // neither is this one.
+  if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
+    FinishPendingCommit(p);
+    if (diskette && p.machine.drives.HasLostClusters(diskette)) p.machine.drives.ReclaimLostClusters(diskette);
+  }
+  c.lockTaken = false;
+  return CatalogHold(std::move(lock));
+}
+
+IndexChange ReloadIndexIfChanged(Context& p) {
+  Catalog& c = p.catalog;
+  std::optional<Bytes> now = p.machine.drives.ReadFile(IndexFileName(p));
+  if (!now || (c.indexBytes && *c.indexBytes == *now)) return IndexChange::Unchanged;
+  std::optional<DiskIndex> index = ReadCheckedIndex(p, *now);
+  if (!index) return IndexChange::Unchanged;
+  const bool same = *index == c.DiskIndex && !c.StartNewCatalog;
+  c.DiskIndex = std::move(*index);
+  c.indexBytes = std::move(now);
+  c.StartNewCatalog = false;
+  return same ? IndexChange::Unchanged : IndexChange::Reloaded;
+}
+
+IndexChange RefreshDiskIndex(Context& p) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Shared);
+  if (!hold) return IndexChange::Unchanged;
+  return ReloadIndexIfChanged(p);
+}
+
+bool BeginChange(Context& p) {
+  Catalog& c = p.catalog;
+  c.indexReloaded = false;
+  if (c.changeHold) return true;
+  c.changeHold = HoldCatalog(p, LockMode::Exclusive);
+  if (!c.changeHold) {
+    p.console.LastKey = KeyCode::Esc;
+    return false;
+  }
+  c.indexReloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+  // Another program may have changed records (a category saved) since the file was read.
+  if (c.OpenRecords && !c.OpenRecords->Changed())
+    if (std::optional<Bytes> fresh = p.machine.drives.ReadFile(c.OpenRecords->Name()))
+      c.OpenRecords = std::make_unique<RecordFile>(c.OpenRecords->Name(), std::move(*fresh));
+  c.indexBefore = c.DiskIndex;
+  return true;
+}
+
+void EndChange(Context& p) { p.catalog.changeHold.Release(); }
+
+std::optional<CatalogRecord> ReadRecordFromFile(Context& p, int n) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Shared);
+  if (!hold || n < 1) return std::nullopt;
+  std::optional<Bytes> bytes =
+      p.machine.drives.ReadFileAt(RecordFileName(p), static_cast<std::uint64_t>(n - 1) * RecordSize, RecordSize);
+  if (!bytes || bytes->size() != static_cast<std::size_t>(RecordSize)) return std::nullopt;
+  CatalogRecord r;
+  std::copy(bytes->begin(), bytes->end(), r.bytes.begin());
+  return r;
+}
+
+std::string WriteRecordInPlace(Context& p, int n, const CatalogRecord& record) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return CatalogInUseText;
+  ReloadIndexIfChanged(p);
+  if (n < 1 || n > p.catalog.DiskIndex.recordCount) return "record " + std::to_string(n) + " is not in the catalog";
+  CatalogRecord r = record;
+  r.SetLineEnd();
+  const std::string name = RecordFileName(p);
+  WriteResult w = p.machine.drives.WriteFileAt(name, static_cast<std::uint64_t>(n - 1) * RecordSize,
+                                               Bytes(r.bytes.begin(), r.bytes.end()));
+  switch (w) {
+    case WriteResult::Ok:
+    case WriteResult::SavedSpaceNotFreed: return "";
+    case WriteResult::ReadOnly: return name + " cannot be written (read-only)";
+    case WriteResult::NoDiskette: return "there is no diskette in the drive for " + name;
+    case WriteResult::NotFound:
+    case WriteResult::NoDrive: return name + " is not there";
+    default: return name + " could not be written";
+  }
+}
+
+}  // namespace qz9
