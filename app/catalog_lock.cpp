@@ -1,6 +1,7 @@
 // Taking the catalogue's lock, and the question when another program keeps it.
 #include "app/catalog_lock.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/context.h"
@@ -8,6 +9,10 @@
 namespace qz9 {
 
 std::string LockFileName(const ParameterTable& table) { return DataFileName(table, ".lck"); }
+
+std::string LockFailureText(const Context& p) {
+  return p.catalog.lockRefusal.empty() ? std::string(CatalogInUseText) : p.catalog.lockRefusal;
+}
 
 namespace {
 
@@ -39,9 +44,18 @@ bool DataDriveHoldsFiles(Context& p) {
 }
 
 std::unique_ptr<FileLock> TakeFileLock(Context& p, LockMode mode, int waitMs) {
+  std::string& refusal = p.catalog.lockRefusal;
+  refusal.clear();
   // Where nothing can be read or changed, there is nothing to keep others from.
   if (!DataDriveHoldsFiles(p)) return std::make_unique<FileLock>();
-  return p.machine.drives.Lock(LockFileName(p.ParameterTable), mode, waitMs);
+  const std::string name = LockFileName(p.ParameterTable);
+  std::unique_ptr<FileLock> lock = p.machine.drives.Lock(name, mode, waitMs, &refusal);
+  if (!lock && !refusal.empty()) {
+    // What stands at the name is no lock file: said with the remedy.
+    const bool obstacle = refusal.rfind("is ", 0) == 0;
+    refusal = name + " " + refusal + (obstacle ? ": remove it" : "");
+  }
+  return lock;
 }
 
 }  // namespace
@@ -78,9 +92,15 @@ std::unique_ptr<FileLock> LockCatalog(Context& p, LockMode mode) {
     for (int column = 1; column <= 72; ++column) saved.push_back(c.Screen.At(c.Screen.ActivePage(), 25, column));
     const int row = c.Screen.CursorRow(), column = c.Screen.CursorColumn();
     PrintAt(c, 25, 1, std::string(72, ' '));
-    PrintAt(c, 25, 1, CatalogInUseText);
-    c.Screen.MoveCursor(25, 44);
-    HighlightText(c, "|Enter| try again, |Esc| cancel");
+    const std::string text = LockFailureText(p).substr(0, 72);
+    PrintAt(c, 25, 1, text);
+    // The keys after the text, where they fit before the lock indicator.
+    constexpr int KeysWidth = 28;
+    const int keys = std::max(44, static_cast<int>(text.size()) + 2);
+    if (keys + KeysWidth - 1 <= 72) {
+      c.Screen.MoveCursor(25, keys);
+      HighlightText(c, "|Enter| try again, |Esc| cancel");
+    }
     // A field of no width: only Enter and Esc end it.
     c.Screen.MoveCursor(25, 75);
     c.FieldMode = 0;

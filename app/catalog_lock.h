@@ -19,6 +19,9 @@ inline constexpr int ScreenLockWaitMs = 5000;
 inline constexpr int BatchLockWaitMs = 30000;
 
 std::string LockFileName(const ParameterTable& table);
+// What to say when a lock was not had: the reason naming the lock file, or CatalogInUseText
+// when another program keeps it.
+std::string LockFailureText(const Context& p);
 
 // The lock for a screen program: after 5 seconds, CatalogInUseText on row 25 with Enter to
 // try again and Esc to cancel. Nothing (and LastKey 27) when the user cancelled.

@@ -204,7 +204,7 @@ ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& 
     return result;
   };
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name8 = Fit(indexText, 8);
   if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");

@@ -188,8 +188,7 @@ bool LoadDiskIndex(Context& p) {
         c.StartNewCatalog = false;
         return false;
       }
-      if (std::string left = UnfinishedCommitName(p); !left.empty())
-        Fatal(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)");
+      if (std::string left = UnfinishedCommitText(p); !left.empty()) Fatal(p, left);
       if (std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p))) {
         if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
           c.DiskIndex = std::move(*index);
@@ -226,7 +225,7 @@ void SaveDiskIndex(Context& p) {
   const Bytes index = FormatIndexFile(c.DiskIndex);
   const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
   for (;;) {
-    std::string failure = hold ? CommitCatalog(p, records, index) : std::string(CatalogInUseText);
+    std::string failure = hold ? CommitCatalog(p, records, index) : LockFailureText(p);
     if (failure.empty()) break;
     if (!AskForDataDisk(p)) {
       AbandonOperation(p);

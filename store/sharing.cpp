@@ -23,11 +23,16 @@ CatalogHold HoldCatalog(Context& p, LockMode mode) {
   // Leftovers of a killed commit (and, on a data diskette, the clusters a killed write left
   // to no file) are dealt with before anyone reads.
   const char diskette = c.lockHolds == 0 ? DataDiskette(p) : 0;
-  if (mode == LockMode::Shared && c.lockHolds == 0 &&
-      (PendingCommitPresent(p) || (diskette && p.machine.drives.HasLostClusters(diskette))))
-    mode = LockMode::Exclusive;
   c.lockTaken = false;
-  std::unique_ptr<FileLock> lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
+  std::unique_ptr<FileLock> lock;
+  if (mode == LockMode::Shared && c.lockHolds == 0 &&
+      (PendingCommitPresent(p) || (diskette && p.machine.drives.HasLostClusters(diskette)))) {
+    // Tried at once; where the exclusive lock cannot be had at all (read-only media), the
+    // reader goes on under the shared one and leaves the leftovers be.
+    lock = LockCatalogWaiting(p, LockMode::Exclusive, 0);
+    if (!lock && c.lockRefusal.empty()) mode = LockMode::Exclusive;
+  }
+  if (!lock) lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
   if (!lock) return CatalogHold();
   // Only under an exclusive lock taken just now: no live program is inside a commit, and
   // neither is this one.
@@ -91,7 +96,7 @@ std::optional<CatalogRecord> ReadRecordFromFile(Context& p, int n) {
 
 std::string WriteRecordInPlace(Context& p, int n, const CatalogRecord& record) {
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return CatalogInUseText;
+  if (!hold) return LockFailureText(p);
   ReloadIndexIfChanged(p);
   if (n < 1 || n > p.catalog.DiskIndex.recordCount) return "record " + std::to_string(n) + " is not in the catalog";
   CatalogRecord r = record;

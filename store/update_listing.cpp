@@ -191,7 +191,7 @@ ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryLis
     return result;
   };
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name = Fit(indexText, 8);
   const int k = FindDiskByName(p, name);
