@@ -6,7 +6,7 @@
 
 namespace qz9 {
 
-Context::Context(Machine& m) : machine(m), console(m), store(m.drives, ParameterTable), catalog(store.catalog) {
+Context::Context(Machine& m) : machine(m), console(m), store(m.drives, m.clock, ParameterTable), catalog(store.catalog) {
   store.lockBusy = [this] { return AskToWaitForLock(*this); };
   store.fault = [this](const std::string& text) { Fatal(*this, text); };
 }

@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "reader/reader.h"
+#include "store/collection_file.h"
 
 namespace qz9 {
 
@@ -210,17 +211,28 @@ struct Catalog {
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.
   bool indexReloaded = false;
+
+  // The collection file as this program opened it (see OpenCollection), the change the next
+  // commit makes in it, what went wrong with it (for the caller to report), whether this
+  // program has pruned it, and whether it has said that the file is of a newer version.
+  std::unique_ptr<CollectionFile> collection;
+  std::optional<CollectionChange> collectionChange;
+  std::string collectionProblem;
+  bool collectionPruned = false;
+  bool collectionNoticeGiven = false;
 };
 
 // One catalogue over the drives: its files named by the parameter entries of the data drive
 // (13) and the data files (5), the state of this program's use of them, and what the program
 // does when the lock is kept by another or the files are damaged. It draws nothing.
 struct Store {
-  Store(Drives& d, const ParameterTable& table) : drives(d), names(table) {}
+  Store(Drives& d, Clock& c, const ParameterTable& table) : drives(d), clock(c), names(table) {}
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   Drives& drives;
+  // The time a disk's read is stamped with in the collection file.
+  Clock& clock;
   const ParameterTable& names;
   qz9::Catalog catalog;
   // Called each time the lock was not had within a screen program's wait: true to wait again,
@@ -280,6 +292,20 @@ void PurgeRecords(Store& p);
 // entry diskNumber (found again by name when the index moved) leaves the index; marked is
 // called once a record.
 void MarkDiskDeleted(Store& p, int diskNumber, const std::string& name8, const std::function<void()>& marked);
+
+// The collection file of the data drive, opened (made when create) when the data drive is a
+// file drive; nothing on a diskette data drive, without a file (and not create), or when it
+// cannot be used (collectionProblem then says why, once for a newer version).
+CollectionFile* OpenCollection(Store& p, bool create);
+// The line to show once about a collection file this program cannot use (empty otherwise).
+std::string TakeCollectionNotice(Store& p);
+// What the commit calls between the records and the index (newIndex: the index file about to
+// be written): applies collectionChange and clears it. Failures go to collectionProblem; the
+// catalogue's commit goes on either way.
+void ApplyCollectionChange(Store& p, const Bytes& newIndex);
+// Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
+// per program).
+void PruneCollection(Store& p);
 
 // Finishes or rolls back a record-file and index commit that a kill interrupted, under the
 // exclusive lock (taken for it), so that no live program's commit is touched.

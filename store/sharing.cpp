@@ -39,6 +39,7 @@ CatalogHold HoldCatalog(Store& p, LockMode mode) {
   // neither is this one.
   if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
     FinishPendingCommit(p);
+    PruneCollection(p);
     if (diskette && p.drives.HasLostClusters(diskette)) p.drives.ReclaimLostClusters(diskette);
   }
   c.lockTaken = false;
