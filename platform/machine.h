@@ -131,6 +131,9 @@ class HostFs {
     (void)path;
     return std::nullopt;
   }
+  // Whether paths name files of the host's own file system, which a library (SQLite) can
+  // open by path itself; false for storage kept elsewhere (in memory).
+  virtual bool Native() const { return false; }
 };
 
 }  // namespace qz9
