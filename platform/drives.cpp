@@ -331,6 +331,14 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   return path;
 }
 
+std::optional<std::string> Drives::NativePath(const std::string& dosName) {
+  if (!fs_.Native()) return std::nullopt;
+  DosName n = SplitDosName(dosName);
+  const Drive* d = Find(n.drive ? n.drive : current_);
+  if (!d || d->folder.empty()) return std::nullopt;
+  return ResolveOnFolder(d->folder, n.name);
+}
+
 std::optional<std::string> Drives::Stamp(const std::string& dosName) {
   std::optional<std::string> path = HostPath(dosName);
   if (!path) return std::nullopt;

@@ -127,6 +127,10 @@ class Drives {
   std::optional<std::vector<std::string>> FileNames(char letter);
   // The host path of an existing file on a file drive, found case-insensitively.
   std::optional<std::string> HostPath(const std::string& dosName);
+  // The host path a file of that name on a file drive has or would have (the existing spelling
+  // when one matches), for a library that opens it itself: nothing on other drives, or where
+  // the host storage is not the host's own file system.
+  std::optional<std::string> NativePath(const std::string& dosName);
 
  private:
   struct Drive {

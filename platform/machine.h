@@ -98,6 +98,14 @@ class Launcher {
   // The host folder holding the running program's own file (links followed), where the
   // programs installed beside it are looked for; nothing when it cannot be told.
   virtual std::optional<std::string> ProgramFolder() = 0;
+  // The host path of the parameter file installed with the programs (share/koravel beside
+  // their folder; the source tree's in a build tree); nothing when there is none.
+  virtual std::optional<std::string> DefaultParameterFile() = 0;
+  // The program of the system that started this one by a hand-off (its name); nothing when
+  // it was started otherwise, from a shell.
+  virtual std::optional<std::string> StartedBy() = 0;
+  // One line on standard error, after the program's name; the program goes on.
+  virtual void Note(const std::string& text) = 0;
   // Restores the terminal, prints one line on standard error and ends the program.
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
   // Restores the terminal and ends the program with the status.
@@ -151,6 +159,9 @@ class HostFs {
     (void)path;
     return std::nullopt;
   }
+  // Whether paths name files of the host's own file system, which a library (SQLite) can
+  // open by path itself; false for storage kept elsewhere (in memory).
+  virtual bool Native() const { return false; }
 };
 
 }  // namespace qz9

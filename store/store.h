@@ -2,6 +2,7 @@
 // and the messages of a refused or failed change.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,16 @@ void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryLi
 ChangeResult CommitChange(Context& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded);
 // A name without its trailing blanks.
 std::string Trimmed(std::string_view text);
+
+// The one update merge: a new read of disk k (named name, 8 characters) merged into its records
+// in records and its entry of x: found entries keep their category and description and take the
+// new date and size, gone ones are marked deleted, new ones appended after recordCount (their
+// description newDescription(list row), blank without it); show gets each result line. Past the
+// record limit nothing is changed. The end marker and the index text are left to the caller.
+enum class MergeOutcome { Merged, PastLimits };
+MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::string& name, const EntryList& list,
+                          const std::function<void(const std::string&)>& show, int& added, int& deleted,
+                          const std::function<std::string(int)>& newDescription = {});
 
 // The insert-the-data-disk prompt at row 25, column 15, and its wait; false on Esc.
 bool AskForDataDisk(Context& p);

@@ -60,19 +60,20 @@ ScanRange ChooseScanRange(const RecordFile& records, int recordCount, DiskIndexE
   }
 }
 
-enum class MergeOutcome { Merged, PastLimits };
+}  // namespace
 
-// The merge of a new read into disk k's records: found entries take the new date and size,
-// gone ones are marked deleted, new ones appended after recordCount; each result line is
-// shown as it comes. The end marker and the index text are left to the caller.
 MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::string& name, const EntryList& list,
-                          const std::function<void(const std::string&)>& show, int& added, int& deleted) {
+                          const std::function<void(const std::string&)>& show, int& added, int& deleted,
+                          const std::function<std::string(int)>& newDescription) {
   DiskIndexEntry& e = x.entries[static_cast<std::size_t>(k)];
   CatalogRecord r;
-  const ScanRange range = ChooseScanRange(records, x.recordCount, e, name);
-
+  // The plan first, on a copy of the entry: which list row each of the disk's records finds
+  // (0: gone). Nothing is written when the appends would pass the limit.
+  DiskIndexEntry planned = e;
+  const ScanRange range = ChooseScanRange(records, x.recordCount, planned, name);
   // A matched list entry matches nothing again and is not appended.
   std::vector<bool> matched(static_cast<std::size_t>(list.count) + 1, false);
+  std::vector<std::pair<int, int>> plan;
   int pointer = 1;
   for (int n = range.lo; n <= range.hi; ++n) {
     records.Read(n, r);
@@ -83,14 +84,27 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
       if (!matched[static_cast<std::size_t>(i)] && Fit(list.rows[static_cast<std::size_t>(i)].name, 12) == fileName)
         found = i;
     if (found) {
+      if (found == pointer) ++pointer;
+      matched[static_cast<std::size_t>(found)] = true;
+    }
+    plan.emplace_back(n, found);
+  }
+  int appends = 0;
+  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
+  if (x.recordCount + appends > MaxRecords) return MergeOutcome::PastLimits;
+
+  // Found entries take the new date and size, gone ones are marked deleted.
+  ChooseScanRange(records, x.recordCount, e, name);
+  for (const auto& [n, found] : plan) {
+    records.Read(n, r);
+    const std::string fileName(r.fileName());
+    if (found) {
       const DirectoryEntry& row = list.rows[static_cast<std::size_t>(found)];
       r.SetDate(row.date);
       r.SetSize(row.size);
       r.SetLineEnd();
       records.Write(n, r);
       show(fileName + " no chng");
-      if (found == pointer) ++pointer;
-      matched[static_cast<std::size_t>(found)] = true;
       if (range.full) {
         e.firstRecord = std::min(e.firstRecord, n);
         e.lastRecord = std::max(e.lastRecord, n);
@@ -104,13 +118,7 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
     }
   }
 
-  int appends = 0;
-  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
-  if (x.recordCount + appends > MaxRecords) return MergeOutcome::PastLimits;
-
   r.SetDiskName(name);
-  r.SetCategory("");
-  r.SetDescription("");
   r.SetLineEnd();
   if (e.firstRecord > x.recordCount) e.firstRecord = x.recordCount + 1;
   for (int i = 1; i <= list.count; ++i) {
@@ -122,12 +130,15 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
     r.SetDate(row.date);
     r.SetSize(row.size);
     r.SetCategory(i == list.volumeNameRow ? VolumeNameCategory : row.category);
+    r.SetDescription(newDescription ? newDescription(i) : std::string());
     records.Write(x.recordCount, r);
     show(std::string(r.fileName()) + " added");
     ++added;
   }
   return MergeOutcome::Merged;
 }
+
+namespace {
 
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
 

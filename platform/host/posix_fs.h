@@ -32,6 +32,7 @@ class PosixFs : public HostFs {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
+  bool Native() const override { return true; }
 
  private:
   bool Confined(const std::string& path) const;
