@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "catalog_rig.h"
 #include "support/disk_images.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {
