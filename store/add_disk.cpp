@@ -1,5 +1,6 @@
 // Adding the disk just read to the catalogue, and the tail an add shares with an update.
 #include <cmath>
+#include <utility>
 
 #include "app/catalog_lock.h"
 
@@ -203,6 +204,8 @@ ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& 
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   if (!hold) return refuse(CatalogInUseText);
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
@@ -232,6 +235,7 @@ ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& 
                                                             next.recordCount + list.count};
   next.recordCount += list.count;
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   return CommitChange(p, *records, next, next.diskCount, reloaded);
 }
 
