@@ -2,8 +2,7 @@
 // drive, written between the records and the index, pruned of disks the index dropped.
 #include <algorithm>
 
-#include "app/catalog_lock.h"
-#include "app/context.h"
+#include "store/catalog_lock.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -26,14 +25,14 @@ std::string ClockIso(Clock& clock) {
 
 // The disk's records as they now stand in the record file: those of its range in newIndex
 // that carry its name. Nothing when the disk is not in it or the records cannot be read.
-std::optional<std::vector<CatalogRecord>> RecordsNow(Context& p, const DiskIndex& index, const std::string& name8) {
+std::optional<std::vector<CatalogRecord>> RecordsNow(Store& p, const DiskIndex& index, const std::string& name8) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     if (Fit(e.text, 8) != name8) continue;
     if (e.firstRecord < 1 || e.lastRecord < e.firstRecord) return std::vector<CatalogRecord>{};
     const std::uint64_t from = static_cast<std::uint64_t>(e.firstRecord - 1) * RecordSize;
     const std::size_t count = static_cast<std::size_t>(e.lastRecord - e.firstRecord + 1) * RecordSize;
-    std::optional<Bytes> bytes = p.machine.drives.ReadFileAt(RecordFileName(p), from, count);
+    std::optional<Bytes> bytes = p.drives.ReadFileAt(RecordFileName(p), from, count);
     if (!bytes) return std::nullopt;
     return DiskRecords(*bytes, e.firstRecord, e.lastRecord, name8, e.firstRecord);
   }
@@ -42,15 +41,15 @@ std::optional<std::vector<CatalogRecord>> RecordsNow(Context& p, const DiskIndex
 
 }  // namespace
 
-CollectionFile* OpenCollection(Context& p, bool create) {
+CollectionFile* OpenCollection(Store& p, bool create) {
   Catalog& c = p.catalog;
-  std::optional<std::string> path = p.machine.drives.NativePath(CollectionFileName(p.ParameterTable));
+  std::optional<std::string> path = p.drives.NativePath(CollectionFileName(p.names));
   if (!path) {
     c.collection.reset();
     return nullptr;
   }
   if (!c.collection || c.collection->path() != *path || (!c.collection->usable() && c.collection->state() != CollectionFile::State::Newer)) {
-    if (!create && p.machine.drives.Host().Stat(*path) != HostFs::Kind::File) {
+    if (!create && p.drives.Host().Stat(*path) != HostFs::Kind::File) {
       c.collection.reset();
       return nullptr;
     }
@@ -63,7 +62,7 @@ CollectionFile* OpenCollection(Context& p, bool create) {
   return c.collection.get();
 }
 
-std::string TakeCollectionNotice(Context& p) {
+std::string TakeCollectionNotice(Store& p) {
   Catalog& c = p.catalog;
   if (c.collectionNoticeGiven || !c.collection || c.collection->state() != CollectionFile::State::Newer) return "";
   c.collectionNoticeGiven = true;
@@ -74,7 +73,7 @@ namespace {
 
 // Writes or deletes the change's disk row and rows; the listing is that of the disk's records
 // as index (the index file as it is or is about to be) places them. Empty, or what failed.
-std::string Apply(Context& p, CollectionChange change, const Bytes& indexBytes) {
+std::string Apply(Store& p, CollectionChange change, const Bytes& indexBytes) {
   const std::string name = CollectionDiskName(change.name8);
   CollectionFile* file = OpenCollection(p, !change.remove);
   if (!file) return change.remove ? "" : p.catalog.collectionProblem;
@@ -85,13 +84,13 @@ std::string Apply(Context& p, CollectionChange change, const Bytes& indexBytes) 
   if (change.remove || !records) return file->DeleteDisk(name);
   change.disk.name = name;
   change.disk.listing = ListingFingerprint(*records);
-  if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.machine.clock);
+  if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.clock);
   return file->WriteDisk(change.disk, change.rows);
 }
 
 }  // namespace
 
-void ApplyCollectionChange(Context& p, const Bytes& newIndex) {
+void ApplyCollectionChange(Store& p, const Bytes& newIndex) {
   Catalog& c = p.catalog;
   if (!c.collectionChange) return;
   CollectionChange change = std::move(*c.collectionChange);
@@ -99,21 +98,21 @@ void ApplyCollectionChange(Context& p, const Bytes& newIndex) {
   if (std::string failed = Apply(p, std::move(change), newIndex); !failed.empty()) c.collectionProblem = failed;
 }
 
-std::string WriteCollectionRows(Context& p, CollectionChange change) {
+std::string WriteCollectionRows(Store& p, CollectionChange change) {
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   if (!hold) return CatalogInUseText;
-  std::optional<Bytes> index = p.machine.drives.ReadFile(IndexFileName(p));
+  std::optional<Bytes> index = p.drives.ReadFile(IndexFileName(p));
   if (!index) return IndexFileName(p) + " cannot be read";
   return Apply(p, std::move(change), *index);
 }
 
-void PruneCollection(Context& p) {
+void PruneCollection(Store& p) {
   Catalog& c = p.catalog;
   if (c.collectionPruned) return;
   c.collectionPruned = true;
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return;
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p));
+  std::optional<Bytes> bytes = p.drives.ReadFile(IndexFileName(p));
   if (!bytes) return;
   std::optional<DiskIndex> index = IndexOf(*bytes);
   if (!index) return;
