@@ -4,6 +4,7 @@
 #include "app/catalog_lock.h"
 #include "app/context.h"
 #include "store/store.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 

@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "import/disk_name.h"
 #include "read/program.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 
