@@ -303,6 +303,10 @@ std::string TakeCollectionNotice(Store& p);
 // be written): applies collectionChange and clears it. Failures go to collectionProblem; the
 // catalogue's commit goes on either way.
 void ApplyCollectionChange(Store& p, const Bytes& newIndex);
+// Writes (or, with remove, deletes) one disk's rows alone, under the exclusive lock, with the
+// listing of its records as the files hold them now: for a disk whose records need no change.
+// Empty on success (or where there is no collection file to delete from), else what failed.
+std::string WriteCollectionRows(Store& p, CollectionChange change);
 // Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
 // per program).
 void PruneCollection(Store& p);
