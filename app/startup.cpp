@@ -79,6 +79,7 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode) 
     if (std::string fault = CatalogFilesFault(p, read.index); !fault.empty()) return {Outcome::Failed, fault, ""};
   if (read.outcome == IndexParse::Outcome::CountsUnreadable) {
     if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here", ""};
+    if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return {Outcome::Failed, fault, ""};
     p.catalog.DiskIndex = DiskIndex{};
     p.catalog.StartNewCatalog = true;
     return start;

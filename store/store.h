@@ -68,6 +68,10 @@ std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Byte
 // when they do, or when there is no record file); CheckCatalogFiles stops with it.
 std::string CatalogFilesFault(Store& p, const DiskIndex& index);
 void CheckCatalogFiles(Store& p, const DiskIndex& index);
+// A new catalogue is about to be started (no index, or one whose counts cannot be read): the
+// line naming both files when the record file on the data drive holds records (a new
+// catalogue would write over them); empty when it holds none.
+std::string RecordsWithoutIndexFault(Store& p);
 // A record file just read: Fatal naming it when its records do not end in CR LF.
 void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the

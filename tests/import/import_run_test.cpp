@@ -417,6 +417,29 @@ TEST(ImportRun, UpdateMergesIntoTheDiskOfTheSeriesThatIsThisImage) {
   }
 }
 
+TEST(ImportRun, ARecordFileWithoutItsIndexIsRefusedAndNothingChanges) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  for (const char* index : {"", "x\r\n"}) {
+    SCOPED_TRACE(*index ? "index counts unreadable" : "no index");
+    ImportRig rig;
+    rig.PutImage("one.img", DiskLayout(360, "ONE", Files("1", 2)));
+    rig.PutImage("two.img", DiskLayout(360, "TWO", Files("2", 2)));
+    ASSERT_EQ(rig.Import().status, 0);
+    rig.fs().Remove("/c/QZ9.dt2");
+    if (*index) rig.PutFile("/c/QZ9.dt2", ToBytes(index));
+    rig.fs().files.erase("/images/one.img");
+    rig.PutImage("three.img", DiskLayout(360, "THREE", Files("3", 2)));
+    const auto files = rig.Files();
+    RunResult run = rig.Import();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "QZ9.dta holds records but its index QZ9.dt2 is missing or unreadable: no new catalog is started "
+              "over it (restore the index, or move the record file away)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(rig.Files(), files);
+  }
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {
