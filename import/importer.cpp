@@ -47,7 +47,7 @@ class Run {
       total += static_cast<int>(listing.images.size()) - 1;
       if (out_.progress) out_.progress->Start(total);
       for (const ImageSource& image : listing.images) {
-        const std::string shown = image.member.empty() ? candidate.path : candidate.path + "/" + image.member;
+        const std::string shown = image.Path();
         if (out_.progress) out_.progress->Show(done, shown);
         ImageOutcome outcome = One(image);
         if (stopped_) break;

@@ -76,7 +76,12 @@ std::unique_ptr<SectorDevice> Decode(const Bytes& bytes, const std::string& name
 
 std::string ImageSource::Name() const { return Printable(LastPart(member.empty() ? path : member)); }
 
-std::string ImageSource::Display() const { return Printable(member.empty() ? path : path + "/" + member); }
+std::string ImageSource::Path() const {
+  if (member.empty()) return path;
+  return path + "/" + member + (occurrence > 1 ? "#" + std::to_string(occurrence) : "");
+}
+
+std::string ImageSource::Display() const { return Printable(Path()); }
 
 bool LooksLikeImage(const std::string& memberPath, std::uint64_t size) {
   static const char* const extensions[] = {".img", ".ima", ".dsk", ".vfd", ".flp", ".imd", ".td0", ".cqm", ".gz"};
@@ -106,15 +111,21 @@ ImageListing ListImages(HostFs& fs, const std::string& path) {
     return listing;
   }
   std::string problem;
-  auto members = ListArchive(fs, path, problem);
+  // One reader for every image of the archive: the listing keeps their bytes as it passes them.
+  auto reader = std::make_shared<ArchiveReader>(fs, path);
+  auto members = reader->List([](const ArchiveMember& m) { return LooksLikeImage(m.path, m.size); }, MaxImageBytes,
+                              problem);
   if (!members) {
     listing.problem = whole.Name() + ": " + problem;
     return listing;
   }
   for (const ArchiveMember& m : *members)
-    if (LooksLikeImage(m.path, m.size)) listing.images.push_back({path, m.path});
+    if (LooksLikeImage(m.path, m.size)) listing.images.push_back({path, m.path, m.occurrence, reader, m.index});
   std::stable_sort(listing.images.begin(), listing.images.end(),
                    [](const ImageSource& a, const ImageSource& b) { return NaturalLess(a.member, b.member); });
+  std::vector<std::size_t> order;
+  for (const ImageSource& image : listing.images) order.push_back(image.index);
+  reader->Plan(order);
   if (listing.images.empty()) listing.problem = whole.Name() + ": the archive holds no diskette image";
   return listing;
 }
@@ -125,7 +136,22 @@ std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source
   const std::string name = source.Name();
   std::string problem;
   if (!source.member.empty()) {
-    auto bytes = ReadArchiveMember(fs, source.path, source.member, MaxImageBytes, problem);
+    std::shared_ptr<ArchiveReader> reader = source.archive;
+    std::size_t index = source.index;
+    if (!reader) {
+      // Named without a listing: the archive listed for this member (its occurrence-th of the path).
+      reader = std::make_shared<ArchiveReader>(fs, source.path);
+      auto members = reader->List(
+          [&](const ArchiveMember& m) { return m.path == source.member && m.occurrence == source.occurrence; },
+          MaxImageBytes, problem);
+      if (!members) return Refused(name, problem);
+      auto found = std::find_if(members->begin(), members->end(), [&](const ArchiveMember& m) {
+        return m.path == source.member && m.occurrence == source.occurrence;
+      });
+      if (found == members->end()) return Refused(name, "it is no longer in the archive");
+      index = found->index;
+    }
+    auto bytes = reader->Read(index, MaxImageBytes, problem);
     if (!bytes) return Refused(name, problem);
     return Decode(*bytes, name, 0);
   }
