@@ -63,19 +63,34 @@ const std::vector<unsigned>& DirectorySectors(int diskType) {
   return lists[(diskType >= 1 && diskType <= 8) ? diskType : 0];
 }
 
+namespace {
+
 // One message per status bit, from the highest; bit 0x01 has none.
+const struct {
+  std::uint8_t bit;
+  const char* message;
+} ReadErrorMessages[] = {
+    {0x80, "Drive did not respond"}, {0x40, "Seek operation failed"}, {0x20, "Controller failure"},
+    {0x10, "Bad CRC"},               {0x08, "DMA overrun"},           {0x04, "Sector not found"},
+    {0x02, "Address mark not found"},
+};
+
+}  // namespace
+
+std::string ReadErrorText(std::uint8_t status) {
+  std::string text;
+  for (const auto& m : ReadErrorMessages) {
+    if (!(status & m.bit)) continue;
+    if (!text.empty()) text += ", ";
+    text += m.message;
+  }
+  return text;
+}
+
 void ReportReadError(Program& p, std::uint8_t status) {
-  static const struct {
-    std::uint8_t bit;
-    const char* message;
-  } messages[] = {
-      {0x80, "Drive did not respond"}, {0x40, "Seek operation failed"}, {0x20, "Controller failure"},
-      {0x10, "Bad CRC"},               {0x08, "DMA overrun"},           {0x04, "Sector not found"},
-      {0x02, "Address mark not found"},
-  };
   Screen& s = p.console.Screen;
   PrintAt(p, 12, 15, "Error reading drive " + p.reader.driveLetter + ":  ");
-  for (const auto& m : messages) {
+  for (const auto& m : ReadErrorMessages) {
     if (status & m.bit) {
       s.Print(m.message);
       s.NewLine();

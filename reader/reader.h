@@ -11,6 +11,8 @@
 namespace qz9 {
 
 struct Program;
+struct Machine;
+class Drives;
 struct FreeSpace;
 
 // The largest root directory of the kinds read: 240 entries on a 2.88M disk.
@@ -93,6 +95,8 @@ std::string GroupedSize(std::uint32_t size);
 // The space a file takes in whole clusters, a last cluster counting when a tenth full.
 float ClusterSpace(float size, int clusterSize);
 
+// The messages of a failed read's status bits as option 1 shows them, joined by ", ".
+std::string ReadErrorText(std::uint8_t status);
 // "Error reading drive X:  " and a line per status bit from row 12, column 15, then the pause.
 void ReportReadError(Program& p, std::uint8_t status);
 
@@ -110,6 +114,10 @@ void ReadDiskDirectory(Program& p);
 // diskettes without a prompt (qz9-import) map the image to a drive of their Drives (see
 // platform/disk/diskette.h) and call this, then SortEntries.
 void ReadDirectory(Program& p, int driveIndex);
+// The same read of drives' drive driveIndex with no screen, keys or sound (every pause goes on
+// at once), under the DOS version given, the entries sorted (label first); the machine gives
+// the clock, printer and options.
+Reader ReadDriveQuietly(Machine& machine, Drives& drives, int driveIndex, int dosMajorVersion);
 void DecodeEntry(Program& p, const std::uint8_t* entry);
 void SortEntries(Program& p);
 void SortEntriesByCategory(Program& p);
