@@ -123,6 +123,12 @@ class HostFs {
     (void)path;
     return std::nullopt;
   }
+  // The file's last modification, in seconds since the epoch; nothing where the storage
+  // cannot say.
+  virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace qz9

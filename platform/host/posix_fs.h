@@ -30,6 +30,7 @@ class PosixFs : public HostFs {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
+  std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
 
  private:
   bool Confined(const std::string& path) const;
