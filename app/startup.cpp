@@ -4,6 +4,7 @@
 #include "app/catalog_lock.h"
 #include "app/context.h"
 #include "store/store.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 
@@ -54,13 +55,8 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing) {
   using Outcome = BatchStart::Outcome;
   StartMachine(p);
   Drives& drives = p.machine.drives;
-  const std::string parameterName = p.ParameterTable.entry[Entry::ProgramDrive] + "QZ9-PGM.DTA";
-  std::optional<Bytes> parameters = drives.ReadFile(parameterName);
-  if (!parameters) return {Outcome::Failed, parameterName + ": the parameter file is not there"};
-  ParameterParse parse = ParseParameterFile(*parameters);
-  if (!parse.table) return {Outcome::Failed, parameterName + " is damaged: " + parse.error};
-  p.ParameterTable.entry = parse.table->entry;
-  p.ParameterTable.extra = parse.table->extra;
+  if (std::string fault = LoadParameterFileQuietly(p.console, p.ParameterTable); !fault.empty())
+    return {Outcome::Failed, fault};
   TakeColours(p);
   p.catalog.StartNewCatalog = false;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The demo: builds every program (release, into build/), lays out demo/work (drive C, holding the
-# parameter file and, once made, the catalogue) and demo/images (sample diskettes), and starts
-# the program on them. Drive A holds three diskettes (Ctrl-F4 changes them), drive B one.
+# The demo: installs the Debian packages the machine lacks, builds every program (release, into
+# build/), lays out demo/work (drive C, holding the parameter file and, once made, the catalogue)
+# and demo/images (sample diskettes), and starts the program on them. Drive A holds three diskettes (Ctrl-F4 changes them), drive B one.
 #
 #   demo/run.sh                 build and start; an earlier catalogue and images are kept
 #   demo/run.sh --fresh         start over: new images, no catalogue
@@ -24,6 +24,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+
+# What the machine lacks is installed first (the tests' own --prepare runs on a machine that has it).
+if [ "$prepare" = 0 ]; then
+  "$root/tools/install-packages.sh"
+fi
 
 mkdir -p "$base"
 base="$(cd "$base" && pwd)"

@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "import/disk_name.h"
 #include "read/program.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 
@@ -142,72 +143,6 @@ ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions
   return o;
 }
 
-struct ScanRange {
-  int lo = 1;
-  int hi = 0;
-  bool full = false;
-};
-
-// The update's choice of records to scan: the disk's own range when its ends carry the disk
-// and their neighbours do not; otherwise the whole file, with the range rebuilt.
-ScanRange ChooseScanRange(const Program& p, DiskIndexEntry& e, std::string_view name) {
-  const int recordCount = p.catalog.DiskIndex.recordCount;
-  CatalogRecord r;
-  auto carries = [&](int n) {
-    p.catalog.OpenRecords->Read(n, r);
-    return IsDiskRecord(r, name);
-  };
-  for (;;) {
-    const int f = e.firstRecord, l = e.lastRecord;
-    if (f == 0 || f == NoRecord || l < f) {
-      e.firstRecord = NoRecord;
-      e.lastRecord = 1;
-      return {1, recordCount, true};
-    }
-    if (l <= recordCount && carries(f) && carries(l) && (f == 1 || !carries(f - 1)) && !carries(l + 1))
-      return {f, l, false};
-    e.firstRecord = 0;
-  }
-}
-
-// The merge of the update over the disk's records: kept entries get the new date and size,
-// gone ones are marked deleted. Writes only when write is set; matched marks the list rows
-// that found their record. Returns the number of records marked deleted.
-int MergeRecords(Program& p, DiskIndexEntry& e, std::string_view name, const EntryList& list,
-                 std::vector<bool>& matched, bool write) {
-  const ScanRange range = ChooseScanRange(p, e, name);
-  matched.assign(static_cast<std::size_t>(list.count) + 1, false);
-  int deleted = 0;
-  int pointer = 1;
-  CatalogRecord r;
-  for (int n = range.lo; n <= range.hi; ++n) {
-    p.catalog.OpenRecords->Read(n, r);
-    if (!IsDiskRecord(r, name)) continue;
-    const std::string fileName(r.fileName());
-    int found = 0;
-    for (int i = pointer; i <= list.count && !found; ++i)
-      if (!matched[static_cast<std::size_t>(i)] && Fit(list.rows[static_cast<std::size_t>(i)].name, 12) == fileName)
-        found = i;
-    if (found) {
-      const DirectoryEntry& row = list.rows[static_cast<std::size_t>(found)];
-      r.SetDate(row.date);
-      r.SetSize(row.size);
-      if (write) Write(p, n, r);
-      if (found == pointer) ++pointer;
-      matched[static_cast<std::size_t>(found)] = true;
-      if (range.full) {
-        e.firstRecord = std::min(e.firstRecord, n);
-        e.lastRecord = std::max(e.lastRecord, n);
-      }
-    } else {
-      ++deleted;
-      r.SetWholeRecord(DeletedPattern);
-      if (write) Write(p, n, r);
-    }
-  }
-  return deleted;
-}
-
 ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDescriptions* descriptions) {
   DiskIndex& x = p.catalog.DiskIndex;
   EntryList& list = p.reader.EntryList;
@@ -216,37 +151,28 @@ ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDe
   p.reader.diskPosition = k;
   // An unlabelled disk keeps its volume-name row through the merge.
   MakeVolumeNameRow(p);
-  DiskIndexEntry& e = x.entries[static_cast<std::size_t>(k)];
-
-  // What the merge would do, first without writing: an update past the limit changes nothing.
-  std::vector<bool> matched;
-  DiskIndexEntry trial = e;
-  MergeRecords(p, trial, name, list, matched, false);
-  int appends = 0;
-  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
-  if (x.recordCount + appends > MaxRecords) return Outcome(Status::Refused, name, LimitsText());
-
   ImageOutcome o = Outcome(Status::Updated, name);
-  o.deleted = MergeRecords(p, e, name, list, matched, true);
-  CatalogRecord r;
-  r.SetDiskName(name);
-  if (e.firstRecord > x.recordCount) e.firstRecord = x.recordCount + 1;
-  for (int i = 1; i <= list.count; ++i) {
-    if (matched[static_cast<std::size_t>(i)]) continue;
-    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
-    const bool label = i == list.volumeNameRow;
-    ++x.recordCount;
-    e.lastRecord = x.recordCount;
-    r.SetFileName(row.name);
-    r.SetDate(row.date);
-    r.SetSize(row.size);
-    r.SetCategory(label ? VolumeNameCategory : row.category);
-    r.SetDescription(DescriptionFor(row, label, descriptions));
-    Write(p, x.recordCount, r);
-    ++o.added;
-  }
+  const auto description = [&](int i) {
+    return DescriptionFor(list.rows[static_cast<std::size_t>(i)], i == list.volumeNameRow, descriptions);
+  };
+  if (MergeListing(*p.catalog.OpenRecords, x, k, name, list, [](const std::string&) {}, o.added, o.deleted,
+                   description) == MergeOutcome::PastLimits)
+    return Outcome(Status::Refused, name, LimitsText());
   FinishChange(p, k);
   return o;
+}
+
+// The volume label's row of the read (the label whole, as the records keep it); empty for
+// a disk without a label.
+std::string LabelRow(const EntryList& list) {
+  return list.volumeNameRow == 1 && list.count >= 1 ? Fit(list.rows[1].name, 12) : std::string();
+}
+
+// Whether disk d's records hold the label row label.
+bool HoldsLabel(const Program& p, int d, std::string_view name8, const std::string& label) {
+  for (const CatalogRecord& r : DiskRecords(p, d, name8))
+    if (r.category() == VolumeNameCategory && r.fileName() == label) return true;
+  return false;
 }
 
 }  // namespace
@@ -281,13 +207,29 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
   const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
   std::optional<std::string> label = choices.nameFromFile ? std::nullopt : LabelDiskName(p.reader.EntryList);
   const std::string name = label ? *label : FileDiskName(fileName);
-  for (int n = 1; n <= MaxDisks + 1; ++n) {
+  // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
+  // is this disk, whichever name it has.
+  std::vector<std::pair<std::string, int>> series;
+  std::string freeName;
+  for (int n = 1; n <= MaxDisks + 1 && freeName.empty(); ++n) {
     const std::string candidate = n == 1 ? name : SeriesName(name, n);
     const int d = FindDiskByName(p, candidate);
-    if (d == 0) return AddDisk(p, candidate, descriptions);
-    if (SameDisk(p, d, candidate, p.reader.EntryList)) return Outcome(Status::Unchanged, candidate);
-    if (choices.update) return UpdateDisk(p, d, candidate, descriptions);
+    if (d == 0) freeName = candidate;
+    else series.emplace_back(candidate, d);
   }
+  for (const auto& [candidate, d] : series)
+    if (SameDisk(p, d, candidate, p.reader.EntryList)) return Outcome(Status::Unchanged, candidate);
+  if (choices.update && !series.empty()) {
+    // The merge goes to the disk a re-read of this image names: the one disk of the series
+    // that holds its volume label, else NAME.
+    const std::string labelRow = LabelRow(p.reader.EntryList);
+    std::vector<std::size_t> holders;
+    for (std::size_t i = 0; i < series.size() && !labelRow.empty(); ++i)
+      if (HoldsLabel(p, series[i].second, series[i].first, labelRow)) holders.push_back(i);
+    const auto& [target, d] = series[holders.size() == 1 ? holders.front() : 0];
+    return UpdateDisk(p, d, target, descriptions);
+  }
+  if (!freeName.empty()) return AddDisk(p, freeName, descriptions);
   return Outcome(Status::Refused, name, "every name of the series " + ShownName(name) + "-2 ... is taken");
 }
 

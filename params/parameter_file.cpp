@@ -40,12 +40,29 @@ std::vector<std::string> SplitLines(const Bytes& bytes) {
 std::string FileName(const ParameterTable& t, const char* spelling) { return t.entry[Entry::ProgramDrive] + spelling; }
 
 // "Enter drive containing QZ9-PGM.DTA: ": a letter sets the program drive, nothing keeps it.
-void AskParameterDrive(Console& c, ParameterTable& t) {
+// Where an installed default exists, the prompt says that Esc takes it; false at that Esc.
+bool AskParameterDrive(Console& c, ParameterTable& t, const std::optional<std::string>& fallback) {
   c.Screen.Clear();
   PrintAt(c, 12, 20, "Enter drive containing QZ9-PGM.DTA: ");
+  if (fallback) PrintAt(c, 14, 20, "Esc: the default parameter file installed with KORAVEL");
   c.FieldMode = -1;
   EditField(c);
+  if (fallback && c.LastKey == KeyCode::Esc) return false;
   if (!c.FieldResult.empty()) t.entry[Entry::ProgramDrive] = c.FieldResult + ":";
+  return true;
+}
+
+// Takes the table of parameter-file bytes; a damaged file's text names it.
+std::string TakeParameterFile(ParameterTable& t, const Bytes& bytes, const std::string& name) {
+  ParameterParse parse = ParseParameterFile(bytes);
+  if (!parse.table) return name + " is damaged: " + parse.error;
+  t.entry = parse.table->entry;
+  t.extra = parse.table->extra;
+  return "";
+}
+
+std::string DefaultFileNote(const std::string& programDriveFile, const std::string& path) {
+  return programDriveFile + " is not on the program drive: the default parameter file " + path + " is used";
 }
 
 }  // namespace
@@ -113,26 +130,63 @@ int ColourNumber(std::string_view text) {
 }
 
 void LoadParameterFile(Console& c, ParameterTable& t) {
+  const std::optional<std::string> fallback = c.machine.launcher.DefaultParameterFile();
   std::optional<Bytes> bytes;
-  while (!(bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta")))) AskParameterDrive(c, t);
-  ParameterParse parse = ParseParameterFile(*bytes);
-  if (!parse.table) c.machine.launcher.Fatal(FileName(t, "QZ9-PGM.DTA") + " is damaged: " + parse.error);
-  t.entry = parse.table->entry;
-  t.extra = parse.table->extra;
+  std::string name;
+  t.defaultFile.clear();
+  while (!(bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta")))) {
+    if (AskParameterDrive(c, t, fallback)) continue;
+    if ((bytes = c.machine.drives.Host().Read(*fallback))) {
+      t.defaultFile = *fallback;
+      break;
+    }
+  }
+  name = t.defaultFile.empty() ? FileName(t, "QZ9-PGM.DTA") : t.defaultFile;
+  if (std::string fault = TakeParameterFile(t, *bytes, name); !fault.empty()) c.machine.launcher.Fatal(fault);
+}
+
+std::string LoadParameterFileQuietly(Console& c, ParameterTable& t) {
+  const std::string name = FileName(t, "QZ9-PGM.DTA");
+  t.defaultFile.clear();
+  std::optional<Bytes> bytes = c.machine.drives.ReadFile(name);
+  if (!bytes) {
+    std::optional<std::string> fallback = c.machine.launcher.DefaultParameterFile();
+    if (!fallback || !(bytes = c.machine.drives.Host().Read(*fallback))) return name + ": the parameter file is not there";
+    t.defaultFile = *fallback;
+    c.machine.launcher.Note(DefaultFileNote(name, *fallback));
+  }
+  return TakeParameterFile(t, *bytes, t.defaultFile.empty() ? name : t.defaultFile);
 }
 
 void SaveParameterFile(Console& c, ParameterTable& t) {
-  // Only an existing parameter file is ever replaced.
-  while (!c.machine.drives.FileExists(FileName(t, "QZ9-PGM.DTA"))) AskParameterDrive(c, t);
   Screen& s = c.Screen;
+  std::string name;
+  if (!t.defaultFile.empty()) {
+    // The default file is never written: a new file goes to the drive the user names.
+    s.Clear();
+    PrintAt(c, 12, 20, "Save QZ9-PGM.DTA on drive: ");
+    PrintAt(c, 14, 20, "Esc: not saved");
+    c.FieldMode = -1;
+    EditField(c);
+    if (c.LastKey == KeyCode::Esc || c.FieldResult.empty()) return;
+    // As at the drive question of an existing file: the drive answered is the program drive.
+    t.entry[Entry::ProgramDrive] = c.FieldResult + ":";
+    name = FileName(t, "QZ9-PGM.DTA");
+  } else {
+    // Only an existing parameter file is ever replaced.
+    while (!c.machine.drives.FileExists(FileName(t, "QZ9-PGM.DTA"))) AskParameterDrive(c, t, std::nullopt);
+    name = FileName(t, "QZ9-PGM.DTA");
+  }
   s.Clear();
   PrintAt(c, 12, 30, "Saving...");
   Present(c);
-  std::string name = FileName(t, "QZ9-PGM.DTA");
-  if (Written(c.machine.drives.WriteFile(name, FormatParameterFile(t)))) return;
+  if (Written(c.machine.drives.WriteFile(name, FormatParameterFile(t)))) {
+    t.defaultFile.clear();  // later saves replace the file just written
+    return;
+  }
   s.Clear();
   PrintAt(c, 12, 20, name + " could not be written.");
-  PrintAt(c, 14, 20, "The old parameter file is unchanged.");
+  PrintAt(c, 14, 20, t.defaultFile.empty() ? "The old parameter file is unchanged." : "The parameters are not saved.");
   PauseAtBottom(c);
 }
 

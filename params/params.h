@@ -46,6 +46,9 @@ struct ParameterTable {
   // was last drawn: a change of either brings the restart.
   std::string drawnDataDrive;
   std::string drawnDataFiles;
+  // The host path of the installed default parameter file when it was taken because the
+  // program drive held none (empty otherwise): a save then asks where to write the file.
+  std::string defaultFile;
 };
 
 // The built-in program names of entries 1 to 7 before the file is read.
@@ -66,10 +69,15 @@ Bytes FormatParameterFile(const ParameterTable& table);
 // (leading blanks skipped, 0 when there is none), rounded half away from zero.
 int ColourNumber(std::string_view text);
 
-// Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive.
+// Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive, where Esc
+// takes the default parameter file installed with the programs (when there is one).
 // A damaged file is fatal and changes nothing.
 void LoadParameterFile(Console& console, ParameterTable& table);
-// Replaces the existing parameter file with the table ("Saving..." meanwhile).
+// The batch form: entry 12 + "qz9-pgm.dta", or else the installed default, said in one note.
+// An error text names the file that is missing or damaged.
+std::string LoadParameterFileQuietly(Console& console, ParameterTable& table);
+// Replaces the existing parameter file with the table ("Saving..." meanwhile). Where the
+// default file was taken, asks for the drive to save on and writes a new file there.
 void SaveParameterFile(Console& console, ParameterTable& table);
 
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz9 {
@@ -14,6 +16,27 @@ namespace qz9 {
 class Screen;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A whole file's bytes, read-only: mapped from the host file where the storage can, else a
+// copy in memory. A mapping shows what the file holds now: it is looked at only while the
+// file's lock keeps every writer out, and dropped before the lock is.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ protected:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The view of bytes held in memory.
+class HeldFileView : public FileView {
+ public:
+  explicit HeldFileView(Bytes bytes) : held_(std::move(bytes)) { bytes_ = held_; }
+
+ private:
+  Bytes held_;
+};
 
 // One key as the PC keyboard delivers it: a character code, or an extended code
 // (the second byte after a zero byte).
@@ -75,6 +98,14 @@ class Launcher {
   // The host folder holding the running program's own file (links followed), where the
   // programs installed beside it are looked for; nothing when it cannot be told.
   virtual std::optional<std::string> ProgramFolder() = 0;
+  // The host path of the parameter file installed with the programs (share/koravel beside
+  // their folder; the source tree's in a build tree); nothing when there is none.
+  virtual std::optional<std::string> DefaultParameterFile() = 0;
+  // The program of the system that started this one by a hand-off (its name); nothing when
+  // it was started otherwise, from a shell.
+  virtual std::optional<std::string> StartedBy() = 0;
+  // One line on standard error, after the program's name; the program goes on.
+  virtual void Note(const std::string& text) = 0;
   // Restores the terminal, prints one line on standard error and ends the program.
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
   // Restores the terminal and ends the program with the status.
@@ -98,6 +129,11 @@ class HostFs {
   // Names of the entries of a directory (no . or ..).
   virtual std::optional<std::vector<std::string>> List(const std::string& dir) = 0;
   virtual std::optional<Bytes> Read(const std::string& path) = 0;
+  // The whole file to look at without a copy where the storage can map it.
+  virtual std::unique_ptr<FileView> View(const std::string& path) {
+    std::optional<Bytes> bytes = Read(path);
+    return bytes ? std::make_unique<HeldFileView>(std::move(*bytes)) : nullptr;
+  }
   // Reads count bytes at offset; fewer at the end of the file.
   virtual std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) = 0;
   // Writes a whole new file beside the old one, flushes it and renames it over the old one.
@@ -129,6 +165,9 @@ class HostFs {
     (void)path;
     return std::nullopt;
   }
+  // Whether paths name files of the host's own file system, which a library (SQLite) can
+  // open by path itself; false for storage kept elsewhere (in memory).
+  virtual bool Native() const { return false; }
 };
 
 }  // namespace qz9

@@ -1,36 +1,16 @@
 // Updating a disk's listing: the directory just read is merged into the disk's records,
 // keeping categories and descriptions; gone files are marked, new files appended.
 #include <functional>
+#include <utility>
 #include <vector>
 
-#include "app/catalog_lock.h"
-
+#include "store/catalog_lock.h"
 #include "store/store.h"
-#include "console/console.h"
 #include "reader/reader.h"
-#include "read/program.h"
 
 namespace qz9 {
 
 namespace {
-
-// The result lines: three columns of 21 lines (rows 2 to 22), a pause when all are full.
-struct ResultLines {
-  Program& p;
-  int row = 2;
-  int column = 1;
-
-  void Show(const std::string& text) {
-    PrintAt(p, row, column, text);
-    if (++row < 23) return;
-    row = 2;
-    column += 30;
-    if (column < 91) return;
-    PauseAtBottom(p);
-    p.console.Screen.Clear();
-    column = 1;
-  }
-};
 
 struct ScanRange {
   int lo = 1;
@@ -60,19 +40,20 @@ ScanRange ChooseScanRange(const RecordFile& records, int recordCount, DiskIndexE
   }
 }
 
-enum class MergeOutcome { Merged, PastLimits };
+}  // namespace
 
-// The merge of a new read into disk k's records: found entries take the new date and size,
-// gone ones are marked deleted, new ones appended after recordCount; each result line is
-// shown as it comes. The end marker and the index text are left to the caller.
 MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::string& name, const EntryList& list,
-                          const std::function<void(const std::string&)>& show, int& added, int& deleted) {
+                          const std::function<void(const std::string&)>& show, int& added, int& deleted,
+                          const std::function<std::string(int)>& newDescription) {
   DiskIndexEntry& e = x.entries[static_cast<std::size_t>(k)];
   CatalogRecord r;
-  const ScanRange range = ChooseScanRange(records, x.recordCount, e, name);
-
+  // The plan first, on a copy of the entry: which list row each of the disk's records finds
+  // (0: gone). Nothing is written when the appends would pass the limit.
+  DiskIndexEntry planned = e;
+  const ScanRange range = ChooseScanRange(records, x.recordCount, planned, name);
   // A matched list entry matches nothing again and is not appended.
   std::vector<bool> matched(static_cast<std::size_t>(list.count) + 1, false);
+  std::vector<std::pair<int, int>> plan;
   int pointer = 1;
   for (int n = range.lo; n <= range.hi; ++n) {
     records.Read(n, r);
@@ -83,14 +64,27 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
       if (!matched[static_cast<std::size_t>(i)] && Fit(list.rows[static_cast<std::size_t>(i)].name, 12) == fileName)
         found = i;
     if (found) {
+      if (found == pointer) ++pointer;
+      matched[static_cast<std::size_t>(found)] = true;
+    }
+    plan.emplace_back(n, found);
+  }
+  int appends = 0;
+  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
+  if (x.recordCount + appends > MaxRecords) return MergeOutcome::PastLimits;
+
+  // Found entries take the new date and size, gone ones are marked deleted.
+  ChooseScanRange(records, x.recordCount, e, name);
+  for (const auto& [n, found] : plan) {
+    records.Read(n, r);
+    const std::string fileName(r.fileName());
+    if (found) {
       const DirectoryEntry& row = list.rows[static_cast<std::size_t>(found)];
       r.SetDate(row.date);
       r.SetSize(row.size);
       r.SetLineEnd();
       records.Write(n, r);
       show(fileName + " no chng");
-      if (found == pointer) ++pointer;
-      matched[static_cast<std::size_t>(found)] = true;
       if (range.full) {
         e.firstRecord = std::min(e.firstRecord, n);
         e.lastRecord = std::max(e.lastRecord, n);
@@ -104,13 +98,7 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
     }
   }
 
-  int appends = 0;
-  for (int i = 1; i <= list.count; ++i) appends += matched[static_cast<std::size_t>(i)] ? 0 : 1;
-  if (x.recordCount + appends > MaxRecords) return MergeOutcome::PastLimits;
-
   r.SetDiskName(name);
-  r.SetCategory("");
-  r.SetDescription("");
   r.SetLineEnd();
   if (e.firstRecord > x.recordCount) e.firstRecord = x.recordCount + 1;
   for (int i = 1; i <= list.count; ++i) {
@@ -122,6 +110,7 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
     r.SetDate(row.date);
     r.SetSize(row.size);
     r.SetCategory(i == list.volumeNameRow ? VolumeNameCategory : row.category);
+    r.SetDescription(newDescription ? newDescription(i) : std::string());
     records.Write(x.recordCount, r);
     show(std::string(r.fileName()) + " added");
     ++added;
@@ -131,54 +120,15 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
 
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
 
-}  // namespace
-
-void UpdateDiskListing(Program& p) {
-  Catalog& c = p.catalog;
-  DiskIndex& x = c.DiskIndex;
-  const EntryList& list = p.reader.EntryList;
-  const std::string name = Fit(p.reader.currentDiskName, 8);
-  // From here the change holds the catalogue, as the files are now.
-  if (!BeginChange(p)) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    return;
-  }
-  // The index may have been loaded again since the disk was named: the disk is found by name.
-  int k = p.reader.diskPosition;
-  if (Fit(x.entries[static_cast<std::size_t>(std::max(k, 0))].text, 8) != name)
-    k = p.reader.diskPosition = FindDiskByName(p, name);
-  if (k < 1 || k > x.diskCount || !c.OpenRecords) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    ShowNotChanged(p, "Not updated: another program has deleted " + Trimmed(name) + " from the catalog.");
-    return;
-  }
-
-  Screen& s = p.console.Screen;
-  s.Clear();
-  PrintAt(p, 1, 31, "Updating " + name);
-  ResultLines out{p};
-  int added = 0, deleted = 0;
-  const MergeOutcome merged =
-      MergeListing(*c.OpenRecords, x, k, name, list, [&out](const std::string& line) { out.Show(line); }, added, deleted);
-  if (merged == MergeOutcome::PastLimits) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    ShowNotChanged(p, "Not updated: " + RecordLimitText() + ".");
-    return;
-  }
-  PauseAtBottom(p);
-  FinishDiskChange(p, k);
-}
-
-ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryList& list) {
+ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list) {
   ChangeResult result;
   auto refuse = [&result](const std::string& why) {
     result.outcome = ChangeResult::Outcome::Refused;
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   if (!hold) return refuse(CatalogInUseText);
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
@@ -186,7 +136,7 @@ ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryLis
   const int k = FindDiskByName(p, name);
   if (k == 0) return refuse("Not updated: " + Trimmed(name) + " is not in the catalog.");
   const std::string recordName = RecordFileName(p);
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(recordName);
+  std::optional<Bytes> bytes = p.drives.ReadFile(recordName);
   if (!bytes) {
     result.outcome = ChangeResult::Outcome::Failed;
     result.message = "Catalog not changed: " + recordName + " cannot be read.";
@@ -203,6 +153,7 @@ ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryLis
   records.Write(next.recordCount + 1, end);
   next.entries[static_cast<std::size_t>(k)].text = Fit(indexText, 38);
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   result = CommitChange(p, records, next, k, reloaded);
   result.added = added;
   result.deleted = deleted;

@@ -150,10 +150,16 @@ class MemoryLauncher : public Launcher {
     return startable.count(hostPath) > 0;
   }
   std::optional<std::string> ProgramFolder() override { return programFolder; }
+  std::optional<std::string> DefaultParameterFile() override { return defaultParameterFile; }
+  std::optional<std::string> StartedBy() override { return startedBy; }
+  void Note(const std::string& text) override { notes.push_back(text); }
   [[noreturn]] void Fatal(const std::string& text) override { throw FatalCalled(text); }
   [[noreturn]] void Exit(int status) override { throw ExitCalled(status); }
   int dosVersion = 2;
   std::optional<std::string> programFolder;
+  std::optional<std::string> defaultParameterFile;
+  std::optional<std::string> startedBy;
+  std::vector<std::string> notes;
   std::vector<std::string> tried;
   std::map<std::string, bool> startable;
 };

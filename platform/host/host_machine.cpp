@@ -179,6 +179,13 @@ bool HostPrinter::Finish() {
 HostLauncher::HostLauncher(const MachineOptions& options, TerminalDisplay* display)
     : dos_(options.dos), programName_(options.programName), passOn_(options.passOn), display_(display) {}
 
+namespace {
+
+// A started program learns from this variable which program of the system started it.
+constexpr const char* StartedByVariable = "QZ9_STARTED_BY";
+
+}  // namespace
+
 bool HostLauncher::StartProgram(const std::string& hostPath) {
   // Refused before the terminal is given up: what is no executable file cannot be started.
   struct stat st {};
@@ -190,7 +197,9 @@ bool HostLauncher::StartProgram(const std::string& hostPath) {
   argv.push_back(nullptr);
   if (display_) display_->Suspend();
   ::signal(SIGPIPE, SIG_DFL);
+  ::setenv(StartedByVariable, programName_.c_str(), 1);
   ::execv(hostPath.c_str(), argv.data());
+  ::unsetenv(StartedByVariable);
   ::signal(SIGPIPE, SIG_IGN);
   if (display_) display_->Resume();
   return false;
@@ -202,6 +211,33 @@ std::optional<std::string> HostLauncher::ProgramFolder() {
   if (ec || self.empty()) return std::nullopt;
   return self.parent_path().string();
 }
+
+std::optional<std::string> HostLauncher::DefaultParameterFile() {
+  std::optional<std::string> folder = ProgramFolder();
+  if (!folder) return std::nullopt;
+  std::vector<std::filesystem::path> places = {std::filesystem::path(*folder) / "../share/koravel/QZ9-PGM.DTA"};
+  // A program run from the build tree, where nothing is installed yet, takes the source tree's.
+  if (std::filesystem::path(*folder) == std::filesystem::path(QZ9_BUILD_PROGRAM_DIR)) places.emplace_back(QZ9_SOURCE_PARAMETER_FILE);
+  for (const std::filesystem::path& place : places) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(place, ec)) return std::filesystem::weakly_canonical(place, ec).string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HostLauncher::StartedBy() {
+  // Read once and taken out of the environment, so that nothing this program runs inherits it.
+  static const std::optional<std::string> startedBy = [] () -> std::optional<std::string> {
+    const char* name = std::getenv(StartedByVariable);
+    if (!name) return std::nullopt;
+    std::string value = name;
+    ::unsetenv(StartedByVariable);
+    return value;
+  }();
+  return startedBy;
+}
+
+void HostLauncher::Note(const std::string& text) { std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str()); }
 
 void HostLauncher::Exit(int status) {
   RestoreTerminal();

@@ -71,6 +71,9 @@ class HostLauncher : public Launcher {
   // options; when that fails, the screen is taken back and the answer is false.
   bool StartProgram(const std::string& hostPath) override;
   std::optional<std::string> ProgramFolder() override;
+  std::optional<std::string> DefaultParameterFile() override;
+  std::optional<std::string> StartedBy() override;
+  void Note(const std::string& text) override;
   [[noreturn]] void Fatal(const std::string& text) override;
   [[noreturn]] void Exit(int status) override;
 

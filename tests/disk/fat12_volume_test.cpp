@@ -541,11 +541,12 @@ TEST(Fat12Volume, FillingTheEndSlotKeepsLeftoversBehindTheEndUnseen) {
 
 TEST(Fat12Volume, WritesOntoRealDisks) {
   REQUIRE_TOOLS();
-  const std::string folder = QZ9_REAL_DISKS;
+  const std::string folder = test::RealDisksFolder();
+  if (std::string why = test::RealDisksMissing(folder); !why.empty()) GTEST_SKIP() << why;
   for (const char* name : {"DESQVIEW-102.img", "SCBC-1990.img", "PCMAG-UTIL-VOL1-1986.img"}) {
     SCOPED_TRACE(name);
     Bytes image = test::ReadBytes(folder + "/" + name);
-    if (image.empty()) GTEST_SKIP() << "real disks not found";
+    ASSERT_FALSE(image.empty());
     Disk disk(image);
     Bytes data = Pattern(2000, 5);
     ASSERT_EQ(disk.Volume().WriteFile("DIR-LIST", data), WriteResult::Ok);

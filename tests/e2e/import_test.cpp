@@ -256,11 +256,16 @@ TEST(Import, ExitCodes) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
-  // Without the parameter file nothing can be done.
+  // A folder without the parameter file takes the default one installed with the programs
+  // (the source tree's, for a build tree), says so once, and makes the catalogue.
   ws.Folder("bare/c");
   CommandResult bare = RunImport(ws, "bare", "../../images");
-  EXPECT_EQ(bare.status, 1);
-  EXPECT_NE(bare.output.find("QZ9-PGM.DTA: the parameter file is not there"), std::string::npos) << bare.output;
+  EXPECT_EQ(bare.status, 0) << bare.output;
+  const std::string note = "the default parameter file " + std::filesystem::canonical(QZ9_SOURCE_DIR "/demo/QZ9-PGM.DTA").string();
+  EXPECT_NE(bare.output.find(note), std::string::npos) << bare.output;
+  EXPECT_EQ(bare.output.find(note), bare.output.rfind(note)) << bare.output;
+  EXPECT_TRUE(std::filesystem::exists(ws.PathOf("bare/c/QZ9.dt2")));
+  EXPECT_FALSE(std::filesystem::exists(ws.PathOf("bare/c/QZ9-PGM.DTA")));
 }
 
 TEST(Import, AFolderLinkingBackToItselfIsReadOnce) {

@@ -364,6 +364,58 @@ TEST(ImportRun, UpdateMergesTheChangedDiskIntoItsRecords) {
   EXPECT_EQ(Lines(plain.out).front(), "added WORK-2 /images/newer.img 2 entries");
 }
 
+TEST(ImportRun, UpdateMergesIntoTheDiskOfTheSeriesThatIsThisImage) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  // Two labels that give one name (DOS33DIS), and one label on two different disks.
+  struct Case {
+    std::string label1, label2, name1, name2;
+  };
+  for (const Case& c : {Case{"DOS33DISK1", "DOS33DISK2", "DOS33DIS", "DOS33D-2"}, Case{"GAMES2", "GAMES2", "GAMES2", "GAMES2-2"}}) {
+    SCOPED_TRACE(c.label1 + " " + c.label2);
+    ImportRig rig;
+    rig.PutImage("disk-1.img", DiskLayout(720, c.label1, Files("a", 3)));
+    rig.PutImage("disk-2.img", DiskLayout(720, c.label2, Files("b", 5)));
+    RunResult first = rig.Import();
+    ASSERT_EQ(Lines(first.out), (std::vector<std::string>{
+                                    "added " + c.name1 + " /images/disk-1.img 4 entries",
+                                    "added " + c.name2 + " /images/disk-2.img 6 entries",
+                                    "2 images: 2 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over",
+                                }));
+    const auto files = rig.Files();
+    const std::vector<std::string> unchanged = {
+        "unchanged " + c.name1 + " /images/disk-1.img",
+        "unchanged " + c.name2 + " /images/disk-2.img",
+        "2 images: 0 added, 0 updated, 2 unchanged, 0 skipped, 0 refused, 0 passed over",
+    };
+    ImportRequest update;
+    update.paths = {"/images"};
+    update.naming.update = true;
+    ImportRequest dry = update;
+    dry.dryRun = true;
+    for (const ImportRequest& request : {dry, update, update}) {
+      RunResult run = rig.Import(request);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(Lines(run.out), unchanged);
+      EXPECT_EQ(rig.Files(), files);
+    }
+    // The second disk changed: a labelled one merges into its own disk; the merge leaves the
+    // first disk's records as they were, and the next run finds both unchanged.
+    if (c.label1 == c.label2) continue;
+    const auto before = WholeDisks(rig.Index(), rig.Records());
+    std::vector<DiskFile> more = Files("b", 5);
+    more.emplace_back("NEW.TXT", "new");
+    rig.PutImage("disk-2.img", DiskLayout(720, c.label2, more));
+    RunResult merged = rig.Import(update);
+    EXPECT_EQ(Lines(merged.out).at(1), "updated " + c.name2 + " /images/disk-2.img +1 -0");
+    const auto after = WholeDisks(rig.Index(), rig.Records());
+    EXPECT_EQ(after.at(Fit(c.name1, 8)), before.at(Fit(c.name1, 8)));
+    EXPECT_EQ(after.at(Fit(c.name2, 8)).size(), before.at(Fit(c.name2, 8)).size() + 1);
+    const auto changed = rig.Files();
+    EXPECT_EQ(Lines(rig.Import(update).out), unchanged);
+    EXPECT_EQ(rig.Files(), changed);
+  }
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {

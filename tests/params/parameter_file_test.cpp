@@ -267,5 +267,105 @@ TEST_F(ParameterFileOnDrives, FailedSaveIsReportedAndLeavesTheFile) {
   EXPECT_TRUE(t.keys().keys.empty());
 }
 
+// A folder without the parameter file: the default installed with the programs, where there
+// is one. The screen form asks for the drive, and Esc there takes the default; the batch form
+// takes it at once and says so in one note.
+TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
+  std::vector<std::string> values = DemoValues();
+  values[0] = "DEFREAD";
+  const struct {
+    const char* name;
+    bool installed;  // the default file is there
+    bool batch;
+    std::string keys;
+    std::string taken;  // entry 1 taken, "" when the load fails
+    int notes;
+  } cases[] = {
+      {"screen: Esc takes the default", true, false, "\x1b", "DEFREAD", 0},
+      {"screen: a drive first, then Esc", true, false, "b\x1b", "DEFREAD", 0},
+      {"batch: the default, said once", true, true, "", "DEFREAD", 1},
+      {"batch: no default either", false, true, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestProgram fresh;
+    fresh.fs().AddDirectory("/usr/share/koravel");
+    fresh.fs().AddDirectory("/b");
+    fresh.mm.drives.MapFolder('B', "/b");
+    if (c.installed) {
+      fresh.fs().Put("/usr/share/koravel/QZ9-PGM.DTA", FileText(values));
+      fresh.mm.launcher.defaultParameterFile = "/usr/share/koravel/QZ9-PGM.DTA";
+    }
+    Program& q = fresh.p;
+    fresh.keys().Type(c.keys);
+    std::string fault;
+    if (c.batch)
+      fault = LoadParameterFileQuietly(q.console, q.ParameterTable);
+    else
+      LoadParameterFile(q);
+    EXPECT_TRUE(fresh.keys().keys.empty());
+    EXPECT_EQ(c.notes, static_cast<int>(fresh.mm.launcher.notes.size()));
+    if (c.taken.empty()) {
+      EXPECT_EQ("QZ9-PGM.DTA: the parameter file is not there", fault);
+      continue;
+    }
+    EXPECT_EQ("", fault);
+    EXPECT_EQ(c.taken, q.ParameterTable.entry[Entry::ReadProgram]);
+    EXPECT_EQ("/usr/share/koravel/QZ9-PGM.DTA", q.ParameterTable.defaultFile);
+    if (c.batch) {
+      EXPECT_EQ("QZ9-PGM.DTA is not on the program drive: the default parameter file /usr/share/koravel/QZ9-PGM.DTA is used",
+                fresh.mm.launcher.notes[0]);
+    } else {
+      EXPECT_NE(std::string::npos, test::PageText(q).find("Esc: the default parameter file")) << test::PageText(q);
+    }
+    EXPECT_EQ(0, fresh.fs().Mutations());
+  }
+}
+
+// Without an installed default, Esc at the drive prompt asks again as before.
+TEST_F(ParameterFileOnDrives, WithoutADefaultEscAsksAgain) {
+  t.fs().Put("/b/QZ9-PGM.DTA", FileText(DemoValues()));
+  t.keys().Type("\x1b");
+  t.keys().Type("b");
+  LoadParameterFile(p);
+  EXPECT_TRUE(t.keys().keys.empty());
+  EXPECT_EQ("QZ9-SORT", p.ParameterTable.entry[Entry::SortProgram]);
+  EXPECT_EQ(std::string::npos, test::PageText(p).find("Esc: the default")) << test::PageText(p);
+}
+
+// A save after the default was taken writes a new file on the drive the user names (the
+// default itself is never written), and later saves replace that file.
+TEST_F(ParameterFileOnDrives, SaveAfterTheDefaultWritesWhereTheUserAsks) {
+  t.fs().AddDirectory("/usr/share/koravel");
+  const std::string installed = FileText(DemoValues());
+  t.fs().Put("/usr/share/koravel/QZ9-PGM.DTA", installed);
+  t.mm.launcher.defaultParameterFile = "/usr/share/koravel/QZ9-PGM.DTA";
+  t.keys().Type("\x1b");
+  LoadParameterFile(p);
+  p.ParameterTable.entry[Entry::ReadProgram] = "NEWREAD";
+  t.keys().Type("b");
+  SaveParameterFile(p);
+  EXPECT_NE(std::string::npos, test::PageText(p).find("Saving...")) << test::PageText(p);
+  ParameterParse parse = ParseParameterFile(t.fs().files["/b/QZ9-PGM.DTA"]);
+  ASSERT_TRUE(parse.table);
+  EXPECT_EQ("NEWREAD", parse.table->entry[1]);
+  EXPECT_EQ("B:", parse.table->entry[12]);
+  EXPECT_EQ(installed, ToString(t.fs().files["/usr/share/koravel/QZ9-PGM.DTA"]));
+  EXPECT_FALSE(t.fs().files.count("/c/QZ9-PGM.DTA"));
+  EXPECT_EQ("", p.ParameterTable.defaultFile);
+  // The next save replaces it without a question.
+  p.ParameterTable.entry[Entry::ReadProgram] = "NEWER";
+  SaveParameterFile(p);
+  EXPECT_TRUE(t.keys().keys.empty());
+  EXPECT_EQ("NEWER", ParseParameterFile(t.fs().files["/b/QZ9-PGM.DTA"]).table->entry[1]);
+  // Esc at the drive question saves nothing.
+  p.ParameterTable.defaultFile = "/usr/share/koravel/QZ9-PGM.DTA";
+  t.fs().files.erase("/b/QZ9-PGM.DTA");
+  t.keys().Type("\x1b");
+  SaveParameterFile(p);
+  EXPECT_FALSE(t.fs().files.count("/b/QZ9-PGM.DTA"));
+  EXPECT_EQ(installed, ToString(t.fs().files["/usr/share/koravel/QZ9-PGM.DTA"]));
+}
+
 }  // namespace
 }  // namespace qz9

@@ -537,9 +537,9 @@ std::vector<Listed> ReadmeListing(const std::string& readme, const std::string& 
 }
 
 TEST(ReadDiskDirectory, RealDisks) {
-  const std::string folder = QZ9_REAL_DISKS;
+  const std::string folder = test::RealDisksFolder();
+  if (std::string why = test::RealDisksMissing(folder); !why.empty()) GTEST_SKIP() << why;
   std::ifstream in(folder + "/README.md");
-  if (!in) GTEST_SKIP() << "real disks not found";
   std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   struct Disk {
     const char* file;

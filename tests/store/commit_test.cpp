@@ -8,6 +8,7 @@
 #include "store/catalog.h"
 #include "catalog_rig.h"
 #include "support/disk_images.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {

@@ -59,6 +59,18 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string RealDisksFolder() {
+  const char* chosen = std::getenv("QZ9_REAL_DISKS");
+  return chosen && *chosen ? chosen : QZ9_REAL_DISKS;
+}
+
+std::string RealDisksMissing(const std::string& folder) {
+  if (std::filesystem::is_regular_file(std::filesystem::path(folder) / "README.md")) return "";
+  return "skipped: the real diskettes are not in " + folder +
+         " (no README.md there); configure with -DQZ9_REAL_DISKS=FOLDER, or set QZ9_REAL_DISKS "
+         "in the environment, to read them";
+}
+
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

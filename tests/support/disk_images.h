@@ -70,6 +70,13 @@ Bytes MakeImage(const DiskLayout& layout);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 
+// The folder of the real diskettes: QZ9_REAL_DISKS from the environment when set, else the
+// build's QZ9_REAL_DISKS cache variable.
+std::string RealDisksFolder();
+// Why the tests that read the real diskettes skip (the folder and how to point at another),
+// or an empty text when the folder holds them.
+std::string RealDisksMissing(const std::string& folder);
+
 // fsck.fat -n on the image: status 0 when it found nothing to mend.
 ToolResult CheckImage(const Bytes& image);
 // fsck.fat found nothing to mend, apart from its false alarm about a label in a boot
