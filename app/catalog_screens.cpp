@@ -60,6 +60,7 @@ bool LoadDiskIndex(Context& p) {
     con.FieldPreset.clear();
     EditField(p);
     if (con.LastKey == KeyCode::Esc) {
+      if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) Fatal(p, fault);
       c.DiskIndex = DiskIndex{};
       c.indexBytes.reset();
       c.StartNewCatalog = true;

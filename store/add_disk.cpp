@@ -1,4 +1,6 @@
 // Adding a disk to the catalogue without the screen, and the rows an add writes.
+#include <utility>
+
 #include "store/catalog_lock.h"
 #include "store/store.h"
 #include "reader/reader.h"
@@ -87,8 +89,10 @@ ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& li
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name8 = Fit(indexText, 8);
   if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");
@@ -116,6 +120,7 @@ ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& li
                                                             next.recordCount + list.count};
   next.recordCount += list.count;
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   return CommitChange(p, *records, next, next.diskCount, reloaded);
 }
 

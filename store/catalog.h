@@ -207,6 +207,9 @@ struct Catalog {
   LockMode lockMode = LockMode::Shared;
   int lockHolds = 0;
   bool lockTaken = false;
+  // Why the last lock asked for was not had, when another holder was not the reason (the
+  // lock file named, e.g. "QZ9.lck is a folder, not a lock file: remove it"); else empty.
+  std::string lockRefusal;
   // The running change's own hold, from its start to its save.
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.
@@ -303,6 +306,10 @@ std::string TakeCollectionNotice(Store& p);
 // be written): applies collectionChange and clears it. Failures go to collectionProblem; the
 // catalogue's commit goes on either way.
 void ApplyCollectionChange(Store& p, const Bytes& newIndex);
+// Writes (or, with remove, deletes) one disk's rows alone, under the exclusive lock, with the
+// listing of its records as the files hold them now: for a disk whose records need no change.
+// Empty on success (or where there is no collection file to delete from), else what failed.
+std::string WriteCollectionRows(Store& p, CollectionChange change);
 // Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
 // per program).
 void PruneCollection(Store& p);

@@ -2,6 +2,7 @@
 // drive, written between the records and the index, pruned of disks the index dropped.
 #include <algorithm>
 
+#include "store/catalog_lock.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -68,28 +69,41 @@ std::string TakeCollectionNotice(Store& p) {
   return c.collection->problem();
 }
 
+namespace {
+
+// Writes or deletes the change's disk row and rows; the listing is that of the disk's records
+// as index (the index file as it is or is about to be) places them. Empty, or what failed.
+std::string Apply(Store& p, CollectionChange change, const Bytes& indexBytes) {
+  const std::string name = CollectionDiskName(change.name8);
+  CollectionFile* file = OpenCollection(p, !change.remove);
+  if (!file) return change.remove ? "" : p.catalog.collectionProblem;
+  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(indexBytes);
+  std::optional<std::vector<CatalogRecord>> records =
+      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
+  // A disk no longer held (or whose records cannot be read back) has no rows.
+  if (change.remove || !records) return file->DeleteDisk(name);
+  change.disk.name = name;
+  change.disk.listing = ListingFingerprint(*records);
+  if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.clock);
+  return file->WriteDisk(change.disk, change.rows);
+}
+
+}  // namespace
+
 void ApplyCollectionChange(Store& p, const Bytes& newIndex) {
   Catalog& c = p.catalog;
   if (!c.collectionChange) return;
   CollectionChange change = std::move(*c.collectionChange);
   c.collectionChange.reset();
-  const std::string name = CollectionDiskName(change.name8);
-  CollectionFile* file = OpenCollection(p, !change.remove);
-  if (!file) return;
-  std::string failed;
-  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(newIndex);
-  std::optional<std::vector<CatalogRecord>> records =
-      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
-  if (change.remove || !records) {
-    // A disk no longer held (or whose records cannot be read back) has no rows.
-    failed = file->DeleteDisk(name);
-  } else {
-    change.disk.name = name;
-    change.disk.listing = ListingFingerprint(*records);
-    if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.clock);
-    failed = file->WriteDisk(change.disk, change.rows);
-  }
-  if (!failed.empty()) c.collectionProblem = failed;
+  if (std::string failed = Apply(p, std::move(change), newIndex); !failed.empty()) c.collectionProblem = failed;
+}
+
+std::string WriteCollectionRows(Store& p, CollectionChange change) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return CatalogInUseText;
+  std::optional<Bytes> index = p.drives.ReadFile(IndexFileName(p));
+  if (!index) return IndexFileName(p) + " cannot be read";
+  return Apply(p, std::move(change), *index);
 }
 
 void PruneCollection(Store& p) {

@@ -65,6 +65,14 @@ std::string CatalogFilesFault(Store& p, const DiskIndex& index) {
   return dta + ": the record file does not fit the index " + IndexFileName(p) + ": " + problem.substr(8);
 }
 
+std::string RecordsWithoutIndexFault(Store& p) {
+  const std::string dta = RecordFileName(p);
+  std::optional<Bytes> first = p.drives.ReadFileAt(dta, 0, RecordSize);
+  if (!first || first->empty() || IsEndMarker(*first)) return "";
+  return dta + " holds records but its index " + IndexFileName(p) +
+         " is missing or unreadable: no new catalog is started over it (restore the index, or move the record file away)";
+}
+
 void CheckCatalogFiles(Store& p, const DiskIndex& index) {
   if (std::string fault = CatalogFilesFault(p, index); !fault.empty()) StoreFault(p, fault);
 }

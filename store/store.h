@@ -45,6 +45,13 @@ bool FinishPendingCommit(Store& p);
 // when it cannot be finished (empty when none).
 bool PendingCommitPresent(Store& p);
 std::string UnfinishedCommitName(Store& p);
+// What to say of a half-done commit that stays (after FinishPendingCommit failed, or where it
+// cannot be tried): the file that stays and, for a damaged journal, what to do; empty when
+// none stays.
+std::string UnfinishedCommitText(Store& p);
+// True when what stays is a journal that no program can finish (damaged, or belonging to
+// neither the index before nor after its change): programs that only read go on past it.
+bool JournalCannotBeFinished(Store& p);
 
 // The start of a change in qz9-read: the exclusive lock held until the change is saved or
 // given up, the index loaded again when another program changed it (indexReloaded), the
@@ -61,6 +68,10 @@ std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Byte
 // when they do, or when there is no record file); CheckCatalogFiles stops with it.
 std::string CatalogFilesFault(Store& p, const DiskIndex& index);
 void CheckCatalogFiles(Store& p, const DiskIndex& index);
+// A new catalogue is about to be started (no index, or one whose counts cannot be read): the
+// line naming both files when the record file on the data drive holds records (a new
+// catalogue would write over them); empty when it holds none.
+std::string RecordsWithoutIndexFault(Store& p);
 // A record file just read: Fatal naming it when its records do not end in CR LF.
 void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the

@@ -1,6 +1,7 @@
 // Updating a disk's listing: the directory just read is merged into the disk's records,
 // keeping categories and descriptions; gone files are marked, new files appended.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "store/catalog_lock.h"
@@ -126,8 +127,10 @@ ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList&
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name = Fit(indexText, 8);
   const int k = FindDiskByName(p, name);
@@ -150,6 +153,7 @@ ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList&
   records.Write(next.recordCount + 1, end);
   next.entries[static_cast<std::size_t>(k)].text = Fit(indexText, 38);
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   result = CommitChange(p, records, next, k, reloaded);
   result.added = added;
   result.deleted = deleted;
