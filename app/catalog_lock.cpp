@@ -1,6 +1,7 @@
 // The question a screen program asks when another program keeps the catalogue's lock.
 #include "app/catalog_lock.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/context.h"
@@ -14,9 +15,15 @@ bool AskToWaitForLock(Context& p) {
   for (int column = 1; column <= 72; ++column) saved.push_back(c.Screen.At(c.Screen.ActivePage(), 25, column));
   const int row = c.Screen.CursorRow(), column = c.Screen.CursorColumn();
   PrintAt(c, 25, 1, std::string(72, ' '));
-  PrintAt(c, 25, 1, CatalogInUseText);
-  c.Screen.MoveCursor(25, 44);
-  HighlightText(c, "|Enter| try again, |Esc| cancel");
+  const std::string text = LockFailureText(p).substr(0, 72);
+  PrintAt(c, 25, 1, text);
+  // The keys after the text, where they fit before the lock indicator.
+  constexpr int KeysWidth = 28;
+  const int keys = std::max(44, static_cast<int>(text.size()) + 2);
+  if (keys + KeysWidth - 1 <= 72) {
+    c.Screen.MoveCursor(25, keys);
+    HighlightText(c, "|Enter| try again, |Esc| cancel");
+  }
   // A field of no width: only Enter and Esc end it.
   c.Screen.MoveCursor(25, 75);
   c.FieldMode = 0;

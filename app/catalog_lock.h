@@ -9,7 +9,7 @@ namespace qz9 {
 
 struct Context;
 
-// After a screen program's wait: CatalogInUseText on row 25 with Enter to try again and Esc to
+// After a screen program's wait: LockFailureText on row 25 with Enter to try again and Esc to
 // cancel (row 25 given back as it was). True to wait again; false (LastKey 27) on Esc.
 bool AskToWaitForLock(Context& p);
 // The lock for a screen program: after 5 seconds, the question above. Nothing (and LastKey 27)

@@ -181,9 +181,10 @@ SaveOutcome SaveRow(DiskPage& d, int i) {
     {
       std::unique_ptr<FileLock> lock = LockCatalog(d.p, LockMode::Exclusive);
       if (!lock) {
-        reason = "the catalog is in use by another program";
+        reason = d.p.catalog.lockRefusal.empty() ? "the catalog is in use by another program" : d.p.catalog.lockRefusal;
       } else if (!FinishPendingCommit(d.p)) {
-        reason = "an earlier change to the catalog could not be finished";
+        reason = UnfinishedCommitText(d.p);
+        if (reason.empty()) reason = "an earlier change to the catalog could not be finished";
       } else {
         RecordRead again = ReadRecordAgain(d.p, r.record);
         if (!again.ok) {
@@ -280,7 +281,11 @@ bool FillBelow(DiskPage& d) {
 std::string NotThisDisk(DiskPage& d, char letter) {
   Drives& drives = d.p.machine.drives;
   const std::string prefix = std::string(1, letter) + ":";
-  const std::string noAnswer = "Error reading drive " + prefix + "  " + ReadErrorText(0x80);
+  auto readError = [&](std::uint8_t status) {
+    std::string text = "Error reading drive " + prefix + "  ";
+    for (const std::string& m : ReadStatusMessages(status)) text += (text.back() == ' ' ? "" : ", ") + m;
+    return text;
+  };
   const std::string other = "Drive " + prefix + " holds another disk, not " + Trimmed(d.name8) + " (label and files differ).";
   std::vector<CatalogRecord> records;
   for (const PageRow& r : d.rows) {
@@ -290,10 +295,12 @@ std::string NotThisDisk(DiskPage& d, char letter) {
     records.push_back(record);
   }
   if (drives.IsDisketteDrive(letter)) {
-    const Reader read = ReadDriveQuietly(d.p.machine, drives, letter - 'A', d.p.DosMajorVersion);
+    Reader read;
+    ReadEvents quiet;
+    ReadDirectory(drives, d.p.DosMajorVersion, read, letter - 'A', quiet);
     if (DirectoryUnread(read) || read.DiskType == 0)
-      return "Error reading drive " + prefix + "  " +
-             ReadErrorText(read.failedSectors.empty() ? 0x80 : read.failedSectors.front().second);
+      return readError(read.failedSectors.empty() ? 0x80 : read.failedSectors.front().second);
+    SortEntries(read.EntryList);
     const EntryList& list = read.EntryList;
     if (list.volumeNameRow == 1) {
       const std::string label = Fit(list.rows[1].name, 12);
@@ -303,7 +310,7 @@ std::string NotThisDisk(DiskPage& d, char letter) {
     return SameListing(records, d.name8, list) ? "" : other;
   }
   std::optional<std::vector<std::string>> names = drives.FileNames(letter);
-  if (!names) return noAnswer;
+  if (!names) return readError(0x80);
   for (const PageRow& r : d.rows) {
     if (r.fixed) continue;
     const std::string name = DosNameOf(Padded(r.loaded).substr(0, 12));

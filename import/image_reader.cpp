@@ -1,23 +1,25 @@
 // Reading one image: drives of its own with the image in drive A, and qz9-read's directory
-// read with no screen and no keys.
+// read with nothing shown.
 #include "import/image_reader.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "platform/drives.h"
 #include "reader/reader.h"
 
 namespace qz9 {
 
 namespace {
 
-// The messages of a failed read's status bits, as the read reports them on the screen, in
-// the lower case of a reason.
+// The messages of a failed read's status bits as the read reports them, in a sentence: a
+// message's first letter small unless it begins a capitalised word ("DMA overrun").
 std::string StatusText(std::uint8_t status) {
-  std::string text = ReadErrorText(status);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool wordStart = i == 0 || text[i - 1] == ' ';
-    const bool acronym = i + 1 < text.size() && text[i + 1] >= 'A' && text[i + 1] <= 'Z';
-    if (wordStart && !acronym && text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+  std::string text;
+  for (std::string m : ReadStatusMessages(status)) {
+    if (m.size() > 1 && !std::isupper(static_cast<unsigned char>(m[1]))) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+    if (!text.empty()) text += ", ";
+    text += m;
   }
   return text;
 }
@@ -56,19 +58,20 @@ ImageRead ReadImage(Machine& machine, const ImageSource& image, int dosMajorVers
 
   Drives drives(fs, machine.options.dos);
   drives.AddImage('A', image);
-  const Reader reader = ReadDriveQuietly(machine, drives, 0, dosMajorVersion);
+  ImageRead read;
+  Reader& r = read.reader;
+  ReadEvents quiet;
+  ReadDirectory(drives, dosMajorVersion, r, 0, quiet);
 
   // A diskette that cannot be read at all (a damaged container, a flux image inside an
   // archive, a member that cannot be unpacked) says why itself.
   if (std::string problem = drives.DisketteProblem(0); !problem.empty()) return ImageReadOf(problem);
-  ImageRead read;
-  if (!reader.failedSectors.empty()) {
-    const auto& [sector, status] = reader.failedSectors.front();
-    read.problem = "cannot be read (sector " + std::to_string(sector) + ": " + StatusText(status) + ")";
-    return read;
+  if (!r.failedSectors.empty()) {
+    const auto& [sector, status] = r.failedSectors.front();
+    return ImageReadOf("cannot be read (sector " + std::to_string(sector) + ": " + StatusText(status) + ")");
   }
-  if (reader.DiskType == 0) return ImageReadOf("no diskette of a known kind");
-  read.reader = reader;
+  if (r.DiskType == 0) return ImageReadOf("no diskette of a known kind");
+  SortEntries(r.EntryList);
 
   if (descriptions) {
     // The files are read by their clusters, whatever numbering the DOS version gives sectors.

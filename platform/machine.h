@@ -62,7 +62,13 @@ class Keyboard {
   virtual void DiscardTypeAhead() = 0;
   // Caps Lock counts 2, Num Lock 1.
   virtual int LockState() = 0;
+  // Whether LockState follows the keys (a Linux console); elsewhere it stays 0.
+  virtual bool TellsLockState() { return false; }
 };
+
+// How long a screen waits for a key before it looks at the lock state again: for ever where
+// the keyboard cannot tell it, so that an idle prompt never wakes.
+inline int LockPollMs(Keyboard& keyboard) { return keyboard.TellsLockState() ? 250 : -1; }
 
 class Speaker {
  public:
@@ -151,11 +157,24 @@ class HostFs {
   // Takes the advisory lock of the file at path (created empty when missing), waiting up to
   // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
   // can be neither opened nor created (a read-only folder, where nothing can change either),
-  // a lock that holds no file is given. Never passed on to a started program.
-  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
+  // a lock that holds no file is given to a shared lock (a reader goes on; nothing there can
+  // be changed by this user). When nothing is given for another reason than another holder
+  // (the file cannot be created for an exclusive lock, or what stands at path is no file),
+  // *refusal says why, as a phrase after the file's name; it is left empty when another
+  // holder keeps the lock. Never passed on to a started program.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                         std::string* refusal = nullptr) = 0;
+  // True when path is a symlink in a confined folder that leads out of it (read as missing).
+  virtual bool LeadsOut(const std::string& /*path*/) const { return false; }
   // A text that changes whenever the file is written or replaced (its identity, size and
   // times), to tell cheaply that it changed; nothing where the storage cannot say.
   virtual std::optional<std::string> Stamp(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  // The file's last modification, in seconds since the epoch; nothing where the storage
+  // cannot say.
+  virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) {
     (void)path;
     return std::nullopt;
   }

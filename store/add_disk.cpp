@@ -92,7 +92,7 @@ ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& li
   // The collection file's change goes with this change's commit only, never with a later one.
   std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name8 = Fit(indexText, 8);
   if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");

@@ -207,6 +207,9 @@ struct Catalog {
   LockMode lockMode = LockMode::Shared;
   int lockHolds = 0;
   bool lockTaken = false;
+  // Why the last lock asked for was not had, when another holder was not the reason (the
+  // lock file named, e.g. "QZ9.lck is a folder, not a lock file: remove it"); else empty.
+  std::string lockRefusal;
   // The running change's own hold, from its start to its save.
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.

@@ -9,6 +9,10 @@ namespace qz9 {
 
 std::string LockFileName(const ParameterTable& table) { return DataFileName(table, ".lck"); }
 
+std::string LockFailureText(const Store& p) {
+  return p.catalog.lockRefusal.empty() ? std::string(CatalogInUseText) : p.catalog.lockRefusal;
+}
+
 namespace {
 
 // One hold of the program's catalogue lock; the lock goes when its last hold does.
@@ -39,9 +43,18 @@ bool DataDriveHoldsFiles(Store& p) {
 }
 
 std::unique_ptr<FileLock> TakeFileLock(Store& p, LockMode mode, int waitMs) {
+  std::string& refusal = p.catalog.lockRefusal;
+  refusal.clear();
   // Where nothing can be read or changed, there is nothing to keep others from.
   if (!DataDriveHoldsFiles(p)) return std::make_unique<FileLock>();
-  return p.drives.Lock(LockFileName(p.names), mode, waitMs);
+  const std::string name = LockFileName(p.names);
+  std::unique_ptr<FileLock> lock = p.drives.Lock(name, mode, waitMs, &refusal);
+  if (!lock && !refusal.empty()) {
+    // What stands at the name is no lock file: said with the remedy.
+    const bool obstacle = refusal.rfind("is ", 0) == 0;
+    refusal = name + " " + refusal + (obstacle ? ": remove it" : "");
+  }
+  return lock;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ inline constexpr int ScreenLockWaitMs = 5000;
 inline constexpr int BatchLockWaitMs = 30000;
 
 std::string LockFileName(const ParameterTable& table);
+// What to say when a lock was not had: the reason naming the lock file (catalog.lockRefusal),
+// or CatalogInUseText when another program keeps it.
+std::string LockFailureText(const Store& p);
 
 // The lock, waited for up to waitMs; nothing when it was not had.
 std::unique_ptr<FileLock> LockCatalogWaiting(Store& p, LockMode mode, int waitMs = BatchLockWaitMs);

@@ -300,6 +300,26 @@ std::string UnfinishedCommitName(Store& p) {
 
 bool FinishPendingCommit(Store& p) { return FinishEarlierCommit(p) && FinishJournal(p); }
 
+bool JournalCannotBeFinished(Store& p) {
+  Drives& d = p.drives;
+  const std::string name = JournalFileName(p);
+  if (d.FileExists(CommitMarkerName(p)) || !d.FileExists(name)) return false;
+  std::optional<Bytes> bytes = d.ReadFile(name);
+  std::optional<Journal> j = bytes ? ParseJournal(*bytes) : std::nullopt;
+  if (!j) return true;
+  const std::string index = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
+  return index != j->oldIndex && index != j->newIndex;
+}
+
+std::string UnfinishedCommitText(Store& p) {
+  const std::string left = UnfinishedCommitName(p);
+  if (left.empty()) return "";
+  if (JournalCannotBeFinished(p))
+    return left + ", the journal of an interrupted change, is damaged or does not fit " + IndexFileName(p) +
+           ": it can be neither finished nor undone; keep a copy of the catalog's files, then delete " + left;
+  return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
+}
+
 void RecoverCatalog(Store& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
@@ -336,7 +356,10 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   } dropCollectionChange{p.catalog};
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
-  if (!FinishPendingCommit(p)) return "an earlier change to the catalog could not be finished";
+  if (!FinishPendingCommit(p)) {
+    const std::string left = UnfinishedCommitText(p);
+    return left.empty() ? "an earlier change to the catalog could not be finished" : left;
+  }
   Plan plan;
   if (records) plan = PlanWrites(*records);
   if (plan.writes.empty()) {
@@ -361,6 +384,8 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
     return why;
   };
   if (WriteResult r = d.WriteFile(name, journal); !Written(r)) {
+    // Something that is no file at the journal's name: named, not the record file.
+    if (std::string what = d.NotAFile(name); !what.empty()) return name + " " + what + ", not a journal: remove it";
     if (d.FileExists(name)) d.DeleteFile(name);
     return Describe(r, dta);
   }

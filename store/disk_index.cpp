@@ -185,8 +185,7 @@ IndexLoad LoadIndexFile(Store& p) {
     c.StartNewCatalog = false;
     return IndexLoad::NoHold;
   }
-  if (std::string left = UnfinishedCommitName(p); !left.empty())
-    StoreFault(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)");
+  if (std::string left = UnfinishedCommitText(p); !left.empty()) StoreFault(p, left);
   if (std::optional<Bytes> bytes = p.drives.ReadFile(IndexFileName(p))) {
     if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
       c.DiskIndex = std::move(*index);
@@ -201,7 +200,7 @@ std::string CommitOperation(Store& p, CatalogHold& hold) {
   Catalog& c = p.catalog;
   c.currentEntry = 0;
   if (!hold) hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return CatalogInUseText;
+  if (!hold) return LockFailureText(p);
   const Bytes index = FormatIndexFile(c.DiskIndex);
   const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
   if (std::string failure = CommitCatalog(p, records, index); !failure.empty()) return failure;

@@ -23,14 +23,18 @@ CatalogHold HoldCatalog(Store& p, LockMode mode) {
   // Leftovers of a killed commit (and, on a data diskette, the clusters a killed write left
   // to no file) are dealt with before anyone reads.
   const char diskette = c.lockHolds == 0 ? DataDiskette(p) : 0;
-  if (mode == LockMode::Shared && c.lockHolds == 0 &&
-      (PendingCommitPresent(p) || (diskette && p.drives.HasLostClusters(diskette))))
-    mode = LockMode::Exclusive;
   c.lockTaken = false;
   std::unique_ptr<FileLock> lock;
-  if (c.batchLocking) {
+  if (mode == LockMode::Shared && c.lockHolds == 0 &&
+      (PendingCommitPresent(p) || (diskette && p.drives.HasLostClusters(diskette)))) {
+    // Tried at once; where the exclusive lock cannot be had at all (read-only media), the
+    // reader goes on under the shared one and leaves the leftovers be.
+    lock = LockCatalogWaiting(p, LockMode::Exclusive, 0);
+    if (!lock && c.lockRefusal.empty()) mode = LockMode::Exclusive;
+  }
+  if (!lock && c.batchLocking) {
     lock = LockCatalogWaiting(p, mode);
-  } else {
+  } else if (!lock) {
     while (!(lock = LockCatalogWaiting(p, mode, ScreenLockWaitMs)) && p.lockBusy && p.lockBusy()) {
     }
   }
@@ -95,7 +99,7 @@ std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n) {
 
 std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record) {
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return CatalogInUseText;
+  if (!hold) return LockFailureText(p);
   ReloadIndexIfChanged(p);
   if (n < 1 || n > p.catalog.DiskIndex.recordCount) return "record " + std::to_string(n) + " is not in the catalog";
   CatalogRecord r = record;

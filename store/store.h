@@ -46,6 +46,13 @@ bool FinishPendingCommit(Store& p);
 // when it cannot be finished (empty when none).
 bool PendingCommitPresent(Store& p);
 std::string UnfinishedCommitName(Store& p);
+// What to say of a half-done commit that stays (after FinishPendingCommit failed, or where it
+// cannot be tried): the file that stays and, for a damaged journal, what to do; empty when
+// none stays.
+std::string UnfinishedCommitText(Store& p);
+// True when what stays is a journal that no program can finish (damaged, or belonging to
+// neither the index before nor after its change): programs that only read go on past it.
+bool JournalCannotBeFinished(Store& p);
 
 // The start of a change in qz9-read: the exclusive lock held until the change is saved or
 // given up, the index loaded again when another program changed it (indexReloaded), the

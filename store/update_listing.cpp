@@ -161,7 +161,7 @@ ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList&
   // The collection file's change goes with this change's commit only, never with a later one.
   std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name = Fit(indexText, 8);
   const int k = FindDiskByName(p, name);

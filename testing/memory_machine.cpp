@@ -21,7 +21,13 @@ class MemoryLock : public FileLock {
 
 }  // namespace
 
-std::unique_ptr<FileLock> MemoryFs::Lock(const std::string& path, LockMode mode, int /*waitMs*/) {
+std::unique_ptr<FileLock> MemoryFs::Lock(const std::string& path, LockMode mode, int /*waitMs*/,
+                                         std::string* refusal) {
+  if (refusal) refusal->clear();
+  if (Stat(path) == Kind::Directory) {
+    if (refusal) *refusal = "is a folder, not a lock file";
+    return nullptr;
+  }
   // As on the host, the lock's file is made when missing (empty), where it can be.
   if (Stat(path) == Kind::Missing && Writable(path)) Put(path, Bytes{});
   LockState& state = (*locks_)[path];
@@ -132,15 +138,30 @@ void MemoryFs::Put(const std::string& path, const Bytes& bytes) { files[path] = 
 void MemoryFs::Put(const std::string& path, const std::string& bytes) { files[path] = Bytes(bytes.begin(), bytes.end()); }
 void MemoryFs::SetReadOnly(const std::string& path, bool readOnly) { readOnly_[path] = readOnly; }
 
-std::optional<Key> ScriptedKeyboard::ReadKey(int) {
+std::optional<Key> ScriptedKeyboard::ReadKey(int timeoutMs) {
   if (onRead) onRead();
+  if (!idle_.empty() && idle_.front().first == taken_) {
+    int& left = idle_.front().second;
+    if (timeoutMs >= 0) {
+      ++wakeups;
+      left -= std::max(timeoutMs, 1);
+      if (left <= 0) idle_.pop_front();
+      return std::nullopt;
+    }
+    idle_.pop_front();
+  }
   if (keys.empty()) {
     if (++exhausted > 200) throw KeysExhausted();
     return Key{27, false};
   }
   Key k = keys.front();
   keys.pop_front();
+  ++taken_;
   return k;
+}
+
+void ScriptedKeyboard::Idle(int ms) {
+  if (ms > 0) idle_.emplace_back(taken_ + keys.size(), ms);
 }
 
 void ScriptedKeyboard::Type(const std::string& text) {

@@ -4,9 +4,21 @@
 #pragma once
 
 #include "platform/host/host_machine.h"
-#include "platform/null_devices.h"
 
 namespace qz9 {
+
+class NoDisplay : public Display {
+ public:
+  void Present(const Screen&) override {}
+  bool ColourDisplay() const override { return false; }
+};
+
+class NoKeyboard : public Keyboard {
+ public:
+  std::optional<Key> ReadKey(int) override { return Key{27, false}; }
+  void DiscardTypeAhead() override {}
+  int LockState() override { return 0; }
+};
 
 struct BatchMachine {
   explicit BatchMachine(const MachineOptions& options)

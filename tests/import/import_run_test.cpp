@@ -52,8 +52,9 @@ class KillableFs : public HostFs {
     return fs_.Remove(path);
   }
   bool Writable(const std::string& path) override { return fs_.Writable(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override {
-    return fs_.Lock(path, mode, waitMs);
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr) override {
+    return fs_.Lock(path, mode, waitMs, refusal);
   }
 
   int killAt = 0;
@@ -144,7 +145,7 @@ RunResult ImportRig::Import(ImportRequest request) {
   std::FILE* err = open_memstream(&errBuffer, &errSize);
   try {
     Program p(machine);
-    BatchStart start = StartBatchProgram(p, true);
+    BatchStart start = StartBatchProgram(p, true, LockMode::Exclusive);
     if (start.outcome != BatchStart::Outcome::Ready) {
       std::fprintf(err, "%s\n", start.message.c_str());
       result.status = 1;
