@@ -16,10 +16,10 @@ namespace {
 
 std::string Message(const std::string& pcText) { return "qz9-find: " + Cp437ToUtf8(pcText) + "\n"; }
 
-FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindRequest& request) {
+// The rows of a table of the records that match (SearchTable::AddMatching).
+FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const FindRequest& request) {
   FindOutput o;
-  const SearchTable table = catalogs.Matching(query);
-  const SearchResult result = table.Search(query);
+  const SearchResult result = table.All();
   const bool named = request.allCatalogs;
   if (request.format == FindFormat::Csv) o.out += CsvHeader(named);
   o.out.reserve(o.out.size() + result.rows.size() * (RecordLineLength + 12));
@@ -28,7 +28,8 @@ FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindReq
     const std::string& catalog = catalogs.CatalogOf(row).name;
     switch (request.format) {
       case FindFormat::Text:
-        o.out += Cp437ToUtf8((named ? Fit(catalog, 8) + " " : std::string()) + RecordLine(row.record));
+        if (named) AppendCp437AsUtf8(o.out, Fit(catalog, 8) + " ");
+        AppendCp437AsUtf8(o.out, RecordLine(row.record));
         o.out += '\n';
         break;
       case FindFormat::Csv:
@@ -103,7 +104,7 @@ FindOutput RunFindBatch(Context& p, FindCatalogs& catalogs, const FindRequest& r
   if (start.outcome == BatchStart::Outcome::NoCatalog && !request.allCatalogs) return {"", Message(start.message), 2};
 
   std::string warnings;
-  if (catalogs.Update(p, request.allCatalogs, false) == FindCatalogs::Outcome::Failed)
+  if (catalogs.SearchOnce(p, request.allCatalogs, *parse.query) == FindCatalogs::Outcome::Failed)
     warnings = Message(catalogs.Message());
   bool any = false;
   for (const LoadedCatalog& c : catalogs.Catalogs()) any = any || c.loaded;
@@ -111,7 +112,7 @@ FindOutput RunFindBatch(Context& p, FindCatalogs& catalogs, const FindRequest& r
     if (warnings.empty()) warnings = Message(IndexFileName(p) + ": no catalog here");
     return {"", warnings, catalogs.LockRefused() ? 1 : 2};
   }
-  o = Lines(catalogs, *parse.query, request);
+  o = Lines(catalogs, catalogs.Table(), request);
   o.err = warnings + o.err;
   return o;
 }
@@ -121,7 +122,7 @@ FindOutput WriteFound(const FindCatalogs& catalogs, const FindRequest& request) 
   if (!pc.text) return {"", "qz9-find: " + pc.error + "\n", 2};
   QueryParse parse = ParseQuery(*pc.text);
   if (!parse.query) return {"", Message(parse.error), 2};
-  return Lines(catalogs, *parse.query, request);
+  return Lines(catalogs, catalogs.Matching(*parse.query), request);
 }
 
 }  // namespace qz9

@@ -64,7 +64,7 @@ std::vector<std::string> FindCatalogs::Names(Context& p, bool all) {
   return names;
 }
 
-FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool screen) {
+FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool screen, const Query* only) {
   CatalogName name(p, c.name);
   auto fail = [this](const std::string& why) {
     if (message_.empty()) message_ = why;
@@ -91,30 +91,44 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   }
   const std::string indexName = IndexFileName(p), recordName = RecordFileName(p);
   std::optional<std::string> indexStamp = drives.Stamp(indexName), recordStamp = drives.Stamp(recordName);
-  if (c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
+  if (!only && c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
     return Outcome::Unchanged;
 
   std::optional<Bytes> index = drives.ReadFile(indexName);
   if (!index) return fail(indexName + ": no catalog here");
-  std::optional<Bytes> records = drives.ReadFile(recordName);
-  if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
-    c.indexStamp = indexStamp;
-    c.recordStamp = recordStamp;
-    return Outcome::Unchanged;
+  // One search looks at the record file where it lies, under this lock; the screen keeps a copy.
+  std::unique_ptr<FileView> view;
+  std::optional<Bytes> records;
+  if (only) {
+    view = drives.ViewFile(recordName);
+  } else {
+    records = drives.ReadFile(recordName);
+    if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
+      c.indexStamp = indexStamp;
+      c.recordStamp = recordStamp;
+      return Outcome::Unchanged;
+    }
   }
-  IndexParse parse = ParseIndexFile(*index);
+  // The start of a batch run read and parsed the index of its own catalogue already.
+  IndexParse parse = only && p.catalog.indexBytes && *p.catalog.indexBytes == *index
+                         ? IndexParse{IndexParse::Outcome::Ok, p.catalog.DiskIndex, {}}
+                         : ParseIndexFile(*index);
   if (parse.outcome == IndexParse::Outcome::Damaged) return fail(indexName + ": the index file is damaged: " + parse.error);
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable)
     return fail(indexName + ": the index file's counts cannot be read");
-  if (!records && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
+  if (!records && !view && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
   // Files that do not fit together are said, as every program of the system says it.
   if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) return fail(fault);
   c.index = std::move(parse.index);
-  c.indexBytes = std::move(*index);
-  c.recordBytes = records ? std::move(*records) : Bytes{};
   c.indexStamp = indexStamp;
   c.recordStamp = recordStamp;
   c.loaded = true;
+  if (only) {
+    table_.AddMatching(c.name, view ? view->bytes() : std::span<const std::uint8_t>(), c.index.recordCount, *only);
+    return Outcome::Reloaded;
+  }
+  c.indexBytes = std::move(*index);
+  c.recordBytes = records ? std::move(*records) : Bytes{};
   return Outcome::Reloaded;
 }
 
@@ -132,7 +146,17 @@ void FindCatalogs::Rebuild(bool presort) {
   table_.Finish(presort);
 }
 
-FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
+FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) { return Refresh(p, all, screen, nullptr); }
+
+FindCatalogs::Outcome FindCatalogs::SearchOnce(Context& p, bool all, const Query& query) {
+  catalogs_.clear();
+  table_ = SearchTable();
+  const Outcome o = Refresh(p, all, false, &query);
+  table_.Finish(false);
+  return o;
+}
+
+FindCatalogs::Outcome FindCatalogs::Refresh(Context& p, bool all, bool screen, const Query* only) {
   message_.clear();
   lockRefused_ = false;
   const std::vector<std::string> names = Names(p, all);
@@ -151,15 +175,18 @@ FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
   }
   catalogs_ = std::move(next);
   bool failed = false;
-  for (LoadedCatalog& c : catalogs_) {
-    Outcome o = Load(p, c, screen);
+  for (std::size_t i = 0; i < catalogs_.size(); ++i) {
+    LoadedCatalog& c = catalogs_[i];
+    Outcome o = Load(p, c, screen, only);
+    // The table's catalogue numbers are those of catalogs_: one that failed adds no records.
+    if (only && table_.Catalogs().size() == i) table_.AddMatching(c.name, {}, 0, *only);
     if (o == Outcome::Reloaded) changed = true;
     if (o == Outcome::Failed) failed = true;
     // Esc at the lock's question: nothing more is asked now.
     if (o == Outcome::Failed && lockRefused_ && screen) break;
   }
   // The screen searches the table at every key: its rows are put in order once. The batch
-  // form searches once, with Matching.
+  // form searches once, with SearchOnce.
   if (changed && screen) Rebuild(true);
   if (failed) return Outcome::Failed;
   return changed ? Outcome::Reloaded : Outcome::Unchanged;

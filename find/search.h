@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -51,16 +52,19 @@ class SearchTable {
  public:
   // Adds the entry records 1 to recordCount of a record file's bytes (the rest is not part
   // of the catalogue); catalog names the catalogue they come from. Call Finish after.
-  void AddCatalog(const std::string& name, const Bytes& recordFile, int recordCount);
+  void AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount);
   // The same, keeping only the records that match the query: one search of a large catalogue
   // without a table of every record.
-  void AddMatching(const std::string& name, const Bytes& recordFile, int recordCount, const Query& query);
+  void AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
+                   const Query& query);
   // File-name order: file name, then disk name, then catalogue, then record. Presorted, every
   // search walks the rows in that order (for many searches of one table); otherwise each
   // search sorts what it found (for one search).
   void Finish(bool presort = true);
 
   SearchResult Search(const Query& query) const;
+  // Every row, in file-name order: for a table of AddMatching's rows, what their query finds.
+  SearchResult All() const;
 
   const std::vector<SearchRow>& Rows() const { return rows_; }
   const std::vector<std::string>& Catalogs() const { return catalogs_; }
@@ -68,7 +72,9 @@ class SearchTable {
 
  private:
   bool Before(int a, int b) const;
-  void Add(const std::string& name, const Bytes& recordFile, int recordCount, const Query* only);
+  // The rows kept, in file-name order, and their disks.
+  SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
+  void Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only);
 
   std::vector<SearchRow> rows_;        // in the order of the record files
   std::vector<int> order_;             // presorted: the rows in file-name order

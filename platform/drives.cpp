@@ -200,11 +200,27 @@ std::optional<Bytes> Drives::ReadFile(const std::string& dosName) {
     if (!IsPlainFileName(n.name)) return std::nullopt;
     return Volume(letter)->ReadFile(n.name);
   }
+  std::optional<std::string> path = FolderFile(letter, n.name);
+  return path ? fs_.Read(*path) : std::nullopt;
+}
+
+std::optional<std::string> Drives::FolderFile(char letter, const std::string& name) {
   const Drive* d = Find(letter);
   if (!d || d->folder.empty()) return std::nullopt;
-  auto path = ResolveOnFolder(d->folder, n.name);
+  auto path = ResolveOnFolder(d->folder, name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
-  return fs_.Read(*path);
+  return path;
+}
+
+std::unique_ptr<FileView> Drives::ViewFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const char letter = n.drive ? n.drive : current_;
+  if (!IsDisketteDrive(letter)) {
+    std::optional<std::string> path = FolderFile(letter, n.name);
+    return path ? fs_.View(*path) : nullptr;
+  }
+  std::optional<Bytes> bytes = ReadFile(dosName);
+  return bytes ? std::make_unique<HeldFileView>(std::move(*bytes)) : nullptr;
 }
 
 bool Drives::FileExists(const std::string& dosName) {
@@ -313,6 +329,14 @@ std::optional<std::string> Drives::HostPath(const std::string& dosName) {
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> Drives::NativePath(const std::string& dosName) {
+  if (!fs_.Native()) return std::nullopt;
+  DosName n = SplitDosName(dosName);
+  const Drive* d = Find(n.drive ? n.drive : current_);
+  if (!d || d->folder.empty()) return std::nullopt;
+  return ResolveOnFolder(d->folder, n.name);
 }
 
 std::optional<std::string> Drives::Stamp(const std::string& dosName) {

@@ -102,6 +102,9 @@ class Drives {
   FreeSpace FreeSpaceQuery(int driveNumber);
 
   std::optional<Bytes> ReadFile(const std::string& dosName);
+  // The whole file without a copy where its drive's storage can map it (HostFs::View);
+  // nothing where ReadFile gives nothing.
+  std::unique_ptr<FileView> ViewFile(const std::string& dosName);
   bool FileExists(const std::string& dosName);
   // Creates or replaces the whole file at once.
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
@@ -124,6 +127,10 @@ class Drives {
   std::optional<std::vector<std::string>> FileNames(char letter);
   // The host path of an existing file on a file drive, found case-insensitively.
   std::optional<std::string> HostPath(const std::string& dosName);
+  // The host path a file of that name on a file drive has or would have (the existing spelling
+  // when one matches), for a library that opens it itself: nothing on other drives, or where
+  // the host storage is not the host's own file system.
+  std::optional<std::string> NativePath(const std::string& dosName);
 
  private:
   struct Drive {
@@ -135,6 +142,8 @@ class Drives {
   Fat12Volume* Volume(char letter);
   // The host path for a name on a file drive; the existing spelling when one matches.
   std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
+  // The host path of an existing regular file of a file drive.
+  std::optional<std::string> FolderFile(char letter, const std::string& name);
 
   HostFs& fs_;
   int dosMajorVersion_;

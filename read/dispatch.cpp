@@ -17,6 +17,8 @@ ShellStep ReadDisks(Program& p) {
   for (;;) {
     ReadDiskDirectory(p);
     if (Cancelled(p)) return ShellStep::ReturnToMenu;
+    // A read that failed has been reported; the drive is asked again.
+    if (DirectoryUnread(p.reader)) continue;
     SortEntries(p);
     // The naming checks names against the index as the files hold it now.
     RefreshDiskIndex(p);

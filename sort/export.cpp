@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "store/record_text.h"
+#include "sort/page_query.h"
 #include "sort/pc_text.h"
 #include "sort/report.h"
 
@@ -68,11 +69,13 @@ const char* const PageScript = R"((function () {
   var search = document.getElementById('search');
   var count = document.getElementById('count');
   var headings = document.querySelectorAll('#catalog th');
-  var columns = ['name', 'disk', 'category', 'description', 'date', 'size', 'kind'];
-  var SIZE = 5, OVERSCAN = 100;
+  var layout = JSON.parse(document.getElementById('layout').textContent);
+  var problem = document.getElementById('problem');
+  var columns = layout.columns;
+  var SIZE = layout.size, OVERSCAN = 100;
   var sorted = data.map(function (row, i) { return i; });
   var shown = sorted;
-  var haystack = null;
+  var prepared = null;
   var sortColumn = -1, descending = false;
   var rowHeight = 0;
 
@@ -127,14 +130,25 @@ const char* const PageScript = R"((function () {
     count.textContent = total + ' of ' + data.length + ' files';
   }
 
+  // The query language of qz9-find: what it cannot read is said beside the count, and finds
+  // nothing.
   function filter() {
-    var words = search.value.trim().toLowerCase();
-    if (words === '') {
+    var query = KoravelQuery.parse(search.value);
+    problem.textContent = query.error === undefined ? '' : query.error;
+    if (query.error !== undefined) {
+      shown = [];
+    } else if (query.terms.length === 0) {
       shown = sorted;
     } else {
-      if (haystack === null)
-        haystack = data.map(function (row) { return row.join('\u0001').toLowerCase(); });
-      shown = sorted.filter(function (i) { return haystack[i].indexOf(words) !== -1; });
+      if (prepared === null) {
+        prepared = data.map(function (row) {
+          var texts = layout.texts.map(function (c) { return row[c]; });
+          return KoravelQuery.prepare({name: row[layout.name], base: row[layout.base], disk: row[layout.disk],
+                                       category: row[layout.category], texts: texts, size: row[SIZE],
+                                       date: row[layout.date]});
+        });
+      }
+      shown = sorted.filter(function (i) { return KoravelQuery.matches(query, prepared[i]); });
     }
     view.scrollTop = 0;
     render();
@@ -225,55 +239,98 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string HtmlPage(const std::vector<CatalogRecord>& records, const std::vector<int>& order,
-                     const Selection& selection, const std::string& date) {
-  RecordTotals totals = TotalsOf(records, order);
-  std::string title = "KORAVEL file catalog, " + date;
-  std::string summary = date + ": " + std::to_string(totals.files) + " files on " + std::to_string(totals.disks) +
-                        " disks, " + PcLineToUtf8(SelectionWords(selection));
-  static const char* const Headings[] = {"Name", "Disk", "Category", "Description", "Date", "Size", "Kind"};
-  static const char* const Columns[] = {"name", "disk", "category", "description", "date", "size", "kind"};
-  static const int Widths[] = {14, 10, 12, 38, 11, 9, 6};
+namespace {
 
+// The length of a record's name before its extension's dot, as DOS writes it; -1 when the
+// name has no extension (the query's name patterns tell the two apart).
+int NameBase(const CatalogRecord& r) {
+  const std::string_view name = r.fileName();
+  if (name[8] != '.' || TrimTrailing(name.substr(9, 3)).empty()) return -1;
+  return static_cast<int>(TrimTrailing(name.substr(0, 8)).size());
+}
+
+}  // namespace
+
+void AppendPageRow(std::string& out, const std::vector<const std::string*>& fields, int nameBase) {
+  out += out.empty() ? "\n[" : ",\n[";
+  for (const std::string* field : fields) {
+    AppendScriptString(out, *field);
+    out += ',';
+  }
+  out += std::to_string(nameBase) + ']';
+}
+
+std::string HtmlPageOf(const PageLayout& layout, const std::string& heading, const std::string& title,
+                       const std::string& summary, std::size_t files, const std::string& rows) {
   std::string out;
-  out.reserve(order.size() * 100 + 8192);
+  out.reserve(rows.size() + 8192);
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   // Nothing is ever fetched: no network, whatever the page holds.
   out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "script-src 'unsafe-inline'; style-src 'unsafe-inline'\">\n";
   out += "<title>" + HtmlEscape(title) + "</title>\n<style>\n" + PageStyle + "</style>\n</head>\n<body>\n";
-  out += "<h1>KORAVEL file catalog</h1>\n";
+  out += "<h1>" + HtmlEscape(heading) + "</h1>\n";
   out += "<p id=\"summary\">" + HtmlEscape(summary) + "</p>\n";
   out += "<p id=\"tools\"><label for=\"search\">Search</label> <input type=\"search\" id=\"search\" "
          "autocomplete=\"off\" spellcheck=\"false\"> <span id=\"count\" aria-live=\"polite\">" +
-         std::to_string(totals.files) + " of " + std::to_string(totals.files) + " files</span></p>\n";
+         std::to_string(files) + " of " + std::to_string(files) + " files</span> <span id=\"problem\"></span></p>\n";
   out += "<noscript><p>The table of this page needs JavaScript.</p></noscript>\n";
   out += "<div id=\"view\">\n<table id=\"catalog\">\n<colgroup>";
-  for (int w : Widths) out += "<col style=\"width:" + std::to_string(w) + "ch\">";
+  for (const PageColumn& c : layout.columns) out += "<col style=\"width:" + std::to_string(c.width) + "ch\">";
   out += "</colgroup>\n<thead><tr>";
-  for (int c = 0; c < 7; ++c)
-    out += std::string("<th class=\"") + Columns[c] + "\" aria-sort=\"none\"><button type=\"button\">" + Headings[c] +
-           "</button></th>";
+  for (const PageColumn& c : layout.columns)
+    out += "<th class=\"" + c.name + "\" aria-sort=\"none\"><button type=\"button\">" + c.heading + "</button></th>";
   out += "</tr></thead>\n<tbody id=\"rows\"></tbody>\n</table>\n</div>\n";
+  // Where the query finds each field in a data row: the shown columns, then the hidden ones.
+  auto at = [&](const std::string& name) {
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+      if (layout.fields[i] == name) return std::to_string(i);
+    return std::string("-1");
+  };
+  out += "<script type=\"application/json\" id=\"layout\">{\"columns\":[";
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) out += (i ? ",\"" : "\"") + layout.columns[i].name + "\"";
+  out += "],\"size\":" + at("size") + ",\"name\":" + at("name") + ",\"disk\":" + at("disk") +
+         ",\"category\":" + at("category") + ",\"date\":" + at("date") + ",\"base\":" +
+         std::to_string(layout.fields.size()) + ",\"texts\":[";
+  for (std::size_t i = 0; i < layout.texts.size(); ++i) out += (i ? "," : "") + at(layout.texts[i]);
+  out += "]}</script>\n";
   out += "<script type=\"application/json\" id=\"data\">[";
-  bool first = true;
-  for (int i : order) {
-    ExportFields f = FieldsOf(records[static_cast<std::size_t>(i)]);
-    out += first ? "\n[" : ",\n[";
-    first = false;
-    bool firstField = true;
-    for (const std::string* field : {&f.name, &f.disk, &f.category, &f.description, &f.date, &f.size, &f.kind}) {
-      if (!firstField) out += ',';
-      firstField = false;
-      AppendScriptString(out, *field);
-    }
-    out += ']';
-  }
+  out += rows;
   out += "\n]</script>\n<script>\n";
+  out += PageQueryScript;
   out += PageScript;
   out += "</script>\n</body>\n</html>\n";
   return out;
+}
+
+const PageLayout& RecordPageLayout() {
+  static const PageLayout layout{{{"name", "Name", 14},
+                                  {"disk", "Disk", 10},
+                                  {"category", "Category", 12},
+                                  {"description", "Description", 38},
+                                  {"date", "Date", 11},
+                                  {"size", "Size", 9},
+                                  {"kind", "Kind", 6}},
+                                 {"name", "disk", "category", "description", "date", "size", "kind"},
+                                 {"name", "category", "description"}};
+  return layout;
+}
+
+std::string HtmlPage(const std::vector<CatalogRecord>& records, const std::vector<int>& order,
+                     const Selection& selection, const std::string& date) {
+  RecordTotals totals = TotalsOf(records, order);
+  std::string summary = date + ": " + std::to_string(totals.files) + " files on " + std::to_string(totals.disks) +
+                        " disks, " + PcLineToUtf8(SelectionWords(selection));
+  std::string rows;
+  rows.reserve(order.size() * 100);
+  for (int i : order) {
+    const CatalogRecord& r = records[static_cast<std::size_t>(i)];
+    ExportFields f = FieldsOf(r);
+    AppendPageRow(rows, {&f.name, &f.disk, &f.category, &f.description, &f.date, &f.size, &f.kind}, NameBase(r));
+  }
+  return HtmlPageOf(RecordPageLayout(), "KORAVEL file catalog", "KORAVEL file catalog, " + date, summary,
+                    static_cast<std::size_t>(totals.files), rows);
 }
 
 Bytes RecordCopy(const std::vector<CatalogRecord>& records) {

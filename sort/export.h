@@ -28,6 +28,25 @@ std::string JsonLinesFile(const std::vector<CatalogRecord>& records, const std::
 // box over every column, a table whose headings sort it; every text escaped.
 std::string HtmlPage(const std::vector<CatalogRecord>& records, const std::vector<int>& order,
                      const Selection& selection, const std::string& date);
+// The columns of a page and where the query finds its fields: fields names each element of a
+// data row (the shown columns first, then hidden ones such as a long name); texts the fields
+// a plain word is looked for in. Each data row ends with the length of the name's part before
+// its extension (-1 when it has none).
+struct PageColumn {
+  std::string name, heading;
+  int width = 0;  // in characters
+};
+struct PageLayout {
+  std::vector<PageColumn> columns;
+  std::vector<std::string> fields;
+  std::vector<std::string> texts;
+};
+const PageLayout& RecordPageLayout();
+// One data row of a page, as the page's script reads it.
+void AppendPageRow(std::string& out, const std::vector<const std::string*>& fields, int nameBase);
+// The page around data rows made by AppendPageRow.
+std::string HtmlPageOf(const PageLayout& layout, const std::string& heading, const std::string& title,
+                       const std::string& summary, std::size_t files, const std::string& rows);
 // Text for HTML: & < > " ' as character references.
 std::string HtmlEscape(const std::string& text);
 

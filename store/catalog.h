@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "store/collection_file.h"
 
 namespace qz9 {
 
@@ -209,6 +210,15 @@ struct Catalog {
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.
   bool indexReloaded = false;
+
+  // The collection file as this program opened it (see OpenCollection), the change the next
+  // commit makes in it, what went wrong with it (for the caller to report), whether this
+  // program has pruned it, and whether it has said that the file is of a newer version.
+  std::unique_ptr<CollectionFile> collection;
+  std::optional<CollectionChange> collectionChange;
+  std::string collectionProblem;
+  bool collectionPruned = false;
+  bool collectionNoticeGiven = false;
 };
 
 // "B:" + "QZ9" + ".dta" / ".dt2".
@@ -253,6 +263,20 @@ void AddDiskToCatalog(Program& p);
 void DeleteDisk(Program& p, int diskNumber, const std::string& name8);
 void UpdateDiskListing(Program& p);
 void PurgeCatalog(Context& p);
+
+// The collection file of the data drive, opened (made when create) when the data drive is a
+// file drive; nothing on a diskette data drive, without a file (and not create), or when it
+// cannot be used (collectionProblem then says why, once for a newer version).
+CollectionFile* OpenCollection(Context& p, bool create);
+// The line to show once about a collection file this program cannot use (empty otherwise).
+std::string TakeCollectionNotice(Context& p);
+// What the commit calls between the records and the index (newIndex: the index file about to
+// be written): applies collectionChange and clears it. Failures go to collectionProblem; the
+// catalogue's commit goes on either way.
+void ApplyCollectionChange(Context& p, const Bytes& newIndex);
+// Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
+// per program).
+void PruneCollection(Context& p);
 
 // Finishes or rolls back a record-file and index commit that a kill interrupted, under the
 // exclusive lock (taken for it), so that no live program's commit is touched.

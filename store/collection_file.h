@@ -19,11 +19,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/disk/deep_reader.h"
+#include "platform/machine.h"
+
+struct sqlite3;
 
 namespace qz9 {
 
@@ -51,6 +57,84 @@ struct CollectionDisk {
 struct CollectionRow {
   std::string disk;
   DeepRow row;
+};
+
+struct DiskIndex;
+struct ParameterTable;
+
+// The collection file's DOS name: entry 13 + entry 5 + ".db", beside the record file.
+std::string CollectionFileName(const ParameterTable& table);
+
+// The name a disk has in the collection file: its index name (8 characters) with the trailing
+// blanks off, in UTF-8.
+std::string CollectionDiskName(std::string_view name8);
+
+// The records of the disk named name8 in a record file's bytes (bytes starting at record
+// bytesFrom): those of its index range that carry its name, in record order.
+std::vector<CatalogRecord> DiskRecords(const Bytes& bytes, int firstRecord, int lastRecord, std::string_view name8,
+                                       int bytesFrom = 1);
+// ListingFingerprint of every disk of the index, by collection name, from the record file's
+// bytes as they are now.
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile);
+
+// What the next commit of the catalogue does to the collection file, between writing the
+// records and replacing the index: a disk's rows written anew (its listing computed by the
+// commit from its records as written) or deleted.
+struct CollectionChange {
+  std::string name8;      // the disk as the index names it
+  bool remove = false;    // its rows deleted
+  CollectionDisk disk;    // else its row (name and listing filled in by the commit)
+  std::vector<DeepRow> rows;
+};
+
+// One open collection file. Every change is one transaction: it is there whole or not at all.
+class CollectionFile {
+ public:
+  enum class State {
+    Open,    // read and written
+    Newer,   // made by a newer version: nothing is read from it or written to it
+    Failed,  // could not be opened or made
+  };
+  // Opens the file at the host path; with create, makes it (with its tables) when missing.
+  // Without create, a missing file gives State::Failed and makes nothing.
+  static std::unique_ptr<CollectionFile> Open(const std::string& hostPath, bool create);
+  ~CollectionFile();
+  CollectionFile(const CollectionFile&) = delete;
+  CollectionFile& operator=(const CollectionFile&) = delete;
+
+  State state() const { return state_; }
+  bool usable() const { return state_ == State::Open; }
+  // One line saying why the file is not usable (empty when it is).
+  const std::string& problem() const { return problem_; }
+  const std::string& path() const { return path_; }
+
+  // Replaces the disk's row and all its files rows. Empty on success, else what failed.
+  std::string WriteDisk(const CollectionDisk& disk, const std::vector<DeepRow>& rows);
+  // Deletes the disk's row and its files rows.
+  std::string DeleteDisk(const std::string& name);
+  // Deletes the disks (and their rows) whose names are not in names.
+  std::string KeepOnly(const std::vector<std::string>& names);
+
+  // Every disk row, by name.
+  std::vector<CollectionDisk> Disks();
+  std::optional<CollectionDisk> Disk(const std::string& name);
+  // The rows of the disks of fingerprints (name -> ListingFingerprint of its records now)
+  // whose stored listing equals it, disk by disk in name order, each disk's in walk order.
+  std::vector<CollectionRow> CurrentRows(const std::map<std::string, std::string>& fingerprints);
+  // One disk's current rows; nothing when it has none that count (missing or stale).
+  std::optional<std::vector<DeepRow>> CurrentRows(const std::string& name, const std::string& fingerprint);
+
+ private:
+  CollectionFile() = default;
+  std::string Execute(const char* sql);
+  std::vector<DeepRow> RowsOf(const std::string& name);
+  // Deletes the disks' rows and files rows, in one transaction.
+  std::string Drop(const std::set<std::string>& names);
+
+  State state_ = State::Failed;
+  std::string problem_;
+  std::string path_;
+  ::sqlite3* db_ = nullptr;
 };
 
 }  // namespace qz9

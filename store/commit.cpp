@@ -7,6 +7,8 @@
 //  2. writes the changed records in place in NAME.dta (new records past its end grow it);
 //  3. replaces the index NAME.dt2 whole, atomically: the moment of commit;
 //  4. removes the journal.
+// Between steps 2 and 3 the collection file (NAME.db) gets the change's rows in one SQLite
+// transaction of its own.
 // An operation whose index stays byte for byte the same commits at step 4 instead. Whoever
 // finds a journal later (only ever under the exclusive lock, so no live program is in the
 // middle of its commit): the index is the journal's new one, and differs from the old one:
@@ -327,6 +329,11 @@ std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) 
 
 std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index) {
   Drives& d = p.machine.drives;
+  // Whatever becomes of the commit, the collection change is for this one only.
+  struct DropCollectionChange {
+    Catalog& c;
+    ~DropCollectionChange() { c.collectionChange.reset(); }
+  } dropCollectionChange{p.catalog};
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
   if (!FinishPendingCommit(p)) return "an earlier change to the catalog could not be finished";
@@ -334,6 +341,7 @@ std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& in
   if (records) plan = PlanWrites(*records);
   if (plan.writes.empty()) {
     if (std::string room = RoomProblem(p, 0, nullptr, index.size()); !room.empty()) return room;
+    ApplyCollectionChange(p, index);
     return Describe(d.WriteFile(IndexFileName(p), index), IndexFileName(p));
   }
 
@@ -362,6 +370,9 @@ std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& in
     if (WriteResult r = d.WriteFileAt(dta, w.offset, w.bytes); !Written(r)) return giveUp(Describe(r, dta));
     p.catalog.lastCommitRecordBytes += static_cast<long>(w.bytes.size());
   }
+  // The collection file's rows and their fingerprint, committed before the commit point: a
+  // kill from here on leaves rows whose fingerprint matches nothing, or the new state.
+  ApplyCollectionChange(p, index);
   if (j.newIndex != j.oldIndex) {
     if (WriteResult r = d.WriteFile(IndexFileName(p), index); !Written(r)) return giveUp(Describe(r, IndexFileName(p)));
     // Committed. A journal that cannot be removed now is removed by the next start.

@@ -36,20 +36,23 @@ class ItemReader {
     return std::stol(token);
   }
 
-  std::optional<std::string> Item() {
+  // The next item, where it lies in the bytes (the quotes of a quoted one left out).
+  std::optional<std::string_view> Item() {
     SkipBlanksAndLineEnds();
     if (AtEnd()) return std::nullopt;
-    std::string item;
+    std::size_t start = pos_, end = pos_;
     if (b_[pos_] == '"') {
-      ++pos_;
-      while (!AtEnd() && b_[pos_] != '"') item += static_cast<char>(b_[pos_++]);
+      start = ++pos_;
+      while (!AtEnd() && b_[pos_] != '"') ++pos_;
+      end = pos_;
       if (!AtEnd()) ++pos_;
       while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
     } else {
-      while (!AtEnd() && !IsDelimiter(b_[pos_])) item += static_cast<char>(b_[pos_++]);
+      while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
+      end = pos_;
     }
     SkipDelimiter();
-    return item;
+    return std::string_view(reinterpret_cast<const char*>(b_.data()) + start, end - start);
   }
 
  private:
@@ -141,7 +144,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   r.index.recordCount = static_cast<int>(*records);
   r.index.entries.Reserve(r.index.diskCount);
   for (int i = 1; i <= r.index.diskCount; ++i) {
-    std::optional<std::string> item = in.Item();
+    std::optional<std::string_view> item = in.Item();
     if (!item)
       return damaged("only " + std::to_string(i - 1) + " of " + std::to_string(*disks) + " disk lines");
     // Only an unquoted line can hold a quote, and no save could write it back.
@@ -149,16 +152,16 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
       return damaged("disk line " + std::to_string(i) + " holds a double quote");
     DiskIndexEntry& e = r.index.entries[static_cast<std::size_t>(i)];
     if (item->size() >= 48) {
-      e.text = item->substr(0, 38);
-      long first = Value(std::string_view(*item).substr(38, 5));
-      long last = Value(std::string_view(*item).substr(43, 5));
+      e.text.assign(item->substr(0, 38));
+      long first = Value(item->substr(38, 5));
+      long last = Value(item->substr(43, 5));
       if (first < 0 || first > MaxRecords || last < 0 || last > MaxRecords)
         return damaged("disk line " + std::to_string(i) + " has a record range outside 0 to " +
                        std::to_string(MaxRecords));
       e.firstRecord = static_cast<int>(first);
       e.lastRecord = static_cast<int>(last);
     } else {
-      e.text = *item;
+      e.text.assign(*item);
     }
   }
   return r;

@@ -50,6 +50,8 @@ inline constexpr std::size_t RecordLineLength = 85;
 
 // PC characters as the Unicode characters the screen shows, in UTF-8.
 std::string Cp437ToUtf8(std::string_view pcText);
+// The same, appended to out.
+void AppendCp437AsUtf8(std::string& out, std::string_view pcText);
 
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".

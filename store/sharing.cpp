@@ -33,6 +33,7 @@ CatalogHold HoldCatalog(Context& p, LockMode mode) {
   // neither is this one.
   if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
     FinishPendingCommit(p);
+    PruneCollection(p);
     if (diskette && p.machine.drives.HasLostClusters(diskette)) p.machine.drives.ReclaimLostClusters(diskette);
   }
   c.lockTaken = false;

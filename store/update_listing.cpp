@@ -140,6 +140,25 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
 
 namespace {
 
+// An update whose read found no entry, or lost a directory sector, while the disk holds
+// records would mark them deleted: the user says first. True to go on.
+bool ConfirmDoubtfulRead(Program& p) {
+  const DiskIndexEntry& e = p.catalog.DiskIndex.entries[static_cast<std::size_t>(std::max(p.reader.diskPosition, 0))];
+  const bool holdsRecords = e.firstRecord >= 1 && e.lastRecord >= e.firstRecord;
+  const bool empty = EntriesRead(p.reader.EntryList) == 0;
+  if (!holdsRecords || (!empty && p.reader.failedSectors.empty())) return true;
+  const std::string name = Trimmed(p.reader.currentDiskName);
+  const std::string question = empty ? "No entries were read: mark every entry of " + name + " deleted? (Y/N) "
+                                     : "Part of the directory could not be read: update " + name + "? (Y/N) ";
+  for (;;) {
+    PrintAt(p, 25, 1, std::string(79, ' '));
+    PrintAt(p, 25, 1, question);
+    const std::string answer = AskKey(p, -1);
+    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
+    if (answer == "Y") return true;
+  }
+}
+
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
 
 }  // namespace
@@ -149,6 +168,13 @@ void UpdateDiskListing(Program& p) {
   DiskIndex& x = c.DiskIndex;
   const EntryList& list = p.reader.EntryList;
   const std::string name = Fit(p.reader.currentDiskName, 8);
+  if (!ConfirmDoubtfulRead(p)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    p.reader.EntryList.count = 0;
+    p.reader.currentDiskName.clear();
+    return;
+  }
   // From here the change holds the catalogue, as the files are now.
   if (!BeginChange(p)) {
     AbandonOperation(p);

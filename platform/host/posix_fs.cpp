@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,43 @@ std::optional<Bytes> PosixFs::Read(const std::string& path) {
   }
   ::close(fd);
   return bytes;
+}
+
+namespace {
+
+class MappedFileView : public FileView {
+ public:
+  MappedFileView(void* at, std::size_t size) : at_(at), size_(size) {
+    bytes_ = {static_cast<const std::uint8_t*>(at), size};
+  }
+  ~MappedFileView() override { ::munmap(at_, size_); }
+  MappedFileView(const MappedFileView&) = delete;
+  MappedFileView& operator=(const MappedFileView&) = delete;
+
+ private:
+  void* at_;
+  std::size_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> PosixFs::View(const std::string& path) {
+  int fd = Open(path, O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  // An empty file or one that cannot be mapped (a block device, a file system without mmap)
+  // is read.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at != MAP_FAILED) {
+      ::close(fd);
+      ::madvise(at, size, MADV_SEQUENTIAL);
+      return std::make_unique<MappedFileView>(at, size);
+    }
+  }
+  ::close(fd);
+  return HostFs::View(path);
 }
 
 std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) {

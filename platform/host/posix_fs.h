@@ -18,6 +18,8 @@ class PosixFs : public HostFs {
   Kind Stat(const std::string& path) override;
   std::optional<std::vector<std::string>> List(const std::string& dir) override;
   std::optional<Bytes> Read(const std::string& path) override;
+  // mmap(2) of the file, read-only and private.
+  std::unique_ptr<FileView> View(const std::string& path) override;
   std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
   bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
   bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override;
@@ -30,6 +32,7 @@ class PosixFs : public HostFs {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
+  bool Native() const override { return true; }
 
  private:
   bool Confined(const std::string& path) const;

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The HTML page of qz9-sort in headless Chromium, with no network.
 
-    sort_html_page_test.py --program QZ9-SORT --parameters QZ9-PGM.DTA [--large N]
+    sort_html_page_test.py --program QZ9-SORT --parameters QZ9-PGM.DTA --cases QUERY_CASES.TSV [--large N]
 
 A small catalogue (descriptions holding <script>, &, quotes and PC characters): the page
 opens from a file:// address, the search box filters the rows and says "n of N files",
 a heading sorts the rows and a second click reverses them, and nothing stored runs as
-script. Then a page of N records (99,999 by default): the time to open it and to filter
+script. The shared table of query cases (tests/find/query_cases.tsv, which the C++ matcher
+runs too) typed into the search box: the same rows found, the same reasons given. Then a page of N records (99,999 by default): the time to open it and to filter
 it are printed (the goal: under 2 s to open, under 200 ms a keystroke), not asserted.
 
 Status 0 when every check holds, 1 otherwise, 77 when Chromium or chromedriver is missing.
@@ -85,6 +86,58 @@ def count_text(driver):
     return driver.find_element(By.ID, 'count').text
 
 
+def problem_text(driver):
+    return driver.find_element(By.ID, 'problem').text
+
+
+def read_cases(path):
+    """The shared table of query cases: records, and each query with what it finds or its error."""
+    records, cases = [], []
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            parts = line.split('\t')
+            if parts[0] == 'record':
+                name, disk, category, description, date, size = [p.encode('cp437') for p in parts[1:7]]
+                records.append(record(name, disk, category, description, date, size))
+            elif parts[0] == 'case':
+                cases.append((parts[1], sorted(p for p in parts[2:] if p), None))
+            elif parts[0] == 'error':
+                cases.append((parts[1], [], parts[2]))
+    return records, cases
+
+
+def shared_cases(driver, folder, program, parameters, path):
+    """Every case of the table that the C++ matcher runs, typed into the page's search box."""
+    records, cases = read_cases(path)
+    disks = []
+    for i, r in enumerate(records):
+        name = r[12:20]
+        if not disks or disks[-1][0] != name:
+            disks.append([name, i + 1, i + 1])
+        disks[-1][2] = i + 1
+    catalogue(folder, parameters, records, [tuple(d) for d in disks])
+    page = os.path.join(folder, 'cases.html')
+    status, said = write_page(program, folder, page)
+    check(status == 0, 'qz9-sort wrote the page of the shared cases (%d: %s)' % (status, said))
+    driver.get('file://' + page)
+    for query, found, error in cases:
+        got = driver.execute_script("""
+            var box = document.getElementById('search');
+            box.value = arguments[0];
+            box.dispatchEvent(new Event('input'));
+            var rows = Array.from(document.querySelectorAll('#rows tr.row')).map(function (tr) {
+              return tr.cells[0].textContent + '@' + tr.cells[1].textContent; });
+            return [rows, document.getElementById('problem').textContent,
+                    document.getElementById('count').textContent];""", query)
+        check(sorted(got[0]) == found, 'query %r finds %r, not %r' % (query, found, sorted(got[0])))
+        check(got[1] == (error or ''), 'query %r says %r, not %r' % (query, error or '', got[1]))
+        check(got[2] == '%d of %d files' % (len(found), len(records)), 'query %r counts %r' % (query, got[2]))
+    print('shared query cases: %d run in the page' % len(cases))
+
+
 SCRIPT = b'<script>window.pwned=1</script>'
 SMALL = [
     record(b'UTILS', b'UTILS', b'Vol. Name ', b'Utilities & tools', b'03/14/87', b''),
@@ -120,19 +173,25 @@ def small_page(driver, folder, program, parameters):
     check(driver.execute_script("return performance.getEntriesByType('resource').length;") == 0,
           'nothing was fetched')
 
-    # The search box filters every column as the user types, without regard to case.
+    # The search box takes qz9-find's query language as the user types: letters without
+    # regard to case; disk: and date words; every row back when the box is emptied.
     search = driver.find_element(By.ID, 'search')
     search.send_keys('ZoRk')
     check(count_text(driver) == '1 of 6 files', 'the count after typing: %r' % count_text(driver))
     check([r[0] for r in rows(driver)] == ['ZORK.COM'], 'one row after typing')
     search.clear()
-    search.send_keys('games')  # a disk's name
+    search.send_keys('disk:games')
     check(count_text(driver) == '3 of 6 files', 'the count for a disk: %r' % count_text(driver))
-    search.send_keys('\b' * 5 + '1999')  # the ISO date
+    search.clear()
+    search.send_keys('date=1999')
     check([r[0] for r in rows(driver)] == ['BIG.DAT'], 'a date found')
-    for _ in range(4):
-        search.send_keys('\b')
+    search.send_keys('\b' * len('date=1999'))
     check(count_text(driver) == '6 of 6 files', 'every row back: %r' % count_text(driver))
+    search.send_keys('size>x')
+    check(count_text(driver) == '0 of 6 files' and problem_text(driver) ==
+          'size>x: a size is a number of bytes, or of K or M (size>100K).', 'a query that cannot be read says why')
+    search.send_keys('\b' * len('size>x'))
+    check(problem_text(driver) == '' and count_text(driver) == '6 of 6 files', 'the reason goes with the query')
 
     # A heading sorts the rows; a second click reverses them.
     size_heading = driver.find_element(By.CSS_SELECTOR, 'th.size button')
@@ -146,7 +205,7 @@ def small_page(driver, folder, program, parameters):
     driver.find_element(By.CSS_SELECTOR, 'th.disk button').click()
     disks = [r[1] for r in rows(driver)]
     check(disks == sorted(disks), 'sorted by disk: %r' % disks)
-    search.send_keys('utils')
+    search.send_keys('disk:utils')
     check(count_text(driver) == '3 of 6 files' and all(r[1] == 'UTILS' for r in rows(driver)), 'a search keeps the sort')
 
 
@@ -214,6 +273,7 @@ def main():
     parser.add_argument('--program', required=True)
     parser.add_argument('--parameters', required=True)
     parser.add_argument('--large', type=int, default=99999)
+    parser.add_argument('--cases', required=True, help='the shared table of query cases')
     args = parser.parse_args()
     if not (os.path.exists(CHROMIUM) and os.path.exists(DRIVER)):
         print('skipped: chromium or chromedriver is not installed')
@@ -225,6 +285,7 @@ def main():
         folder = os.path.join(work, 'c')
         os.mkdir(folder)
         small_page(driver, folder, args.program, args.parameters)
+        shared_cases(driver, folder, args.program, args.parameters, args.cases)
         if args.large:
             large_page(driver, folder, args.program, args.parameters, args.large)
     finally:

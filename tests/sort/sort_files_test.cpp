@@ -217,10 +217,11 @@ TEST(HtmlPage, NothingStoredBecomesMarkup) {
   Selection s;
   s.disks = "<b>&";
   const std::string page = HtmlPage(records, {0, 1}, s, "12-22-1986");
-  // Exactly the page's own two scripts; no tag, comment or entity from the records.
+  // Exactly the page's own three scripts (layout, data, code); no tag, comment or entity from
+  // the records.
   std::size_t scripts = 0;
   for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
-  EXPECT_EQ(scripts, 2u);
+  EXPECT_EQ(scripts, 3u);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<!-- "), std::string::npos);

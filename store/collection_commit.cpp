@@ -1,0 +1,112 @@
+// The collection file in the catalogue's commit: opened beside the record file on a file
+// drive, written between the records and the index, pruned of disks the index dropped.
+#include <algorithm>
+
+#include "app/context.h"
+#include "store/store.h"
+
+namespace qz9 {
+
+namespace {
+
+// The index file about to be written (or as it is), parsed; nothing when it cannot be read.
+std::optional<DiskIndex> IndexOf(const Bytes& bytes) {
+  IndexParse parsed = ParseIndexFile(bytes);
+  if (parsed.outcome != IndexParse::Outcome::Ok) return std::nullopt;
+  return std::move(parsed.index);
+}
+
+// "YYYY-MM-DDTHH:MM:SS" from the clock's MM-DD-YYYY and HH:MM:SS.
+std::string ClockIso(Clock& clock) {
+  const std::string date = clock.DateText(), time = clock.TimeText();
+  if (date.size() != 10 || time.size() != 8) return "";
+  return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + "T" + time;
+}
+
+// The disk's records as they now stand in the record file: those of its range in newIndex
+// that carry its name. Nothing when the disk is not in it or the records cannot be read.
+std::optional<std::vector<CatalogRecord>> RecordsNow(Context& p, const DiskIndex& index, const std::string& name8) {
+  for (int i = 1; i <= index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    if (Fit(e.text, 8) != name8) continue;
+    if (e.firstRecord < 1 || e.lastRecord < e.firstRecord) return std::vector<CatalogRecord>{};
+    const std::uint64_t from = static_cast<std::uint64_t>(e.firstRecord - 1) * RecordSize;
+    const std::size_t count = static_cast<std::size_t>(e.lastRecord - e.firstRecord + 1) * RecordSize;
+    std::optional<Bytes> bytes = p.machine.drives.ReadFileAt(RecordFileName(p), from, count);
+    if (!bytes) return std::nullopt;
+    return DiskRecords(*bytes, e.firstRecord, e.lastRecord, name8, e.firstRecord);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CollectionFile* OpenCollection(Context& p, bool create) {
+  Catalog& c = p.catalog;
+  std::optional<std::string> path = p.machine.drives.NativePath(CollectionFileName(p.ParameterTable));
+  if (!path) {
+    c.collection.reset();
+    return nullptr;
+  }
+  if (!c.collection || c.collection->path() != *path || (!c.collection->usable() && c.collection->state() != CollectionFile::State::Newer)) {
+    if (!create && p.machine.drives.Host().Stat(*path) != HostFs::Kind::File) {
+      c.collection.reset();
+      return nullptr;
+    }
+    c.collection = CollectionFile::Open(*path, create);
+  }
+  if (!c.collection->usable()) {
+    if (c.collection->state() != CollectionFile::State::Newer) c.collectionProblem = c.collection->problem();
+    return nullptr;
+  }
+  return c.collection.get();
+}
+
+std::string TakeCollectionNotice(Context& p) {
+  Catalog& c = p.catalog;
+  if (c.collectionNoticeGiven || !c.collection || c.collection->state() != CollectionFile::State::Newer) return "";
+  c.collectionNoticeGiven = true;
+  return c.collection->problem();
+}
+
+void ApplyCollectionChange(Context& p, const Bytes& newIndex) {
+  Catalog& c = p.catalog;
+  if (!c.collectionChange) return;
+  CollectionChange change = std::move(*c.collectionChange);
+  c.collectionChange.reset();
+  const std::string name = CollectionDiskName(change.name8);
+  CollectionFile* file = OpenCollection(p, !change.remove);
+  if (!file) return;
+  std::string failed;
+  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(newIndex);
+  std::optional<std::vector<CatalogRecord>> records =
+      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
+  if (change.remove || !records) {
+    // A disk no longer held (or whose records cannot be read back) has no rows.
+    failed = file->DeleteDisk(name);
+  } else {
+    change.disk.name = name;
+    change.disk.listing = ListingFingerprint(*records);
+    if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.machine.clock);
+    failed = file->WriteDisk(change.disk, change.rows);
+  }
+  if (!failed.empty()) c.collectionProblem = failed;
+}
+
+void PruneCollection(Context& p) {
+  Catalog& c = p.catalog;
+  if (c.collectionPruned) return;
+  c.collectionPruned = true;
+  CollectionFile* file = OpenCollection(p, false);
+  if (!file) return;
+  std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p));
+  if (!bytes) return;
+  std::optional<DiskIndex> index = IndexOf(*bytes);
+  if (!index) return;
+  std::vector<std::string> names;
+  for (int i = 1; i <= index->diskCount; ++i)
+    names.push_back(CollectionDiskName(Fit(index->entries[static_cast<std::size_t>(i)].text, 8)));
+  if (std::string failed = file->KeepOnly(names); !failed.empty()) c.collectionProblem = failed;
+}
+
+}  // namespace qz9

@@ -1,0 +1,375 @@
+// The collection file in SQLite: its tables, the transactions that replace a disk's rows, and
+// the reads of the rows that still count.
+#include "store/collection_file.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "params/params.h"
+#include "platform/digest.h"
+#include "store/catalog.h"
+#include "store/record_text.h"
+#include "store/store.h"
+
+namespace qz9 {
+
+namespace {
+
+constexpr const char* Schema =
+    "CREATE TABLE IF NOT EXISTS disks(name TEXT PRIMARY KEY, listing TEXT, label TEXT, kind TEXT, image TEXT,"
+    " format TEXT, image_size INTEGER, image_mtime INTEGER, sha256 TEXT, sha1 TEXT, md5 TEXT, crc32 TEXT,"
+    " read_at TEXT);"
+    "CREATE TABLE IF NOT EXISTS files(disk TEXT REFERENCES disks(name), path TEXT, long_name TEXT,"
+    " in_archive TEXT, directory INTEGER, size INTEGER, time TEXT, attributes INTEGER, crc32 TEXT,"
+    " sha256 TEXT, description TEXT, problem TEXT);"
+    "CREATE INDEX IF NOT EXISTS files_disk ON files(disk);";
+
+// One prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return s_ != nullptr; }
+  sqlite3_stmt* get() const { return s_; }
+
+  // Text parameters: an empty text is stored as null.
+  void Text(int i, const std::string& v) {
+    if (v.empty())
+      sqlite3_bind_null(s_, i);
+    else
+      sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Number(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
+  void Null(int i) { sqlite3_bind_null(s_, i); }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() { return sqlite3_step(s_); }
+  void Reset() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  std::string TextAt(int column) const {
+    const unsigned char* t = sqlite3_column_text(s_, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
+             : std::string();
+  }
+  std::int64_t NumberAt(int column) const { return sqlite3_column_int64(s_, column); }
+  bool NullAt(int column) const { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+std::string Crc32Text(std::uint32_t v) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                  static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+  return HexText(bytes, 4);
+}
+
+std::optional<std::uint32_t> Crc32Value(const std::string& text) {
+  if (text.size() != 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = (v << 4) | static_cast<std::uint32_t>(d);
+  }
+  return v;
+}
+
+constexpr const char* DiskColumns =
+    "name, listing, label, kind, image, format, image_size, image_mtime, sha256, sha1, md5, crc32, read_at";
+
+CollectionDisk DiskAt(const Statement& s) {
+  CollectionDisk d;
+  d.name = s.TextAt(0);
+  d.listing = s.TextAt(1);
+  d.label = s.TextAt(2);
+  d.kind = s.TextAt(3);
+  d.image.path = s.TextAt(4);
+  d.image.format = s.TextAt(5);
+  d.image.size = static_cast<std::uint64_t>(s.NumberAt(6));
+  d.image.mtime = s.NumberAt(7);
+  d.image.sha256 = s.TextAt(8);
+  d.image.sha1 = s.TextAt(9);
+  d.image.md5 = s.TextAt(10);
+  d.image.crc32 = s.TextAt(11);
+  d.readAt = s.TextAt(12);
+  return d;
+}
+
+constexpr const char* FileColumns =
+    "path, long_name, in_archive, directory, size, time, attributes, crc32, sha256, description, problem";
+
+// The columns of FileColumns from column first on.
+DeepRow RowAt(const Statement& s, int first = 0) {
+  DeepRow r;
+  r.path = s.TextAt(first);
+  r.longName = s.TextAt(first + 1);
+  r.inArchive = s.TextAt(first + 2);
+  r.directory = s.NumberAt(first + 3) != 0;
+  r.size = static_cast<std::uint64_t>(s.NumberAt(first + 4));
+  r.time = s.TextAt(first + 5);
+  r.attributes = static_cast<std::uint8_t>(s.NumberAt(first + 6));
+  r.crc32 = Crc32Value(s.TextAt(first + 7));
+  r.sha256 = s.TextAt(first + 8);
+  r.description = s.TextAt(first + 9);
+  r.problem = s.TextAt(first + 10);
+  return r;
+}
+
+std::string Said(sqlite3* db, const std::string& path) {
+  return path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+}  // namespace
+
+std::string CollectionFileName(const ParameterTable& table) { return DataFileName(table, ".db"); }
+
+std::string CollectionDiskName(std::string_view name8) { return Cp437ToUtf8(Trimmed(name8)); }
+
+std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
+  Sha256 h;
+  for (const CatalogRecord& r : records) {
+    h.Add(r.bytes.data(), 12);
+    h.Add(r.bytes.data() + 66, 14);
+  }
+  return h.Hex();
+}
+
+std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
+                                       int bytesFrom) {
+  std::vector<CatalogRecord> out;
+  for (int n = std::max(firstRecord, bytesFrom); n <= lastRecord; ++n) {
+    const std::size_t at = static_cast<std::size_t>(n - bytesFrom) * RecordSize;
+    if (at >= recordFile.size()) break;
+    CatalogRecord r;
+    const std::size_t count = std::min<std::size_t>(RecordSize, recordFile.size() - at);
+    std::copy(recordFile.begin() + static_cast<long>(at), recordFile.begin() + static_cast<long>(at + count), r.bytes.begin());
+    if (IsDiskRecord(r, name8)) out.push_back(r);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile) {
+  std::map<std::string, std::string> out;
+  for (int i = 1; i <= index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    const std::string name8 = Fit(e.text, 8);
+    out[CollectionDiskName(name8)] = ListingFingerprint(DiskRecords(recordFile, e.firstRecord, e.lastRecord, name8));
+  }
+  return out;
+}
+
+std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath, bool create) {
+  std::unique_ptr<CollectionFile> f(new CollectionFile());
+  f->path_ = hostPath;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
+  if (sqlite3_open_v2(hostPath.c_str(), &f->db_, flags, nullptr) != SQLITE_OK) {
+    f->problem_ = Said(f->db_, hostPath);
+    sqlite3_close(f->db_);
+    f->db_ = nullptr;
+    return f;
+  }
+  // Another program's write waits for it rather than failing at once.
+  sqlite3_busy_timeout(f->db_, 10000);
+  int version = -1;
+  {
+    Statement s(f->db_, "PRAGMA user_version");
+    if (s && s.Step() == SQLITE_ROW) version = static_cast<int>(s.NumberAt(0));
+  }
+  if (version < 0) {
+    f->problem_ = Said(f->db_, hostPath);
+    return f;
+  }
+  if (version > CollectionSchemaVersion) {
+    f->state_ = State::Newer;
+    f->problem_ = hostPath + " was written by a newer version of this program; it is not used.";
+    return f;
+  }
+  std::string failed = f->Execute("PRAGMA journal_mode=WAL");
+  if (failed.empty() && version < CollectionSchemaVersion) {
+    failed = f->Execute("BEGIN IMMEDIATE");
+    if (failed.empty()) failed = f->Execute(Schema);
+    if (failed.empty())
+      failed = f->Execute(("PRAGMA user_version=" + std::to_string(CollectionSchemaVersion)).c_str());
+    failed = failed.empty() ? f->Execute("COMMIT") : (f->Execute("ROLLBACK"), failed);
+  }
+  if (!failed.empty()) {
+    f->problem_ = failed;
+    return f;
+  }
+  f->state_ = State::Open;
+  return f;
+}
+
+CollectionFile::~CollectionFile() { sqlite3_close(db_); }
+
+std::string CollectionFile::Execute(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return "";
+  return Said(db_, path_);
+}
+
+std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vector<DeepRow>& rows) {
+  if (!usable()) return problem_;
+  if (std::string failed = Execute("BEGIN IMMEDIATE"); !failed.empty()) return failed;
+  auto fail = [this]() {
+    std::string why = Said(db_, path_);
+    Execute("ROLLBACK");
+    return why;
+  };
+  {
+    Statement drop(db_, "DELETE FROM files WHERE disk = ?1");
+    if (!drop) return fail();
+    drop.Text(1, disk.name);
+    if (drop.Step() != SQLITE_DONE) return fail();
+    Statement d(db_, "INSERT OR REPLACE INTO disks(name, listing, label, kind, image, format, image_size, image_mtime,"
+                     " sha256, sha1, md5, crc32, read_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    if (!d) return fail();
+    const ImageIdentity& im = disk.image;
+    d.Text(1, disk.name);
+    d.Text(2, disk.listing);
+    d.Text(3, disk.label);
+    d.Text(4, disk.kind);
+    d.Text(5, im.path);
+    d.Text(6, im.format);
+    // A folder read as a drive has no image: no size, time or checksums.
+    if (im.path.empty()) {
+      d.Null(7);
+      d.Null(8);
+    } else {
+      d.Number(7, static_cast<std::int64_t>(im.size));
+      d.Number(8, im.mtime);
+    }
+    d.Text(9, im.sha256);
+    d.Text(10, im.sha1);
+    d.Text(11, im.md5);
+    d.Text(12, im.crc32);
+    d.Text(13, disk.readAt);
+    if (d.Step() != SQLITE_DONE) return fail();
+    Statement f(db_, "INSERT INTO files(disk, path, long_name, in_archive, directory, size, time, attributes, crc32,"
+                     " sha256, description, problem) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    if (!f) return fail();
+    for (const DeepRow& r : rows) {
+      f.Text(1, disk.name);
+      f.Text(2, r.path);
+      f.Text(3, r.longName);
+      f.Text(4, r.inArchive);
+      f.Number(5, r.directory ? 1 : 0);
+      f.Number(6, static_cast<std::int64_t>(r.size));
+      f.Text(7, r.time);
+      f.Number(8, r.attributes);
+      f.Text(9, r.crc32 ? Crc32Text(*r.crc32) : std::string());
+      f.Text(10, r.sha256);
+      f.Text(11, r.description);
+      f.Text(12, r.problem);
+      if (f.Step() != SQLITE_DONE) return fail();
+      f.Reset();
+    }
+  }
+  if (std::string failed = Execute("COMMIT"); !failed.empty()) {
+    Execute("ROLLBACK");
+    return failed;
+  }
+  return "";
+}
+
+std::string CollectionFile::DeleteDisk(const std::string& name) {
+  if (!usable()) return problem_;
+  return Drop({name});
+}
+
+std::string CollectionFile::KeepOnly(const std::vector<std::string>& names) {
+  if (!usable()) return problem_;
+  const std::set<std::string> keep(names.begin(), names.end());
+  std::set<std::string> gone;
+  {
+    Statement s(db_, "SELECT name FROM disks UNION SELECT DISTINCT disk FROM files");
+    if (!s) return Said(db_, path_);
+    while (s.Step() == SQLITE_ROW)
+      if (!keep.count(s.TextAt(0))) gone.insert(s.TextAt(0));
+  }
+  return gone.empty() ? "" : Drop(gone);
+}
+
+std::string CollectionFile::Drop(const std::set<std::string>& names) {
+  if (std::string failed = Execute("BEGIN IMMEDIATE"); !failed.empty()) return failed;
+  Statement files(db_, "DELETE FROM files WHERE disk = ?1"), disks(db_, "DELETE FROM disks WHERE name = ?1");
+  for (const std::string& name : names) {
+    for (Statement* s : {&files, &disks}) {
+      if (*s) s->Text(1, name);
+      if (!*s || s->Step() != SQLITE_DONE) {
+        std::string why = Said(db_, path_);
+        Execute("ROLLBACK");
+        return why;
+      }
+      s->Reset();
+    }
+  }
+  return Execute("COMMIT");
+}
+
+std::vector<CollectionDisk> CollectionFile::Disks() {
+  std::vector<CollectionDisk> out;
+  if (!usable()) return out;
+  Statement s(db_, (std::string("SELECT ") + DiskColumns + " FROM disks ORDER BY name").c_str());
+  while (s && s.Step() == SQLITE_ROW) out.push_back(DiskAt(s));
+  return out;
+}
+
+std::optional<CollectionDisk> CollectionFile::Disk(const std::string& name) {
+  if (!usable()) return std::nullopt;
+  Statement s(db_, (std::string("SELECT ") + DiskColumns + " FROM disks WHERE name = ?1").c_str());
+  if (!s) return std::nullopt;
+  s.Text(1, name);
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return DiskAt(s);
+}
+
+std::vector<DeepRow> CollectionFile::RowsOf(const std::string& name) {
+  std::vector<DeepRow> out;
+  Statement s(db_, (std::string("SELECT ") + FileColumns + " FROM files WHERE disk = ?1 ORDER BY rowid").c_str());
+  if (!s) return out;
+  s.Text(1, name);
+  while (s.Step() == SQLITE_ROW) out.push_back(RowAt(s));
+  return out;
+}
+
+std::optional<std::vector<DeepRow>> CollectionFile::CurrentRows(const std::string& name, const std::string& fingerprint) {
+  if (!usable()) return std::nullopt;
+  // One read transaction: the disk row and its rows as one commit left them.
+  if (!Execute("BEGIN").empty()) return std::nullopt;
+  std::optional<std::vector<DeepRow>> out;
+  if (std::optional<CollectionDisk> d = Disk(name); d && !d->listing.empty() && d->listing == fingerprint)
+    out = RowsOf(name);
+  Execute("COMMIT");
+  return out;
+}
+
+std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::string, std::string>& fingerprints) {
+  std::vector<CollectionRow> out;
+  if (!usable() || !Execute("BEGIN").empty()) return out;
+  std::set<std::string> current;
+  {
+    Statement s(db_, "SELECT name, listing FROM disks");
+    while (s && s.Step() == SQLITE_ROW) {
+      auto it = fingerprints.find(s.TextAt(0));
+      if (it != fingerprints.end() && !s.NullAt(1) && s.TextAt(1) == it->second) current.insert(it->first);
+    }
+  }
+  {
+    Statement s(db_, (std::string("SELECT disk, ") + FileColumns + " FROM files ORDER BY disk, rowid").c_str());
+    while (s && s.Step() == SQLITE_ROW) {
+      std::string disk = s.TextAt(0);
+      if (!current.count(disk)) continue;
+      out.push_back({std::move(disk), RowAt(s, 1)});
+    }
+  }
+  Execute("COMMIT");
+  return out;
+}
+
+}  // namespace qz9
