@@ -98,14 +98,14 @@ FindOutput RunFindBatch(Context& p, FindCatalogs& catalogs, const FindRequest& r
   QueryParse parse = ParseQuery(*pc.text);
   if (!parse.query) return {"", Message(parse.error), 2};
 
-  BatchStart start = StartBatchProgram(p, false);
+  BatchStart start = StartBatchProgram(p, false, LockMode::Shared);
   if (start.outcome == BatchStart::Outcome::Failed)
     return {"", Message(start.message), start.message == CatalogInUseText ? 1 : 2};
   if (start.outcome == BatchStart::Outcome::NoCatalog && !request.allCatalogs) return {"", Message(start.message), 2};
 
-  std::string warnings;
+  std::string warnings = start.warning.empty() ? "" : Message(start.warning);
   if (catalogs.SearchOnce(p, request.allCatalogs, *parse.query) == FindCatalogs::Outcome::Failed)
-    warnings = Message(catalogs.Message());
+    warnings += Message(catalogs.Message());
   bool any = false;
   for (const LoadedCatalog& c : catalogs.Catalogs()) any = any || c.loaded;
   if (!any) {

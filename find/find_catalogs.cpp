@@ -73,7 +73,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   auto lock = TakeLock(p, LockMode::Shared, screen);
   if (!lock) {
     lockRefused_ = true;
-    return fail(CatalogInUseText);
+    return fail(LockFailureText(p));
   }
   Drives& drives = p.machine.drives;
   if (drives.FileExists(CommitMarkerName(p))) {
@@ -82,7 +82,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     lock = TakeLock(p, LockMode::Exclusive, screen);
     if (!lock) {
       lockRefused_ = true;
-      return fail(CatalogInUseText);
+      return fail(LockFailureText(p));
     }
     RecoverCatalog(p);
     if (drives.FileExists(CommitMarkerName(p)))

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         }
 
         qz9::Program p(machine);
-        qz9::BatchStart start = qz9::StartBatchProgram(p, true);
+        qz9::BatchStart start = qz9::StartBatchProgram(p, true, qz9::LockMode::Exclusive);
         if (start.outcome != qz9::BatchStart::Outcome::Ready) {
           std::fprintf(stderr, "qz9-import: %s\n", start.message.c_str());
           // A catalogue busy past the wait is 1, to try again; one that cannot be used is 2.

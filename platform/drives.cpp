@@ -304,7 +304,8 @@ bool Drives::RenameFile(const std::string& from, const std::string& to) {
   return source && target && fs_.Rename(*source, *target);
 }
 
-std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode, int waitMs) {
+std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode, int waitMs, std::string* refusal) {
+  if (refusal) refusal->clear();
   DosName n = SplitDosName(dosName);
   char letter = n.drive ? n.drive : current_;
   const Drive* d = Find(letter);
@@ -318,7 +319,23 @@ std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode
   }
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path) return nullptr;
-  return fs_.Lock(*path, mode, waitMs);
+  return fs_.Lock(*path, mode, waitMs, refusal);
+}
+
+std::string Drives::NotAFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const char letter = n.drive ? n.drive : current_;
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty() || IsDisketteDrive(letter)) return "";
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path) return "";
+  switch (fs_.Stat(*path)) {
+    case HostFs::Kind::Directory: return "is a folder";
+    case HostFs::Kind::Other: return "is not a regular file";
+    case HostFs::Kind::Missing: return fs_.LeadsOut(*path) ? "is a link that leads out of its folder" : "";
+    case HostFs::Kind::File: return "";
+  }
+  return "";
 }
 
 std::optional<std::string> Drives::HostPath(const std::string& dosName) {

@@ -152,8 +152,15 @@ class HostFs {
   // Takes the advisory lock of the file at path (created empty when missing), waiting up to
   // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
   // can be neither opened nor created (a read-only folder, where nothing can change either),
-  // a lock that holds no file is given. Never passed on to a started program.
-  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
+  // a lock that holds no file is given to a shared lock (a reader goes on; nothing there can
+  // be changed by this user). When nothing is given for another reason than another holder
+  // (the file cannot be created for an exclusive lock, or what stands at path is no file),
+  // *refusal says why, as a phrase after the file's name; it is left empty when another
+  // holder keeps the lock. Never passed on to a started program.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                         std::string* refusal = nullptr) = 0;
+  // True when path is a symlink in a confined folder that leads out of it (read as missing).
+  virtual bool LeadsOut(const std::string& /*path*/) const { return false; }
   // A text that changes whenever the file is written or replaced (its identity, size and
   // times), to tell cheaply that it changed; nothing where the storage cannot say.
   virtual std::optional<std::string> Stamp(const std::string& path) {

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "read/program.h"
 #include "read/shell.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 

@@ -18,6 +18,9 @@ constexpr int EntryListRows = 240;
 // The most rows a disk's list holds: a full directory and its made-up volume-name row.
 constexpr int EntryListCapacity = EntryListRows + 1;
 
+// The category of a disk's volume-name row.
+inline const std::string VolumeNameCategory = "Vol. Name ";
+
 struct DirectoryEntry {
   std::string name;         // 12 characters
   std::string date;         // 8 characters

@@ -73,8 +73,9 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   }
 
   // No catalogue to use is 2, as bad usage; a catalogue busy past the wait is 1, to try again.
-  BatchStart start = StartBatchProgram(p, false);
+  BatchStart start = StartBatchProgram(p, false, LockMode::Shared);
   if (start.outcome != BatchStart::Outcome::Ready) return fail(start.message == CatalogInUseText ? 1 : 2, start.message);
+  const std::string warning = start.warning.empty() ? "" : "qz9-sort: " + start.warning + "\n";
 
   HostFs& host = p.machine.drives.Host();
   if (!request.output.empty()) {
@@ -91,11 +92,15 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   {
     // StartBatchProgram asked for the batch wait: up to 30 seconds.
     CatalogHold hold = HoldCatalog(p, LockMode::Shared);
-    if (!hold) return fail(1, CatalogInUseText);
+    if (!hold) {
+      const std::string failure = LockFailureText(p);
+      return fail(failure == CatalogInUseText ? 1 : 2, failure);
+    }
     SnapshotRead read = ReadCatalogSnapshot(p);
     if (!read.snapshot) return fail(2, read.error);
     snapshot = std::move(read.snapshot);
   }
+  result.errors = warning;
 
   OutputBytes out =
       MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty());

@@ -29,15 +29,18 @@ class PosixFs : public HostFs {
   void Confine(const std::string& folder) override;
   void RemoveStrayTemporaries(const std::string& folder) override;
   // flock(2) on the file, polled every 20 ms while another holder keeps it.
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
   bool Native() const override { return true; }
 
  private:
-  bool Confined(const std::string& path) const;
   // True when path is a symlink in its confined folder that leads out of it (or nowhere).
-  bool LeadsOut(const std::string& path) const;
+  bool LeadsOut(const std::string& path) const override;
+
+ private:
+  bool Confined(const std::string& path) const;
   // A descriptor for a regular file (or, outside the confined folders, a block device) at
   // path, opened without waiting: a FIFO or a device that would block is never waited for.
   int Open(const std::string& path, int flags, mode_t mode = 0) const;

@@ -15,6 +15,8 @@
 #include "reader/reader.h"
 #include "read/program.h"
 #include "support/test_program.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9::test {
 
