@@ -79,6 +79,7 @@ class TerminalKeyboard : public Keyboard {
   void DiscardTypeAhead() override;
   // From the Linux console's keyboard flags where the program runs on one, else 0.
   int LockState() override;
+  bool TellsLockState() override { return console_; }
 
  private:
   // Reads what is waiting at the terminal into the decoder.
