@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reader_screen.h"
 #include "platform/disk/diskette.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
@@ -99,7 +100,7 @@ void BM_DisketteFull144DirectoryRead(benchmark::State& state) {
     state.PauseTiming();
     auto h = std::make_unique<HostProgram>(im.full144);
     state.ResumeTiming();
-    ReadDirectory(h->p, 0);
+    ReadDirectoryShown(h->p, h->p.reader, 0);
     state.PauseTiming();
     if (h->p.reader.EntryList.count != 224) state.SkipWithError("the directory did not read whole");
     h.reset();

@@ -2,6 +2,7 @@
 #include "store/record_text.h"
 
 #include "platform/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace qz9 {
 
@@ -31,47 +32,10 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
 
-// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
-// ends with a blank; quotes inside doubled.
-void AppendCsvField(std::string& out, std::string_view text) {
-  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
-    const char c = text[i];
-    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
-  if (!quoted) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char* const Hex = "0123456789abcdef";
@@ -90,19 +54,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
-}
-
-// PC characters appended as UTF-8; the printable ASCII ones are themselves.
-void AppendCp437(std::string& out, std::string_view pcText) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < pcText.size(); ++i) {
-    const auto b = static_cast<unsigned char>(pcText[i]);
-    if (b >= 32 && b < 127) continue;
-    out.append(pcText.substr(from, i - from));
-    AppendUtf8(out, Cp437ToUnicode(b));
-    from = i + 1;
-  }
-  out.append(pcText.substr(from));
 }
 
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
@@ -146,6 +97,24 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
+    const char c = text[i];
+    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
 
 bool IsEntryRecord(const CatalogRecord& record) {
   return !IsMarkerRecord(record) && record.diskName() != DeletedDiskName &&
