@@ -132,26 +132,30 @@ ImageListing ListImages(HostFs& fs, const std::string& path) {
 
 std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name) { return Decode(bytes, name, 0); }
 
+std::optional<Bytes> ReadImageMember(HostFs& fs, const ImageSource& source, std::size_t limit, std::string& problem) {
+  std::shared_ptr<ArchiveReader> reader = source.archive;
+  std::size_t index = source.index;
+  if (!reader) {
+    // Named without a listing: the archive listed for this member (its occurrence-th of the path).
+    const auto isIt = [&](const ArchiveMember& m) { return m.path == source.member && m.occurrence == source.occurrence; };
+    reader = std::make_shared<ArchiveReader>(fs, source.path);
+    auto members = reader->List(isIt, limit, problem);
+    if (!members) return std::nullopt;
+    auto found = std::find_if(members->begin(), members->end(), isIt);
+    if (found == members->end()) {
+      problem = "it is no longer in the archive";
+      return std::nullopt;
+    }
+    index = found->index;
+  }
+  return reader->Read(index, limit, problem);
+}
+
 std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source, ImageLocker locker) {
   const std::string name = source.Name();
   std::string problem;
   if (!source.member.empty()) {
-    std::shared_ptr<ArchiveReader> reader = source.archive;
-    std::size_t index = source.index;
-    if (!reader) {
-      // Named without a listing: the archive listed for this member (its occurrence-th of the path).
-      reader = std::make_shared<ArchiveReader>(fs, source.path);
-      auto members = reader->List(
-          [&](const ArchiveMember& m) { return m.path == source.member && m.occurrence == source.occurrence; },
-          MaxImageBytes, problem);
-      if (!members) return Refused(name, problem);
-      auto found = std::find_if(members->begin(), members->end(), [&](const ArchiveMember& m) {
-        return m.path == source.member && m.occurrence == source.occurrence;
-      });
-      if (found == members->end()) return Refused(name, "it is no longer in the archive");
-      index = found->index;
-    }
-    auto bytes = reader->Read(index, MaxImageBytes, problem);
+    auto bytes = ReadImageMember(fs, source, MaxImageBytes, problem);
     if (!bytes) return Refused(name, problem);
     return Decode(*bytes, name, 0);
   }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ bool LooksLikeImage(const std::string& memberPath, std::uint64_t size);
 // answer "drive not ready" and whose Problem() says why.
 // locker: how a raw image file is locked for a write (its own flock when empty).
 std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source, ImageLocker locker = {});
+// The bytes of an archive member's image, up to limit: through the reader of its listing (one
+// pass for all the images of an archive), or by listing the archive for it; nothing, with the
+// reason, when they cannot be had.
+std::optional<Bytes> ReadImageMember(HostFs& fs, const ImageSource& source, std::size_t limit, std::string& problem);
 // The same for image bytes already in memory; name is the one Problem() texts use.
 std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name);
 
