@@ -4,28 +4,11 @@
 #include "import/disk_name.h"
 #include "platform/cp437.h"
 #include "platform/text/utf8.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
 namespace {
-
-// The code point of the UTF-8 sequence at i and its length; nothing for a malformed one.
-std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return std::pair<char32_t, std::size_t>{c, 1};
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return std::nullopt;
-  char32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past Unicode are no characters.
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
-  return std::pair<char32_t, std::size_t>{cp, n};
-}
 
 std::string ClockText(double seconds) {
   long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
@@ -77,8 +60,8 @@ std::string PathText(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size();) {
     if (auto d = DecodeUtf8(path, i)) {
-      AppendUtf8(out, d->first);
-      i += d->second;
+      AppendUtf8(out, d->code);
+      i += d->length;
     } else {
       AppendUtf8(out, 0xFFFD);
       ++i;
@@ -133,6 +116,25 @@ std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
     out += ",\"added\":" + std::to_string(o.added) + ",\"deleted\":" + std::to_string(o.deleted);
   if (!o.reason.empty()) out += ",\"reason\":" + JsonString(o.reason);
   return out + "}";
+}
+
+std::string OutcomeCsvHeader() { return "status,name,path,entries,added,deleted,reason\r\n"; }
+
+std::string OutcomeCsv(const ImageOutcome& o, const std::string& path) {
+  std::string out;
+  AppendCsvField(out, StatusWord(o.status));
+  out += ',';
+  if (o.status != ImageOutcome::Status::Skipped) AppendCsvField(out, NameText(o.name));
+  out += ',';
+  AppendCsvField(out, PathText(path));
+  out += ',';
+  if (o.status == ImageOutcome::Status::Added) out += std::to_string(o.entries);
+  out += ',';
+  if (o.status == ImageOutcome::Status::Updated) out += std::to_string(o.added) + "," + std::to_string(o.deleted);
+  else out += ',';
+  out += ',';
+  AppendCsvField(out, o.reason);
+  return out + "\r\n";
 }
 
 std::string SummaryLine(const ImportCounts& c) {

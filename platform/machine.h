@@ -112,7 +112,8 @@ class Launcher {
   virtual std::optional<std::string> StartedBy() = 0;
   // One line on standard error, after the program's name; the program goes on.
   virtual void Note(const std::string& text) = 0;
-  // Restores the terminal, prints one line on standard error and ends the program.
+  // Restores the terminal, prints one line on standard error and ends the program with
+  // status 2 (a parameter file or catalogue that cannot be used).
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
   // Restores the terminal and ends the program with the status.
   [[noreturn]] virtual void Exit(int status) = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "store/catalog.h"
 
 namespace qz9 {
@@ -48,14 +49,12 @@ std::optional<std::int64_t> RecordSizeBytes(const CatalogRecord& record);
 std::string RecordLine(const CatalogRecord& record);
 inline constexpr std::size_t RecordLineLength = 85;
 
-// PC characters as the Unicode characters the screen shows, in UTF-8.
-std::string Cp437ToUtf8(std::string_view pcText);
-// The same, appended to out.
-void AppendCp437AsUtf8(std::string& out, std::string_view pcText);
-
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".
 std::string CsvHeader(bool withCatalog = false);
+// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
+// ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text);
 std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 // The same line appended to out (no allocation of its own, for whole files).
 void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);

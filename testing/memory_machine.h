@@ -171,7 +171,8 @@ class MemoryLauncher : public Launcher {
   int dosVersion = 2;
   std::optional<std::string> programFolder;
   std::optional<std::string> defaultParameterFile;
-  std::optional<std::string> startedBy;
+  // A companion in these rigs is one that qz9-read started, unless a test says otherwise.
+  std::optional<std::string> startedBy = "qz9-read";
   std::vector<std::string> notes;
   std::vector<std::string> tried;
   std::map<std::string, bool> startable;
