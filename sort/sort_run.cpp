@@ -6,8 +6,8 @@
 #include "app/catalog_lock.h"
 #include "store/store.h"
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "sort/report.h"
 #include "sort/sort_program.h"
 
@@ -103,7 +103,7 @@ void ViewLines(Context& p, const std::vector<std::string>& heading, const std::v
     std::optional<Key> key;
     for (;;) {
       Present(p);
-      key = p.machine.keyboard.ReadKey(250);
+      key = p.machine.keyboard.ReadKey(LockPollMs(p.machine.keyboard));
       LockIndicatorCheck(p);
       if (key) break;
     }
