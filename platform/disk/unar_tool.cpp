@@ -22,17 +22,6 @@ namespace qz9 {
 
 namespace {
 
-bool WriteAllTo(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 [[noreturn]] void StartChild(int input, int outputWrite, char* const* argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::setpgid(0, 0);
@@ -61,6 +50,18 @@ bool WriteAllTo(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  auto p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool ProgramOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
@@ -82,7 +83,7 @@ ChildRun RunWithArchive(const std::string& program, const std::vector<std::strin
   ChildRun run;
   int memory = ::memfd_create("archive", MFD_CLOEXEC);
   if (memory < 0) return run;
-  if (!WriteAllTo(memory, input.data(), input.size()) || ::lseek(memory, 0, SEEK_SET) != 0) {
+  if (!WriteAll(memory, input.data(), input.size()) || ::lseek(memory, 0, SEEK_SET) != 0) {
     ::close(memory);
     return run;
   }
