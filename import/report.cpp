@@ -133,8 +133,9 @@ std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
     case ImageOutcome::Status::Added:
       return "added " + name + " " + where + " " + std::to_string(o.entries) + " entries";
     case ImageOutcome::Status::Updated:
+      if (o.refreshed) return "refreshed " + name + " " + where;
       return "updated " + name + " " + where + " +" + std::to_string(o.added) + " -" + std::to_string(o.deleted);
-    case ImageOutcome::Status::Unchanged: return "unchanged " + name + " " + where;
+    case ImageOutcome::Status::Unchanged: return "unchanged " + name + " " + where + (o.sameImage ? " (same image)" : "");
     case ImageOutcome::Status::Skipped: return "skipped " + where + ": " + o.reason;
     case ImageOutcome::Status::Refused: return "refused " + where + ": " + o.reason;
   }
@@ -142,13 +143,15 @@ std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
 }
 
 std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
-  std::string out = "{\"status\":" + JsonString(StatusWord(o.status));
+  std::string out = "{\"status\":" + JsonString(o.refreshed ? "refreshed" : StatusWord(o.status));
   if (!o.name.empty() && o.status != ImageOutcome::Status::Skipped) out += ",\"name\":" + JsonString(NameText(o.name));
   out += ",\"path\":" + JsonString(PathText(path));
   if (o.status == ImageOutcome::Status::Added) out += ",\"entries\":" + std::to_string(o.entries);
   if (o.status == ImageOutcome::Status::Updated)
     out += ",\"added\":" + std::to_string(o.added) + ",\"deleted\":" + std::to_string(o.deleted);
   if (!o.reason.empty()) out += ",\"reason\":" + JsonString(o.reason);
+  out += ",\"sha256\":" + (o.sha256.empty() ? std::string("null") : JsonString(o.sha256));
+  if (o.sameImage) out += ",\"same image\":true";
   return out + "}";
 }
 

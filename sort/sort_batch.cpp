@@ -4,7 +4,7 @@
 
 #include "app/catalog_lock.h"
 #include "app/startup.h"
-#include "sort/pc_text.h"
+#include "store/pc_text.h"
 #include "sort/sort_batch.h"
 #include "sort/sort_program.h"
 

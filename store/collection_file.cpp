@@ -343,9 +343,23 @@ std::optional<std::vector<DeepRow>> CollectionFile::CurrentRows(const std::strin
   // One read transaction: the disk row and its rows as one commit left them.
   if (!Execute("BEGIN").empty()) return std::nullopt;
   std::optional<std::vector<DeepRow>> out;
-  if (std::optional<CollectionDisk> d = Disk(name); d && !d->listing.empty() && d->listing == fingerprint)
-    out = RowsOf(name);
+  if (HasCurrentRows(name, fingerprint)) out = RowsOf(name);
   Execute("COMMIT");
+  return out;
+}
+
+bool CollectionFile::HasCurrentRows(const std::string& name, const std::string& fingerprint) {
+  std::optional<CollectionDisk> d = Disk(name);
+  return d && !d->listing.empty() && d->listing == fingerprint;
+}
+
+std::vector<std::string> CollectionFile::DisksOfImage(const std::string& sha256) {
+  std::vector<std::string> out;
+  if (!usable() || sha256.empty()) return out;
+  Statement s(db_, "SELECT name FROM disks WHERE sha256 = ?1 ORDER BY name");
+  if (!s) return out;
+  s.Text(1, sha256);
+  while (s.Step() == SQLITE_ROW) out.push_back(s.TextAt(0));
   return out;
 }
 

@@ -1,5 +1,5 @@
 // PC lines to UTF-8, and UTF-8 back to PC bytes.
-#include "sort/pc_text.h"
+#include "store/pc_text.h"
 
 #include "store/record_text.h"
 #include "platform/cp437.h"
