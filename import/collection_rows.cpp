@@ -1,9 +1,6 @@
 // An imported disk's rows in the collection file.
 #include "import/collection_rows.h"
 
-#include <filesystem>
-
-#include "platform/disk/fat12_volume.h"
 #include "read/program.h"
 #include "store/pc_text.h"
 #include "store/record_text.h"
@@ -37,24 +34,6 @@ std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256
     }
   }
   return std::nullopt;
-}
-
-CollectionChange ImageRows(Program& p, const ImageSource& image, const ImageIdentity& identity,
-                           const std::string& imagePath, std::string_view name8) {
-  CollectionChange change;
-  change.name8 = Fit(name8, 8);
-  change.disk.image = identity;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(imagePath, ec);
-  change.disk.image.path = ec ? imagePath : absolute.lexically_normal().string();
-  const int d = FindDiskByName(p, change.name8);
-  if (d > 0) change.disk.kind = Trimmed(Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 28).substr(8));
-  // The files are read by their clusters, whatever numbering the DOS version gives sectors.
-  Fat12Volume volume(OpenDiskette(p.machine.drives.Host(), image), false);
-  DeepListing deep = ReadDeep(volume);
-  change.disk.label = deep.label;
-  change.rows = std::move(deep.rows);
-  return change;
 }
 
 std::optional<ImageSource> StoredImage(HostFs& fs, const std::string& path) {

@@ -23,12 +23,6 @@ bool RowsCurrent(Program& p, std::string_view name8);
 // SHA-256; nothing when there is none.
 std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256);
 
-// The disk's rows and row from the image, for the disk named name8 as the index holds it
-// now (its kind): the deep read of the image, its identity as given (imagePath shown as
-// the disk's image).
-CollectionChange ImageRows(Program& p, const ImageSource& image, const ImageIdentity& identity,
-                           const std::string& imagePath, std::string_view name8);
-
 // The image a disk's stored path names (a file; an archive's path, "/" and a member's, "#2"
 // after it for the second member of one name); nothing when it is not there.
 std::optional<ImageSource> StoredImage(HostFs& fs, const std::string& path);

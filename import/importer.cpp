@@ -7,6 +7,7 @@
 #include "import/collection_rows.h"
 #include "platform/disk/diskette.h"
 #include "read/program.h"
+#include "store/store.h"
 
 namespace qz9 {
 
@@ -114,7 +115,7 @@ class Run {
                       (outcome.Changes() || (outcome.status == ImageOutcome::Status::Unchanged && !RowsCurrent(p_, outcome.name)));
     std::optional<CollectionChange> change;
     if (rows && OpenCollection(p_, true)) {
-      change = ImageRows(p_, image, *identity, imagePath, outcome.name);
+      change = ImageCollectionChange(p_, image, *identity, imagePath, outcome.name);
       if (outcome.Changes() && request_.naming.descriptions) FillArchiveDescriptions(p_, outcome.name, change->rows);
     }
     if (outcome.Changes()) {
@@ -194,7 +195,7 @@ class Run {
     outcome.refreshed = true;
     if (!request_.dryRun) {
       if (OpenCollection(p_, true)) {
-        CollectionChange change = ImageRows(p_, *image, *identity, path, name8);
+        CollectionChange change = ImageCollectionChange(p_, *image, *identity, path, name8);
         if (request_.naming.descriptions) FillArchiveDescriptions(p_, name8, change.rows);
         p_.catalog.collectionChange = std::move(change);
       }
