@@ -33,6 +33,7 @@ class PosixFs : public HostFs {
                                  std::string* refusal = nullptr) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
+  std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   bool Native() const override { return true; }
 
  private:
