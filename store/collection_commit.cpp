@@ -116,8 +116,11 @@ CollectionChange ImageCollectionChange(Store& p, const ImageSource& image, const
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(imagePath, ec);
   change.disk.image.path = ec ? imagePath : absolute.lexically_normal().string();
-  if (const int d = FindDiskByName(p, change.name8); d > 0)
-    change.disk.kind = Trimmed(Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 28).substr(8));
+  if (const int d = FindDiskByName(p, change.name8); d > 0) {
+    // The index's 20 characters of its kind, blanks off at both ends.
+    const std::string kind = Trimmed(Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 28).substr(8));
+    change.disk.kind = kind.substr(std::min(kind.find_first_not_of(' '), kind.size()));
+  }
   // The files are read by their clusters, whatever numbering the DOS version gives sectors.
   Fat12Volume volume(OpenDiskette(p.drives.Host(), image), false);
   DeepListing deep = ReadDeep(volume);

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "params/params.h"
-#include "platform/digest.h"
+#include "platform/hash.h"
 #include "store/catalog.h"
 #include "store/record_text.h"
 #include "store/store.h"
@@ -62,12 +62,6 @@ class Statement {
  private:
   sqlite3_stmt* s_ = nullptr;
 };
-
-std::string Crc32Text(std::uint32_t v) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                  static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-  return HexText(bytes, 4);
-}
 
 std::optional<std::uint32_t> Crc32Value(const std::string& text) {
   if (text.size() != 8) return std::nullopt;
@@ -132,12 +126,13 @@ std::string CollectionFileName(const ParameterTable& table) { return DataFileNam
 std::string CollectionDiskName(std::string_view name8) { return Cp437ToUtf8(Trimmed(name8)); }
 
 std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
-  Sha256 h;
+  StreamHash h(StreamHash::Sha256);
   for (const CatalogRecord& r : records) {
-    h.Add(r.bytes.data(), 12);
-    h.Add(r.bytes.data() + 66, 14);
+    h.Update(r.bytes.data(), 12);
+    h.Update(r.bytes.data() + 66, 14);
   }
-  return h.Hex();
+  h.Finish();
+  return h.Sha256Hex();
 }
 
 std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
@@ -262,7 +257,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
       f.Number(6, static_cast<std::int64_t>(r.size));
       f.Text(7, r.time);
       f.Number(8, r.attributes);
-      f.Text(9, r.crc32 ? Crc32Text(*r.crc32) : std::string());
+      f.Text(9, r.crc32 ? Crc32Hex(*r.crc32) : std::string());
       f.Text(10, r.sha256);
       f.Text(11, r.description);
       f.Text(12, r.problem);
