@@ -21,7 +21,6 @@ constexpr int HeadingRow = 4;
 constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
 constexpr int KeysRow = 24;
-constexpr int LockPollMs = 250;
 constexpr int F2 = 60;
 
 std::string ColumnHeadings(bool named) {
@@ -40,7 +39,7 @@ class FindScreen {
     for (;;) {
       Draw();
       Present(p_);
-      std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs);
+      std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs(p_.machine.keyboard));
       if (!key) continue;
       if (key->extended) {
         Extended(key->code);

@@ -18,7 +18,7 @@ struct ImportRequest {
   std::vector<std::string> paths;
   NamingChoices naming;
   bool dryRun = false;
-  bool json = false;
+  ImportFormat format = ImportFormat::Text;
   bool keepCopies = false;  // an image a catalogued disk was read from is added all the same
   bool refresh = false;     // re-read the disks whose collection rows are missing or stale
 };

@@ -4,6 +4,7 @@
 #include "import/disk_name.h"
 #include "platform/cp437.h"
 #include "platform/text/utf8.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -54,6 +55,9 @@ const char* StatusWord(ImageOutcome::Status s) {
   }
   return "";
 }
+
+// The first word of an image's line: its status, or "refreshed" for a disk read again.
+const char* OutcomeWord(const ImageOutcome& o) { return o.refreshed ? "refreshed" : StatusWord(o.status); }
 
 }  // namespace
 
@@ -126,7 +130,7 @@ std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
 }
 
 std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
-  std::string out = "{\"status\":" + JsonString(o.refreshed ? "refreshed" : StatusWord(o.status));
+  std::string out = "{\"status\":" + JsonString(OutcomeWord(o));
   if (!o.name.empty() && o.status != ImageOutcome::Status::Skipped) out += ",\"name\":" + JsonString(NameText(o.name));
   out += ",\"path\":" + JsonString(PathText(path));
   if (o.status == ImageOutcome::Status::Added) out += ",\"entries\":" + std::to_string(o.entries);
@@ -136,6 +140,27 @@ std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
   out += ",\"sha256\":" + (o.sha256.empty() ? std::string("null") : JsonString(o.sha256));
   if (o.sameImage) out += ",\"same image\":true";
   return out + "}";
+}
+
+std::string OutcomeCsvHeader() { return "status,name,path,entries,added,deleted,reason,sha256\r\n"; }
+
+std::string OutcomeCsv(const ImageOutcome& o, const std::string& path) {
+  std::string out;
+  AppendCsvField(out, OutcomeWord(o));
+  out += ',';
+  if (o.status != ImageOutcome::Status::Skipped) AppendCsvField(out, NameText(o.name));
+  out += ',';
+  AppendCsvField(out, PathText(path));
+  out += ',';
+  if (o.status == ImageOutcome::Status::Added) out += std::to_string(o.entries);
+  out += ',';
+  if (o.status == ImageOutcome::Status::Updated) out += std::to_string(o.added) + "," + std::to_string(o.deleted);
+  else out += ',';
+  out += ',';
+  AppendCsvField(out, o.reason);
+  out += ',';
+  AppendCsvField(out, o.sha256);
+  return out + "\r\n";
 }
 
 std::string SummaryLine(const ImportCounts& c) {

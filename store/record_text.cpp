@@ -36,25 +36,6 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
 
-// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
-// ends with a blank; quotes inside doubled.
-void AppendCsvField(std::string& out, std::string_view text) {
-  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
-    const char c = text[i];
-    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
-  if (!quoted) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char* const Hex = "0123456789abcdef";
@@ -116,6 +97,24 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
+    const char c = text[i];
+    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
 
 bool IsEntryRecord(const CatalogRecord& record) {
   return !IsMarkerRecord(record) && record.diskName() != DeletedDiskName &&

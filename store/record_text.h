@@ -56,6 +56,9 @@ void AppendCp437AsUtf8(std::string& out, std::string_view pcText);
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".
 std::string CsvHeader(bool withCatalog = false);
+// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
+// ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text);
 std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 // The same line appended to out (no allocation of its own, for whole files).
 void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);

@@ -574,7 +574,7 @@ TEST(ImportRun, JsonObjectsPerImageAndTheSummary) {
   rig.PutFile("/images/bad.img", ToBytes("HXCHFEV3" + std::string(600, '\0')));
   ImportRequest request;
   request.paths = {"/images"};
-  request.json = true;
+  request.format = ImportFormat::Jsonl;
   RunResult run = rig.Import(request);
   // The image's SHA-256 as sha256sum gives it.
   TempDir dir;
