@@ -6,7 +6,7 @@
 
 #include "app/context.h"
 #include "store/store.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "platform/machine_set.h"
 #include "reader/reader.h"
 
