@@ -2,7 +2,7 @@
 #include "import/collection_rows.h"
 
 #include "read/program.h"
-#include "store/pc_text.h"
+#include "platform/cp437.h"
 #include "store/record_text.h"
 #include "store/store.h"
 
@@ -78,9 +78,9 @@ void FillArchiveDescriptions(Program& p, std::string_view name8, const std::vect
     auto it = described.find(Cp437ToUtf8(DosFileName(record)));
     if (it == described.end() || it->second.empty()) continue;
     // Characters the PC set lacks cannot be kept in a record: such a text is left out.
-    std::optional<std::string> pc = Utf8ToPc(it->second);
-    if (!pc) continue;
-    record.SetDescription(*pc);
+    const PcText pc = Utf8ToCp437(it->second);
+    if (!pc.text) continue;
+    record.SetDescription(*pc.text);
     c.OpenRecords->Write(n, record);
   }
 }

@@ -6,7 +6,7 @@
 
 #include "store/record_text.h"
 #include "sort/page_query.h"
-#include "store/pc_text.h"
+#include "sort/pc_text.h"
 #include "sort/report.h"
 
 namespace qz9 {

@@ -3,7 +3,7 @@
 
 #include "store/record_text.h"
 #include "store/store.h"
-#include "store/pc_text.h"
+#include "sort/pc_text.h"
 
 namespace qz9 {
 
