@@ -28,8 +28,8 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
     const std::string& catalog = catalogs.CatalogOf(row).name;
     switch (request.format) {
       case FindFormat::Text:
-        if (named) AppendCp437AsUtf8(o.out, Fit(catalog, 8) + " ");
-        AppendCp437AsUtf8(o.out, RecordLine(row.record));
+        if (named) AppendCp437(o.out, Fit(catalog, 8) + " ");
+        AppendCp437(o.out, RecordLine(row.record));
         o.out += '\n';
         break;
       case FindFormat::Csv:

@@ -210,40 +210,4 @@ QueryParse ParseQuery(std::string_view text) {
   return result;
 }
 
-PcText Utf8ToCp437(std::string_view utf8) {
-  PcText result;
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > utf8.size()) {
-      result.error = "The query is not UTF-8 text.";
-      return result;
-    }
-    char32_t ch = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        result.error = "The query is not UTF-8 text.";
-        return result;
-      }
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    std::optional<std::uint8_t> code = UnicodeToCp437(ch);
-    if (!code) {
-      result.error = "The character " + std::string(utf8.substr(i, length)) + " is not in the PC character set.";
-      return result;
-    }
-    out += static_cast<char>(*code);
-    i += length;
-  }
-  result.text = std::move(out);
-  return result;
-}
-
 }  // namespace qz9
