@@ -52,11 +52,12 @@ std::string UpperAscii(std::string_view text);
 bool WildcardMatch(std::string_view pattern, std::string_view text);
 
 // The command line's UTF-8 as PC bytes; nothing, with the reason, for a character the PC
-// set lacks or bytes that are not UTF-8.
+// set lacks or bytes that are not UTF-8. With a replacement, such a character (or byte)
+// becomes it instead (for names the collection file holds, which may hold any character).
 struct PcText {
   std::optional<std::string> text;
   std::string error;
 };
-PcText Utf8ToCp437(std::string_view utf8);
+PcText Utf8ToCp437(std::string_view utf8, char replacement = '\0');
 
 }  // namespace qz9

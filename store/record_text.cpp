@@ -53,45 +53,6 @@ void AppendUtf8(std::string& out, char32_t ch) {
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
 
-// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
-// ends with a blank; quotes inside doubled.
-void AppendCsvField(std::string& out, std::string_view text) {
-  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
-    const char c = text[i];
-    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
-  if (!quoted) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char* const Hex = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += Hex[u >> 4];
-      out += Hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 // PC characters appended as UTF-8; the printable ASCII ones are themselves.
 void AppendCp437(std::string& out, std::string_view pcText) {
   std::size_t from = 0;
@@ -146,6 +107,45 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 }
 
 }  // namespace
+
+// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
+// ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text) {
+  bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
+    const char c = text[i];
+    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char* const Hex = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += Hex[u >> 4];
+      out += Hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
 
 bool IsEntryRecord(const CatalogRecord& record) {
   return !IsMarkerRecord(record) && record.diskName() != DeletedDiskName &&

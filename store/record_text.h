@@ -51,6 +51,12 @@ inline constexpr std::size_t RecordLineLength = 85;
 // PC characters as the Unicode characters the screen shows, in UTF-8.
 std::string Cp437ToUtf8(std::string_view pcText);
 
+// One CSV field appended: quoted when it holds a comma, a double quote, CR or LF, or begins
+// or ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text);
+// One JSON string appended (UTF-8 as it is; quotes, backslashes and control characters escaped).
+void AppendJsonString(std::string& out, std::string_view text);
+
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".
 std::string CsvHeader(bool withCatalog = false);

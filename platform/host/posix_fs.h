@@ -20,6 +20,7 @@ class PosixFs : public HostFs {
   std::optional<Bytes> Read(const std::string& path) override;
   std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
   bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
+  bool CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) override;
   bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
@@ -30,10 +31,13 @@ class PosixFs : public HostFs {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
+  std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   bool Native() const override { return true; }
 
  private:
   bool Confined(const std::string& path) const;
+  // A flushed temporary beside path, renamed over it (replace) or linked in where nothing is.
+  bool WriteWhole(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime, bool replace);
   // True when path is a symlink in its confined folder that leads out of it (or nowhere).
   bool LeadsOut(const std::string& path) const;
   // A descriptor for a regular file (or, outside the confined folders, a block device) at

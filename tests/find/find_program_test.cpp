@@ -81,7 +81,7 @@ class FindProgram : public ::testing::Test {
   }
   FindOutput Batch(const std::string& query, FindFormat format = FindFormat::Text, bool all = false) {
     FindCatalogs fresh;
-    return RunFindBatch(p, fresh, FindRequest{query, all, format});
+    return RunFindBatch(p, fresh, FindRequest{query, all, format, false, std::nullopt});
   }
 
   TestContext t;
@@ -513,7 +513,7 @@ TEST_F(FindProgram, AnInterruptedChangeIsFinishedBeforeTheCatalogueIsRead) {
   FindCatalogs own;
   ASSERT_EQ(own.Update(p, false, false), FindCatalogs::Outcome::Reloaded) << own.Message();
   EXPECT_FALSE(t.fs().files.count("/c/QZ9.dtc"));
-  FindOutput o = WriteFound(own, {"newfile", false, FindFormat::Text});
+  FindOutput o = WriteFound(own, {"newfile", false, FindFormat::Text, false, std::nullopt});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(own.Update(p, false, false), FindCatalogs::Outcome::Unchanged);
 }
