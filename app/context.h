@@ -10,19 +10,23 @@
 namespace qz9 {
 
 struct Context {
-  explicit Context(Machine& m) : machine(m), console(m) {}
+  // The store asks the lock's question on the console and stops the program on damaged files.
+  explicit Context(Machine& m);
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   Machine& machine;
   Console console;
-  qz9::Catalog catalog;
   qz9::ParameterTable ParameterTable;
+  qz9::Store store;
+  qz9::Catalog& catalog;
   bool ColourDisplay = true;
   int DosMajorVersion = 2;
 
-  // The console routines take the console alone.
+  // The console routines take the console alone, the store's routines the store.
   operator qz9::Console&() { return console; }
+  operator qz9::Store&() { return store; }
+  operator const qz9::Store&() const { return store; }
 };
 
 // The parameter file of the context's program drive (its drive prompt when it is not found).

@@ -4,6 +4,7 @@
 #include "app/catalog_lock.h"
 #include "app/context.h"
 #include "store/store.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 
@@ -50,37 +51,42 @@ StartOutcome StartCompanionProgram(Context& p) {
   return StartOutcome::Ready;
 }
 
-BatchStart StartBatchProgram(Context& p, bool createWhenMissing) {
+BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode) {
   using Outcome = BatchStart::Outcome;
   StartMachine(p);
   Drives& drives = p.machine.drives;
   if (std::string fault = LoadParameterFileQuietly(p.console, p.ParameterTable); !fault.empty())
-    return {Outcome::Failed, fault};
+    return {Outcome::Failed, fault, ""};
   TakeColours(p);
   p.catalog.StartNewCatalog = false;
 
-  // The exclusive hold finishes or rolls back an interrupted commit first.
+  // An exclusive hold finishes or rolls back an interrupted commit first.
   p.catalog.batchLocking = true;
-  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return {Outcome::Failed, CatalogInUseText};
-  if (std::string left = UnfinishedCommitName(p); !left.empty())
-    return {Outcome::Failed, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left +
-                                 " remains)"};
+  CatalogHold hold = HoldCatalog(p, mode);
+  if (!hold) return {Outcome::Failed, LockFailureText(p), ""};
+  // A reader goes on past a journal no one can finish (the index is the commit's point: it
+  // reads one whole catalogue), saying so; a change stops there.
+  BatchStart start;
+  if (std::string left = UnfinishedCommitText(p); !left.empty()) {
+    if (mode == LockMode::Exclusive || !JournalCannotBeFinished(p)) return {Outcome::Failed, left, ""};
+    start.warning = left;
+  }
   std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
   IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
   if (read.outcome == IndexParse::Outcome::Damaged)
-    return {Outcome::Failed, IndexFileName(p) + ": the index file is damaged: " + read.error};
+    return {Outcome::Failed, IndexFileName(p) + ": the index file is damaged: " + read.error, ""};
   if (read.outcome == IndexParse::Outcome::Ok)
-    if (std::string fault = CatalogFilesFault(p, read.index); !fault.empty()) return {Outcome::Failed, fault};
+    if (std::string fault = CatalogFilesFault(p, read.index); !fault.empty()) return {Outcome::Failed, fault, ""};
   if (read.outcome == IndexParse::Outcome::CountsUnreadable) {
-    if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here"};
+    if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here", ""};
+    if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return {Outcome::Failed, fault, ""};
     p.catalog.DiskIndex = DiskIndex{};
     p.catalog.StartNewCatalog = true;
-    return {};
+    return start;
   }
   p.catalog.DiskIndex = read.index;
   p.catalog.indexBytes = index;
-  return {};
+  return start;
 }
 
 }  // namespace qz9

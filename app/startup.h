@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/machine.h"
+
 namespace qz9 {
 
 struct Context;
@@ -31,7 +33,10 @@ struct BatchStart {
     Failed,     // no parameter file, a damaged file, the lock not had, an unfinished commit
   } outcome = Outcome::Ready;
   std::string message;  // one line for standard error, naming the file
+  std::string warning;  // Ready, but a line for standard error first (a reader past a damaged journal)
 };
-BatchStart StartBatchProgram(Context& p, bool createWhenMissing);
+// mode: Exclusive for a program that changes the catalogue; Shared for one that only reads
+// (the hold is taken exclusive only when an interrupted change lies there to be finished).
+BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode);
 
 }  // namespace qz9

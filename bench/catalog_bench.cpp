@@ -9,6 +9,8 @@
 #include "store/catalog.h"
 #include "testing/memory_machine.h"
 #include "read/program.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 namespace {

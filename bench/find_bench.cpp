@@ -163,14 +163,15 @@ CatalogueFolder& Folder() {
   return f;
 }
 
-// Runs a program with its output to /dev/null; its exit status.
-int Run(const std::vector<std::string>& args) {
+// Runs a program with its output to a file (never /dev/null: grep stops at its first match
+// there); its exit status.
+int Run(const std::vector<std::string>& args, const fs::path& output) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -186,7 +187,7 @@ void BM_FindBatchProcess(benchmark::State& state) {
   CatalogueFolder& f = Folder();
   const std::vector<std::string> args = {FindProgram, "--current", "C", "--drive", "C=" + f.folder.string(), "wordstar"};
   for (auto _ : state)
-    if (Run(args) != 0) state.SkipWithError("qz9-find did not find the word");
+    if (Run(args, f.folder / "found.txt") != 0) state.SkipWithError("qz9-find did not find the word");
   state.counters["records"] = f.records;
 }
 BENCHMARK(BM_FindBatchProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -195,7 +196,7 @@ void BM_GrepCountRecordFile(benchmark::State& state) {
   CatalogueFolder& f = Folder();
   const std::vector<std::string> args = {"grep", "-c", "-i", "wordstar", (f.folder / "QZ9.dta").string()};
   for (auto _ : state)
-    if (Run(args) != 0) state.SkipWithError("grep did not find the word");
+    if (Run(args, f.folder / "count.txt") != 0) state.SkipWithError("grep did not find the word");
   state.counters["records"] = f.records;
 }
 BENCHMARK(BM_GrepCountRecordFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 #include "testing/memory_machine.h"
 #include "read/program.h"
 #include "read/shell.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 namespace {

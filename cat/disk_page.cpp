@@ -180,9 +180,10 @@ SaveOutcome SaveRow(DiskPage& d, int i) {
     {
       std::unique_ptr<FileLock> lock = LockCatalog(d.p, LockMode::Exclusive);
       if (!lock) {
-        reason = "the catalog is in use by another program";
+        reason = d.p.catalog.lockRefusal.empty() ? "the catalog is in use by another program" : d.p.catalog.lockRefusal;
       } else if (!FinishPendingCommit(d.p)) {
-        reason = "an earlier change to the catalog could not be finished";
+        reason = UnfinishedCommitText(d.p);
+        if (reason.empty()) reason = "an earlier change to the catalog could not be finished";
       } else {
         RecordRead again = ReadRecordAgain(d.p, r.record);
         if (!again.ok) {

@@ -123,10 +123,10 @@ void AppendJson(std::string& out, const SearchRow& row, const DeepRow* deep, con
   out += "}\n";
 }
 
-FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindRequest& request) {
+// The rows of a table of the records that match (SearchTable::AddMatching).
+FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const FindRequest& request) {
   FindOutput o;
-  const SearchTable table = catalogs.Matching(query);
-  const SearchResult result = table.Search(query);
+  const SearchResult result = table.All();
   const bool named = request.allCatalogs;
   if (request.format == FindFormat::Csv) {
     o.out += CsvHeader(named);
@@ -140,7 +140,8 @@ FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindReq
     const CollectionRow* deep = table.CollectionRowOf(row);
     switch (request.format) {
       case FindFormat::Text:
-        o.out += Cp437ToUtf8((named ? Fit(catalog, 8) + " " : std::string()) + RecordLine(row.record));
+        if (named) AppendCp437AsUtf8(o.out, Fit(catalog, 8) + " ");
+        AppendCp437AsUtf8(o.out, RecordLine(row.record));
         // A deeper row's path at the end of its line.
         if (row.deeper && deep) o.out += " " + deep->row.path;
         o.out += '\n';
@@ -159,10 +160,9 @@ FindOutput Lines(const FindCatalogs& catalogs, const Query& query, const FindReq
 
 // Every found file copied out of its image into folder: a line for each copy on standard
 // output, the reason for each refusal on standard error. Labels and folders are no files.
-FindOutput CopyFound(Context& p, const FindCatalogs& catalogs, const Query& query, const std::string& folder) {
+FindOutput CopyFound(Context& p, const FindCatalogs& catalogs, const SearchTable& table, const std::string& folder) {
   FindOutput o;
-  const SearchTable table = catalogs.Matching(query);
-  const SearchResult result = table.Search(query);
+  const SearchResult result = table.All();
   bool refused = false;
   for (int i : result.rows) {
     const SearchRow& row = table.Rows()[static_cast<std::size_t>(i)];
@@ -255,14 +255,14 @@ FindOutput RunFindBatch(Context& p, FindCatalogs& catalogs, const FindRequest& r
   if (!parse.query) return {"", Message(parse.error), 2};
 
   catalogs.SetRootOnly(request.rootOnly);
-  BatchStart start = StartBatchProgram(p, false);
+  BatchStart start = StartBatchProgram(p, false, LockMode::Shared);
   if (start.outcome == BatchStart::Outcome::Failed)
     return {"", Message(start.message), start.message == CatalogInUseText ? 1 : 2};
   if (start.outcome == BatchStart::Outcome::NoCatalog && !request.allCatalogs) return {"", Message(start.message), 2};
 
-  std::string warnings;
-  if (catalogs.Update(p, request.allCatalogs, false) == FindCatalogs::Outcome::Failed)
-    warnings = Message(catalogs.Message());
+  std::string warnings = start.warning.empty() ? "" : Message(start.warning);
+  if (catalogs.SearchOnce(p, request.allCatalogs, *parse.query) == FindCatalogs::Outcome::Failed)
+    warnings += Message(catalogs.Message());
   bool any = false;
   for (const LoadedCatalog& c : catalogs.Catalogs()) any = any || c.loaded;
   if (!any) {
@@ -270,7 +270,7 @@ FindOutput RunFindBatch(Context& p, FindCatalogs& catalogs, const FindRequest& r
     return {"", warnings, catalogs.LockRefused() ? 1 : 2};
   }
   if (std::string notice = catalogs.TakeCollectionNotice(); !notice.empty()) warnings += Message(notice);
-  o = request.copyTo ? CopyFound(p, catalogs, *parse.query, *request.copyTo) : Lines(catalogs, *parse.query, request);
+  o = request.copyTo ? CopyFound(p, catalogs, catalogs.Table(), *request.copyTo) : Lines(catalogs, catalogs.Table(), request);
   o.err = warnings + o.err;
   return o;
 }
@@ -280,7 +280,7 @@ FindOutput WriteFound(const FindCatalogs& catalogs, const FindRequest& request) 
   if (!pc.text) return {"", "qz9-find: " + pc.error + "\n", 2};
   QueryParse parse = ParseQuery(*pc.text);
   if (!parse.query) return {"", Message(parse.error), 2};
-  return Lines(catalogs, *parse.query, request);
+  return Lines(catalogs, catalogs.Matching(*parse.query), request);
 }
 
 }  // namespace qz9

@@ -64,7 +64,7 @@ std::vector<std::string> FindCatalogs::Names(Context& p, bool all) {
   return names;
 }
 
-FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool screen) {
+FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool screen, const Query* only) {
   CatalogName name(p, c.name);
   auto fail = [this](const std::string& why) {
     if (message_.empty()) message_ = why;
@@ -73,7 +73,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   auto lock = TakeLock(p, LockMode::Shared, screen);
   if (!lock) {
     lockRefused_ = true;
-    return fail(CatalogInUseText);
+    return fail(LockFailureText(p));
   }
   Drives& drives = p.machine.drives;
   if (drives.FileExists(CommitMarkerName(p))) {
@@ -82,7 +82,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     lock = TakeLock(p, LockMode::Exclusive, screen);
     if (!lock) {
       lockRefused_ = true;
-      return fail(CatalogInUseText);
+      return fail(LockFailureText(p));
     }
     RecoverCatalog(p);
     if (drives.FileExists(CommitMarkerName(p)))
@@ -91,27 +91,35 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   }
   const std::string indexName = IndexFileName(p), recordName = RecordFileName(p);
   std::optional<std::string> indexStamp = drives.Stamp(indexName), recordStamp = drives.Stamp(recordName);
-  if (c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
+  if (!only && c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
     return Outcome::Unchanged;
 
   std::optional<Bytes> index = drives.ReadFile(indexName);
   if (!index) return fail(indexName + ": no catalog here");
-  std::optional<Bytes> records = drives.ReadFile(recordName);
-  if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
-    c.indexStamp = indexStamp;
-    c.recordStamp = recordStamp;
-    return Outcome::Unchanged;
+  // One search looks at the record file where it lies, under this lock; the screen keeps a copy.
+  std::unique_ptr<FileView> view;
+  std::optional<Bytes> records;
+  if (only) {
+    view = drives.ViewFile(recordName);
+  } else {
+    records = drives.ReadFile(recordName);
+    if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
+      c.indexStamp = indexStamp;
+      c.recordStamp = recordStamp;
+      return Outcome::Unchanged;
+    }
   }
-  IndexParse parse = ParseIndexFile(*index);
+  // The start of a batch run read and parsed the index of its own catalogue already.
+  IndexParse parse = only && p.catalog.indexBytes && *p.catalog.indexBytes == *index
+                         ? IndexParse{IndexParse::Outcome::Ok, p.catalog.DiskIndex, {}}
+                         : ParseIndexFile(*index);
   if (parse.outcome == IndexParse::Outcome::Damaged) return fail(indexName + ": the index file is damaged: " + parse.error);
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable)
     return fail(indexName + ": the index file's counts cannot be read");
-  if (!records && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
+  if (!records && !view && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
   // Files that do not fit together are said, as every program of the system says it.
   if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) return fail(fault);
   c.index = std::move(parse.index);
-  c.indexBytes = std::move(*index);
-  c.recordBytes = records ? std::move(*records) : Bytes{};
   c.indexStamp = indexStamp;
   c.recordStamp = recordStamp;
   c.loaded = true;
@@ -119,7 +127,10 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   c.collectionRows.clear();
   c.collectionDisks.clear();
   if (CollectionFile* file = OpenCollection(p, false)) {
-    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, c.recordBytes);
+    std::span<const std::uint8_t> bytes;
+    if (view) bytes = view->bytes();
+    else if (records) bytes = *records;
+    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, Bytes(bytes.begin(), bytes.end()));
     c.collectionRows = file->CurrentRows(fingerprints);
     for (CollectionDisk& d : file->Disks()) {
       auto at = fingerprints.find(d.name);
@@ -128,6 +139,14 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   }
   if (std::string notice = qz9::TakeCollectionNotice(p); !notice.empty() && collectionNotice_.empty())
     collectionNotice_ = notice;
+  const std::vector<CollectionRow>* collection = rootOnly_ ? nullptr : &c.collectionRows;
+  if (only) {
+    table_.AddMatching(c.name, view ? view->bytes() : std::span<const std::uint8_t>(), c.index.recordCount, *only,
+                       collection);
+    return Outcome::Reloaded;
+  }
+  c.indexBytes = std::move(*index);
+  c.recordBytes = records ? std::move(*records) : Bytes{};
   return Outcome::Reloaded;
 }
 
@@ -166,7 +185,17 @@ void FindCatalogs::Rebuild(bool presort) {
   table_.Finish(presort);
 }
 
-FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
+FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) { return Refresh(p, all, screen, nullptr); }
+
+FindCatalogs::Outcome FindCatalogs::SearchOnce(Context& p, bool all, const Query& query) {
+  catalogs_.clear();
+  table_ = SearchTable();
+  const Outcome o = Refresh(p, all, false, &query);
+  table_.Finish(false);
+  return o;
+}
+
+FindCatalogs::Outcome FindCatalogs::Refresh(Context& p, bool all, bool screen, const Query* only) {
   message_.clear();
   lockRefused_ = false;
   const std::vector<std::string> names = Names(p, all);
@@ -185,15 +214,18 @@ FindCatalogs::Outcome FindCatalogs::Update(Context& p, bool all, bool screen) {
   }
   catalogs_ = std::move(next);
   bool failed = false;
-  for (LoadedCatalog& c : catalogs_) {
-    Outcome o = Load(p, c, screen);
+  for (std::size_t i = 0; i < catalogs_.size(); ++i) {
+    LoadedCatalog& c = catalogs_[i];
+    Outcome o = Load(p, c, screen, only);
+    // The table's catalogue numbers are those of catalogs_: one that failed adds no records.
+    if (only && table_.Catalogs().size() == i) table_.AddMatching(c.name, {}, 0, *only);
     if (o == Outcome::Reloaded) changed = true;
     if (o == Outcome::Failed) failed = true;
     // Esc at the lock's question: nothing more is asked now.
     if (o == Outcome::Failed && lockRefused_ && screen) break;
   }
   // The screen searches the table at every key: its rows are put in order once. The batch
-  // form searches once, with Matching.
+  // form searches once, with SearchOnce.
   if (changed && screen) Rebuild(true);
   if (failed) return Outcome::Failed;
   return changed ? Outcome::Reloaded : Outcome::Unchanged;

@@ -42,6 +42,10 @@ class FindCatalogs {
   // as screen programs ask, and the table is built; otherwise the lock is waited for. Each
   // catalogue is read under its own shared lock, and only when its files changed.
   Outcome Update(Context& p, bool all, bool screen);
+  // The batch form's one search: each catalogue read under its shared lock (the lock waited
+  // for), its record file looked at where it lies while the lock is held, and only the
+  // records that match the query kept: Table() holds them, for one Search.
+  Outcome SearchOnce(Context& p, bool all, const Query& query);
   // Why the last update failed (one line, PC characters), empty when it did not.
   const std::string& Message() const { return message_; }
   // Whether the lock was not had (another program keeps the catalogue).
@@ -53,7 +57,7 @@ class FindCatalogs {
   void SetRootOnly(bool rootOnly);
   bool RootOnly() const { return rootOnly_; }
 
-  // What the screen searches (every record, in file-name order).
+  // What the screen searches (every record, in file-name order); after SearchOnce, what matched.
   const SearchTable& Table() const { return table_; }
   // Only the rows that match: what the batch form searches once.
   SearchTable Matching(const Query& query) const;
@@ -65,7 +69,9 @@ class FindCatalogs {
 
  private:
   std::vector<std::string> Names(Context& p, bool all);
-  Outcome Load(Context& p, LoadedCatalog& catalog, bool screen);
+  // With only, the records that match it join table_ and no copy of the files is kept.
+  Outcome Load(Context& p, LoadedCatalog& catalog, bool screen, const Query* only);
+  Outcome Refresh(Context& p, bool all, bool screen, const Query* only);
   void Rebuild(bool presort);
 
   std::vector<LoadedCatalog> catalogs_;

@@ -174,7 +174,7 @@ bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, 
 // The records (from 1, up to count) whose name, category or description holds word (upper
 // case, no blank or dot), found in the stored fields: the file in upper case a block at a time,
 // whole records a block, so that no hit spans two blocks.
-std::vector<int> RecordsHolding(const Bytes& recordFile, int count, const std::string& word) {
+std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int count, const std::string& word) {
   const std::size_t size = std::min(recordFile.size(), static_cast<std::size_t>(std::max(count, 0)) * RecordSize);
   constexpr std::size_t BlockRecords = 512;
   std::vector<char> upper(BlockRecords * RecordSize);
@@ -330,12 +330,12 @@ bool FullMatch(const Query& query, const SearchRow& row, const char* text, const
 
 }  // namespace
 
-void SearchTable::AddCatalog(const std::string& name, const Bytes& recordFile, int recordCount,
+void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                              const std::vector<CollectionRow>* collection) {
   Add(name, recordFile, recordCount, nullptr, collection);
 }
 
-void SearchTable::AddMatching(const std::string& name, const Bytes& recordFile, int recordCount, const Query& query,
+void SearchTable::AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query& query,
                               const std::vector<CollectionRow>* collection) {
   Add(name, recordFile, recordCount, &query, collection);
 }
@@ -346,7 +346,7 @@ const CollectionRow* SearchTable::CollectionRowOf(const SearchRow& row) const {
   return rows ? &(*rows)[static_cast<std::size_t>(row.collectionRow)] : nullptr;
 }
 
-void SearchTable::Add(const std::string& name, const Bytes& recordFile, int recordCount, const Query* only,
+void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
                       const std::vector<CollectionRow>* collection) {
   const int catalog = static_cast<int>(catalogs_.size());
   catalogs_.push_back(name);
@@ -566,6 +566,13 @@ SearchResult SearchTable::Search(const Query& query) const {
     }
     for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term->exclude;
   }
+  return Kept(keep);
+}
+
+SearchResult SearchTable::All() const { return Kept(std::vector<std::uint8_t>(rows_.size(), 1)); }
+
+SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
+  const std::size_t count = rows_.size();
   SearchResult result;
   std::vector<std::uint8_t> diskSeen(static_cast<std::size_t>(diskCount_), 0);
   auto take = [&](std::size_t i) {

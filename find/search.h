@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -61,18 +62,20 @@ class SearchTable {
   // its collection file (kept alive by the caller as long as the table), a plain word is
   // found in their paths and long names too, and every row below a root is a row of its own.
   // Call Finish after.
-  void AddCatalog(const std::string& name, const Bytes& recordFile, int recordCount,
+  void AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                   const std::vector<CollectionRow>* collection = nullptr);
   // The same, keeping only the rows that match the query: one search of a large catalogue
   // without a table of every record.
-  void AddMatching(const std::string& name, const Bytes& recordFile, int recordCount, const Query& query,
-                   const std::vector<CollectionRow>* collection = nullptr);
+  void AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
+                   const Query& query, const std::vector<CollectionRow>* collection = nullptr);
   // File-name order: file name, then disk name, then catalogue, then record. Presorted, every
   // search walks the rows in that order (for many searches of one table); otherwise each
   // search sorts what it found (for one search).
   void Finish(bool presort = true);
 
   SearchResult Search(const Query& query) const;
+  // Every row, in file-name order: for a table of AddMatching's rows, what their query finds.
+  SearchResult All() const;
 
   const std::vector<SearchRow>& Rows() const { return rows_; }
   const std::vector<std::string>& Catalogs() const { return catalogs_; }
@@ -82,7 +85,9 @@ class SearchTable {
 
  private:
   bool Before(int a, int b) const;
-  void Add(const std::string& name, const Bytes& recordFile, int recordCount, const Query* only,
+  // The rows kept, in file-name order, and their disks.
+  SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
+  void Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
            const std::vector<CollectionRow>* collection);
 
   std::vector<SearchRow> rows_;        // in the order of the record files

@@ -10,6 +10,7 @@
 #include "store/catalog.h"
 #include "fuzz/fuzz_program.h"
 #include "reader/reader.h"
+#include "app/catalog_screens.h"
 
 using namespace qz9;
 using qz9::fuzz::FuzzProgram;

@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_program.h"
 #include "listings/listings.h"
+#include "app/catalog_screens.h"
 
 using namespace qz9;
 using qz9::fuzz::FuzzProgram;

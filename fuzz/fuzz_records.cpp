@@ -20,6 +20,8 @@
 #include "fuzz/fuzz_program.h"
 #include "listings/listings.h"
 #include "reader/reader.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 using namespace qz9;
 using qz9::fuzz::FuzzProgram;

@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "import/disk_name.h"
 #include "read/program.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 
@@ -188,7 +189,9 @@ std::string LoadCatalog(Program& p) {
   if (read.outcome == IndexParse::Outcome::Damaged)
     return IndexFileName(p) + ": the index file is damaged: " + read.error;
   // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
-  // start-up prompt makes it.
+  // start-up prompt makes it, unless the record file holds records.
+  if (read.outcome != IndexParse::Outcome::Ok)
+    if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return fault;
   c.DiskIndex = read.outcome == IndexParse::Outcome::Ok ? read.index : DiskIndex{};
   std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
   if (!records) {

@@ -74,7 +74,7 @@ class Run {
     std::unique_ptr<FileLock> lock;
     if (!request_.dryRun || !loaded_) {
       lock = LockCatalogWaiting(p_, LockMode::Exclusive, out_.lockWaitMs);
-      if (!lock) return Stop(CatalogInUseText);
+      if (!lock) return Stop(LockFailureText(p_));
       if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
       loaded_ = true;
     }

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         }
 
         qz9::Program p(machine);
-        qz9::BatchStart start = qz9::StartBatchProgram(p, true);
+        qz9::BatchStart start = qz9::StartBatchProgram(p, true, qz9::LockMode::Exclusive);
         if (start.outcome != qz9::BatchStart::Outcome::Ready) {
           std::fprintf(stderr, "qz9-import: %s\n", start.message.c_str());
           return 1;

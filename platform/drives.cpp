@@ -205,11 +205,27 @@ std::optional<Bytes> Drives::ReadFile(const std::string& dosName) {
     if (!IsPlainFileName(n.name)) return std::nullopt;
     return Volume(letter)->ReadFile(n.name);
   }
+  std::optional<std::string> path = FolderFile(letter, n.name);
+  return path ? fs_.Read(*path) : std::nullopt;
+}
+
+std::optional<std::string> Drives::FolderFile(char letter, const std::string& name) {
   const Drive* d = Find(letter);
   if (!d || d->folder.empty()) return std::nullopt;
-  auto path = ResolveOnFolder(d->folder, n.name);
+  auto path = ResolveOnFolder(d->folder, name);
   if (!path || fs_.Stat(*path) != HostFs::Kind::File) return std::nullopt;
-  return fs_.Read(*path);
+  return path;
+}
+
+std::unique_ptr<FileView> Drives::ViewFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const char letter = n.drive ? n.drive : current_;
+  if (!IsDisketteDrive(letter)) {
+    std::optional<std::string> path = FolderFile(letter, n.name);
+    return path ? fs_.View(*path) : nullptr;
+  }
+  std::optional<Bytes> bytes = ReadFile(dosName);
+  return bytes ? std::make_unique<HeldFileView>(std::move(*bytes)) : nullptr;
 }
 
 bool Drives::FileExists(const std::string& dosName) {
@@ -293,7 +309,8 @@ bool Drives::RenameFile(const std::string& from, const std::string& to) {
   return source && target && fs_.Rename(*source, *target);
 }
 
-std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode, int waitMs) {
+std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode, int waitMs, std::string* refusal) {
+  if (refusal) refusal->clear();
   DosName n = SplitDosName(dosName);
   char letter = n.drive ? n.drive : current_;
   const Drive* d = Find(letter);
@@ -307,7 +324,23 @@ std::unique_ptr<FileLock> Drives::Lock(const std::string& dosName, LockMode mode
   }
   auto path = ResolveOnFolder(d->folder, n.name);
   if (!path) return nullptr;
-  return fs_.Lock(*path, mode, waitMs);
+  return fs_.Lock(*path, mode, waitMs, refusal);
+}
+
+std::string Drives::NotAFile(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const char letter = n.drive ? n.drive : current_;
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty() || IsDisketteDrive(letter)) return "";
+  auto path = ResolveOnFolder(d->folder, n.name);
+  if (!path) return "";
+  switch (fs_.Stat(*path)) {
+    case HostFs::Kind::Directory: return "is a folder";
+    case HostFs::Kind::Other: return "is not a regular file";
+    case HostFs::Kind::Missing: return fs_.LeadsOut(*path) ? "is a link that leads out of its folder" : "";
+    case HostFs::Kind::File: return "";
+  }
+  return "";
 }
 
 std::optional<std::string> Drives::HostPath(const std::string& dosName) {

@@ -104,6 +104,9 @@ class Drives {
   FreeSpace FreeSpaceQuery(int driveNumber);
 
   std::optional<Bytes> ReadFile(const std::string& dosName);
+  // The whole file without a copy where its drive's storage can map it (HostFs::View);
+  // nothing where ReadFile gives nothing.
+  std::unique_ptr<FileView> ViewFile(const std::string& dosName);
   bool FileExists(const std::string& dosName);
   // Creates or replaces the whole file at once.
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
@@ -119,7 +122,13 @@ class Drives {
   // The advisory lock of a file: on a file drive the file of that name in the drive's folder
   // (created when missing), on a diskette drive the image in it. Nothing when it was not had
   // within waitMs or the drive holds nothing to lock.
-  std::unique_ptr<FileLock> Lock(const std::string& dosName, LockMode mode, int waitMs);
+  // *refusal as HostFs::Lock gives it (empty when another holder keeps the lock).
+  std::unique_ptr<FileLock> Lock(const std::string& dosName, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr);
+  // On a file drive, what stands at the name when it is no file a program can use: "is a
+  // folder", "is not a regular file" (a FIFO, a device), "is a link that leads out of its
+  // folder"; empty when it is a regular file or nothing (and on a diskette drive).
+  std::string NotAFile(const std::string& dosName);
   // What changes whenever the file changes, on a file drive; nothing elsewhere.
   std::optional<std::string> Stamp(const std::string& dosName);
   // The names of the files on a file drive; nothing for a diskette drive or an unmapped one.
@@ -141,6 +150,8 @@ class Drives {
   Fat12Volume* Volume(char letter);
   // The host path for a name on a file drive; the existing spelling when one matches.
   std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
+  // The host path of an existing regular file of a file drive.
+  std::optional<std::string> FolderFile(char letter, const std::string& name);
 
   HostFs& fs_;
   int dosMajorVersion_;

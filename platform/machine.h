@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz9 {
@@ -14,6 +16,27 @@ namespace qz9 {
 class Screen;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A whole file's bytes, read-only: mapped from the host file where the storage can, else a
+// copy in memory. A mapping shows what the file holds now: it is looked at only while the
+// file's lock keeps every writer out, and dropped before the lock is.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ protected:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The view of bytes held in memory.
+class HeldFileView : public FileView {
+ public:
+  explicit HeldFileView(Bytes bytes) : held_(std::move(bytes)) { bytes_ = held_; }
+
+ private:
+  Bytes held_;
+};
 
 // One key as the PC keyboard delivers it: a character code, or an extended code
 // (the second byte after a zero byte).
@@ -106,6 +129,11 @@ class HostFs {
   // Names of the entries of a directory (no . or ..).
   virtual std::optional<std::vector<std::string>> List(const std::string& dir) = 0;
   virtual std::optional<Bytes> Read(const std::string& path) = 0;
+  // The whole file to look at without a copy where the storage can map it.
+  virtual std::unique_ptr<FileView> View(const std::string& path) {
+    std::optional<Bytes> bytes = Read(path);
+    return bytes ? std::make_unique<HeldFileView>(std::move(*bytes)) : nullptr;
+  }
   // Reads count bytes at offset; fewer at the end of the file.
   virtual std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) = 0;
   // Writes a whole new file beside the old one, flushes it and renames it over the old one.
@@ -131,8 +159,15 @@ class HostFs {
   // Takes the advisory lock of the file at path (created empty when missing), waiting up to
   // waitMs while another holder keeps it: nothing when it was not had in time. Where the file
   // can be neither opened nor created (a read-only folder, where nothing can change either),
-  // a lock that holds no file is given. Never passed on to a started program.
-  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) = 0;
+  // a lock that holds no file is given to a shared lock (a reader goes on; nothing there can
+  // be changed by this user). When nothing is given for another reason than another holder
+  // (the file cannot be created for an exclusive lock, or what stands at path is no file),
+  // *refusal says why, as a phrase after the file's name; it is left empty when another
+  // holder keeps the lock. Never passed on to a started program.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                         std::string* refusal = nullptr) = 0;
+  // True when path is a symlink in a confined folder that leads out of it (read as missing).
+  virtual bool LeadsOut(const std::string& /*path*/) const { return false; }
   // A text that changes whenever the file is written or replaced (its identity, size and
   // times), to tell cheaply that it changed; nothing where the storage cannot say.
   virtual std::optional<std::string> Stamp(const std::string& path) {

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "read/program.h"
 #include "read/shell.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9 {
 
@@ -17,6 +19,8 @@ ShellStep ReadDisks(Program& p) {
   for (;;) {
     ReadDiskDirectory(p);
     if (Cancelled(p)) return ShellStep::ReturnToMenu;
+    // A read that failed has been reported; the drive is asked again.
+    if (DirectoryUnread(p.reader)) continue;
     SortEntries(p);
     // The naming checks names against the index as the files hold it now.
     RefreshDiskIndex(p);

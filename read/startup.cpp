@@ -7,6 +7,7 @@
 #include "params/params.h"
 #include "read/program.h"
 #include "read/shell.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 

@@ -213,6 +213,14 @@ void ReadChosenDrive(Program& p) {
 
 }  // namespace
 
+bool DirectoryUnread(const Reader& r) { return !r.failedSectors.empty() && EntriesRead(r.EntryList) == 0; }
+
+int EntriesRead(const EntryList& list) {
+  const bool madeUp = list.volumeNameRow >= 1 && list.volumeNameRow <= list.count &&
+                      list.rows[static_cast<std::size_t>(list.volumeNameRow)].date.empty();
+  return list.count - (madeUp ? 1 : 0);
+}
+
 void ReadDiskDirectory(Program& p) {
   if (!ChooseDrive(p)) return;
   ReadChosenDrive(p);

@@ -18,6 +18,9 @@ constexpr int EntryListRows = 240;
 // The most rows a disk's list holds: a full directory and its made-up volume-name row.
 constexpr int EntryListCapacity = EntryListRows + 1;
 
+// The category of a disk's volume-name row.
+inline const std::string VolumeNameCategory = "Vol. Name ";
+
 struct DirectoryEntry {
   std::string name;         // 12 characters
   std::string date;         // 8 characters
@@ -93,6 +96,11 @@ float ClusterSpace(float size, int clusterSize);
 // "Error reading drive X:  " and a line per status bit from row 12, column 15, then the pause.
 void ReportReadError(Program& p, std::uint8_t status);
 
+// The last read failed with nothing read: a sector failed and the list is empty (the disk is
+// not there, or its directory could not be read at all). Such a read is never named or added.
+bool DirectoryUnread(const Reader& r);
+// The entries of the list that were read from the disk (the made-up volume-name row aside).
+int EntriesRead(const EntryList& list);
 // Option 1's read: the drive prompt, then ReadDirectory.
 void ReadDiskDirectory(Program& p);
 // Reads the directory of the diskette in drive driveIndex (0 for A) exactly as option 1 does

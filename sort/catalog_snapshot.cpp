@@ -20,8 +20,9 @@ SnapshotRead ReadCatalogSnapshot(Context& p) {
   Drives& drives = p.machine.drives;
   SnapshotRead read;
   const std::string indexName = IndexFileName(p), recordName = RecordFileName(p);
-  if (std::string left = UnfinishedCommitName(p); !left.empty()) {
-    read.error = indexName + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
+  // Past a journal no one can finish the reader goes on (said by the caller's start).
+  if (std::string left = UnfinishedCommitText(p); !left.empty() && !JournalCannotBeFinished(p)) {
+    read.error = left;
     return read;
   }
   std::optional<Bytes> index = drives.ReadFile(indexName);

@@ -72,8 +72,9 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
     return result;
   }
 
-  BatchStart start = StartBatchProgram(p, false);
+  BatchStart start = StartBatchProgram(p, false, LockMode::Shared);
   if (start.outcome != BatchStart::Outcome::Ready) return fail(1, start.message);
+  const std::string warning = start.warning.empty() ? "" : "qz9-sort: " + start.warning + "\n";
 
   HostFs& host = p.machine.drives.Host();
   if (!request.output.empty()) {
@@ -90,11 +91,12 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   {
     // StartBatchProgram asked for the batch wait: up to 30 seconds.
     CatalogHold hold = HoldCatalog(p, LockMode::Shared);
-    if (!hold) return fail(1, CatalogInUseText);
+    if (!hold) return fail(1, LockFailureText(p));
     SnapshotRead read = ReadCatalogSnapshot(p);
     if (!read.snapshot) return fail(1, read.error);
     snapshot = std::move(read.snapshot);
   }
+  result.errors = warning;
 
   OutputBytes out =
       MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty());

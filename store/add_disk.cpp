@@ -1,42 +1,11 @@
-// Adding the disk just read to the catalogue, and the tail an add shares with an update.
-#include <cmath>
+// Adding a disk to the catalogue without the screen, and the rows an add writes.
+#include <utility>
 
-#include "app/catalog_lock.h"
-
+#include "store/catalog_lock.h"
 #include "store/store.h"
-#include "console/console.h"
 #include "reader/reader.h"
-#include "read/program.h"
 
 namespace qz9 {
-
-namespace {
-
-// The free space in K of the disk just read, by the rule of the operating system in use.
-int FreeKilobytes(const Program& p) {
-  if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
-  double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
-  return DiskKindCapacity(p.reader) - static_cast<int>(std::round(used));
-}
-
-
-// Writes the disk's rows as one block from recordCount + 1 on.
-void WriteNewDisk(Program& p) {
-  Catalog& c = p.catalog;
-  DiskIndex& x = c.DiskIndex;
-  const EntryList& list = p.reader.EntryList;
-  PrintAt(p, 25, 1, std::string(75, ' '));
-  PrintAt(p, 25, 32, "Adding to catalog");
-  Present(p);
-  if (!c.OpenRecords) return;
-  ++x.diskCount;
-  WriteDiskRows(*c.OpenRecords, p.reader.currentDiskName, list, x.recordCount + 1, false);
-  DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
-  e.firstRecord = x.recordCount + 1;
-  x.recordCount += list.count;
-  e.lastRecord = x.recordCount;
-  FinishDiskChange(p, x.diskCount);
-}
 
 std::string LimitsText() {
   return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
@@ -46,89 +15,6 @@ std::string LimitsText() {
 bool PastLimits(const DiskIndex& x, const EntryList& list) {
   // The index holds 9999 disks and record numbers up to 99999 (the new range included).
   return x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords;
-}
-
-}  // namespace
-
-// The text of the entry that the running add or update made: name, disk type and free space.
-// A disk read without a disk type keeps its name, padded so its line keeps its range.
-void CompleteCurrentText(Program& p) {
-  Catalog& c = p.catalog;
-  if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
-  DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
-  const std::string kind = DiskKindName(p.reader);
-  if (!kind.empty()) {
-    e.text = Fit(e.text, 8) + kind + FreeSpacePart(FreeKilobytes(p));
-  } else {
-    e.text = Fit(e.text, 38);
-  }
-  p.reader.DiskType = 0;
-}
-
-void FinishDiskChange(Program& p, int entry) {
-  Catalog& c = p.catalog;
-  EntryList& list = p.reader.EntryList;
-  list.count = 0;
-  c.DiskIndex.entries[static_cast<std::size_t>(entry)].text = Fit(p.reader.currentDiskName, 8);
-  list.volumeNameRow = 0;
-  c.RecordBuffer.SetWholeRecord(EndMarkerText);
-  WriteRecord(p, c.DiskIndex.recordCount + 1);
-  CloseCatalog(p);
-  c.currentEntry = entry;
-  CompleteCurrentText(p);
-  SaveDiskIndex(p);
-}
-
-void AddDiskToCatalog(Program& p) {
-  if (p.reader.updateFlag) {
-    UpdateDiskListing(p);
-    return;
-  }
-  Catalog& c = p.catalog;
-  EntryList& list = p.reader.EntryList;
-  if (PastLimits(c.DiskIndex, list)) {
-    AbandonOperation(p);
-    list.count = 0;
-    ShowNotChanged(p, "Not added: " + LimitsText() + ".");
-    return;
-  }
-  for (;;) {
-    PrintAt(p, 25, 1, std::string(70, ' '));
-    PrintAt(p, 25, 27, "Add to catalog?  (Y/N) ");
-    std::string answer = AskKey(p, -1);
-    // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
-    if (p.console.LastKey == KeyCode::Esc) continue;
-    if (answer == "N") {
-      CloseCatalog(p);
-      AbandonOperation(p);
-      list.count = 0;
-      p.reader.currentDiskName.clear();
-      return;
-    }
-    if (answer == "Y") break;
-  }
-  // From here the change holds the catalogue, as the files are now.
-  if (!BeginChange(p)) {
-    CloseCatalog(p);
-    AbandonOperation(p);
-    list.count = 0;
-    return;
-  }
-  const std::string name8 = Fit(p.reader.currentDiskName, 8);
-  std::string refusal;
-  // The index may have been loaded again since the disk was named.
-  if (FindDiskByName(p, name8))
-    refusal = "Not added: another program has added a disk named " + Trimmed(name8) + ".";
-  else if (PastLimits(c.DiskIndex, list))
-    refusal = "Not added: " + LimitsText() + ".";
-  if (!refusal.empty()) {
-    AbandonOperation(p);
-    list.count = 0;
-    p.reader.currentDiskName.clear();
-    ShowNotChanged(p, refusal);
-    return;
-  }
-  WriteNewDisk(p);
 }
 
 void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryList& list, int first,
@@ -157,8 +43,8 @@ namespace {
 // The record file from record first on, as it is now, for an add made without the screen
 // (which neither reads nor writes anything before its end marker); a new catalogue's is
 // created empty.
-std::optional<RecordFile> RecordsFrom(Context& p, int first) {
-  Drives& d = p.machine.drives;
+std::optional<RecordFile> RecordsFrom(Store& p, int first) {
+  Drives& d = p.drives;
   const std::string name = RecordFileName(p);
   if (!d.FileExists(name) && p.catalog.StartNewCatalog && !d.FileExists(IndexFileName(p)) &&
       !Written(d.WriteFile(name, Bytes{})))
@@ -177,7 +63,7 @@ std::optional<RecordFile> RecordsFrom(Context& p, int first) {
 
 }  // namespace
 
-ChangeResult CommitChange(Context& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded) {
+ChangeResult CommitChange(Store& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded) {
   ChangeResult result;
   result.reloaded = reloaded;
   const Bytes index = FormatIndexFile(next);
@@ -196,15 +82,17 @@ ChangeResult CommitChange(Context& p, const RecordFile& records, const DiskIndex
   return result;
 }
 
-ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& list, bool withDescriptions) {
+ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& list, bool withDescriptions) {
   ChangeResult result;
   auto refuse = [&result](const std::string& why) {
     result.outcome = ChangeResult::Outcome::Refused;
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name8 = Fit(indexText, 8);
   if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");
@@ -232,6 +120,7 @@ ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& 
                                                             next.recordCount + list.count};
   next.recordCount += list.count;
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   return CommitChange(p, *records, next, next.diskCount, reloaded);
 }
 

@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+
+#include "params/params.h"
+#include "platform/drives.h"
 #include "platform/machine.h"
+#include "reader/reader.h"
 #include "store/collection_file.h"
 
 namespace qz9 {
-
-struct Context;
-struct Program;
 
 constexpr int RecordSize = 82;
 constexpr int MaxDisks = 9999;
@@ -34,7 +36,6 @@ inline const std::string DeletedDiskName(8, '/');
 inline const std::string OtherDeletedDiskName = "zzzzzzzz";
 inline const std::string EndMarkerText = "\\\x1A";
 inline const std::string EndOfTextText = "\x1A";
-inline const std::string VolumeNameCategory = "Vol. Name ";
 
 // One 82-byte record of the record file, read and written whole.
 struct CatalogRecord {
@@ -206,6 +207,9 @@ struct Catalog {
   LockMode lockMode = LockMode::Shared;
   int lockHolds = 0;
   bool lockTaken = false;
+  // Why the last lock asked for was not had, when another holder was not the reason (the
+  // lock file named, e.g. "QZ9.lck is a folder, not a lock file: remove it"); else empty.
+  std::string lockRefusal;
   // The running change's own hold, from its start to its save.
   CatalogHold changeHold;
   // The running change found the index changed by another program and loaded it again.
@@ -221,29 +225,56 @@ struct Catalog {
   bool collectionNoticeGiven = false;
 };
 
-// "B:" + "QZ9" + ".dta" / ".dt2".
-std::string RecordFileName(const Context& p);
-std::string IndexFileName(const Context& p);
+// One catalogue over the drives: its files named by the parameter entries of the data drive
+// (13) and the data files (5), the state of this program's use of them, and what the program
+// does when the lock is kept by another or the files are damaged. It draws nothing.
+struct Store {
+  Store(Drives& d, Clock& c, const ParameterTable& table) : drives(d), clock(c), names(table) {}
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
-// Opens the record file with the insert-the-data-disk prompt. LastKey 27 when cancelled.
-void OpenCatalog(Context& p);
-void ReadRecord(Context& p, int n);
-void WriteRecord(Context& p, int n);
+  Drives& drives;
+  // The time a disk's read is stamped with in the collection file.
+  Clock& clock;
+  const ParameterTable& names;
+  qz9::Catalog catalog;
+  // Called each time the lock was not had within a screen program's wait: true to wait again,
+  // false to give up. Without it the store gives up at once.
+  std::function<bool()> lockBusy;
+  // Called with one line naming the file when the catalogue's files are damaged or do not fit
+  // together; the program cannot go on (the store aborts should it return).
+  std::function<void(const std::string&)> fault;
+};
+
+// Reports a damaged catalogue through the store's fault and ends the program.
+[[noreturn]] void StoreFault(Store& p, const std::string& text);
+
+// "B:" + "QZ9" + ".dta" / ".dt2".
+std::string RecordFileName(const Store& p);
+std::string IndexFileName(const Store& p);
+
+// The record file read for the running operation, under the shared lock (exclusive with
+// create, when a missing file is made empty) and with the index as the files hold it then.
+enum class RecordFileOpen { Opened, NoHold, NotThere };
+RecordFileOpen OpenRecordFile(Store& p, bool create);
+void ReadRecord(Store& p, int n);
+void WriteRecord(Store& p, int n);
 // Ends the operation's use of the record file. Unchanged, it is simply closed; changed,
 // it is kept closed until SaveDiskIndex commits its bytes together with the index.
-void CloseCatalog(Context& p);
+void CloseCatalog(Store& p);
 
-// Start-up step 10: the index from the data drive, with the drive prompt; damage -> Fatal.
-// False when the user gave up at the lock's question (the index is left empty).
-bool LoadDiskIndex(Context& p);
-// Rewrites the index (and commits the operation's record file with it).
-void SaveDiskIndex(Context& p);
-void SortDiskIndex(Context& p);
+// The index from the data drive under the exclusive lock (damage -> the store's fault).
+enum class IndexLoad { Loaded, NoHold, NotThere };
+IndexLoad LoadIndexFile(Store& p);
+// Commits the running operation (its changed records and the index, together) under hold,
+// which is taken when empty: empty on success, else what failed. On success the operation ends.
+std::string CommitOperation(Store& p, CatalogHold& hold);
+void SortDiskIndex(Store& p);
 // The first entry whose name (first 8 characters of text) equals name8; 0 when none.
-int FindDiskByName(const Context& p, std::string_view name8);
+int FindDiskByName(const Store& p, std::string_view name8);
 // Bisection over the sorted index; 0 when the name is not in it.
-int FindDiskBisect(const Context& p, std::string_view name8);
-void RemoveDiskEntry(Context& p, int i);
+int FindDiskBisect(const Store& p, std::string_view name8);
+void RemoveDiskEntry(Store& p, int i);
 
 // The index file's bytes, and their reading. Counts that cannot be read give no index;
 // damage after the counts gives an error naming the fault.
@@ -257,30 +288,35 @@ IndexParse ParseIndexFile(const Bytes& bytes);
 // The free-space part of an index text: the last 10 characters of 4 blanks, F, "K free".
 std::string FreeSpacePart(int kilobytes);
 
-// Option 1 after the disk is named: confirmation and add, or the merge of an update.
-void AddDiskToCatalog(Program& p);
-// The verification and marking of a delete of disk number, under its 8-character name.
-void DeleteDisk(Program& p, int diskNumber, const std::string& name8);
-void UpdateDiskListing(Program& p);
-void PurgeCatalog(Context& p);
+// The purge of the open record file: deleted records dropped, the rest moved down in order,
+// the index sorted and its ranges rebuilt (the commit is the caller's).
+void PurgeRecords(Store& p);
+// Marks every record of the disk named name8 deleted in the open record file, after its
+// entry diskNumber (found again by name when the index moved) leaves the index; marked is
+// called once a record.
+void MarkDiskDeleted(Store& p, int diskNumber, const std::string& name8, const std::function<void()>& marked);
 
 // The collection file of the data drive, opened (made when create) when the data drive is a
 // file drive; nothing on a diskette data drive, without a file (and not create), or when it
 // cannot be used (collectionProblem then says why, once for a newer version).
-CollectionFile* OpenCollection(Context& p, bool create);
+CollectionFile* OpenCollection(Store& p, bool create);
 // The line to show once about a collection file this program cannot use (empty otherwise).
-std::string TakeCollectionNotice(Context& p);
+std::string TakeCollectionNotice(Store& p);
 // What the commit calls between the records and the index (newIndex: the index file about to
 // be written): applies collectionChange and clears it. Failures go to collectionProblem; the
 // catalogue's commit goes on either way.
-void ApplyCollectionChange(Context& p, const Bytes& newIndex);
+void ApplyCollectionChange(Store& p, const Bytes& newIndex);
+// Writes (or, with remove, deletes) one disk's rows alone, under the exclusive lock, with the
+// listing of its records as the files hold them now: for a disk whose records need no change.
+// Empty on success (or where there is no collection file to delete from), else what failed.
+std::string WriteCollectionRows(Store& p, CollectionChange change);
 // Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
 // per program).
-void PruneCollection(Context& p);
+void PruneCollection(Store& p);
 
 // Finishes or rolls back a record-file and index commit that a kill interrupted, under the
 // exclusive lock (taken for it), so that no live program's commit is touched.
-void RecoverCatalog(Context& p);
+void RecoverCatalog(Store& p);
 
 // ---- One catalogue, several programs: the store's public interface ----
 //
@@ -293,27 +329,27 @@ void RecoverCatalog(Context& p);
 // (LockCatalog's holds are the same: a shared hold under an exclusive one is had at once; an
 // exclusive one asked for under a shared one trades it). An exclusive hold that takes the lock
 // first finishes or rolls back a commit a killed program left; a shared one asked for while
-// such leftovers lie there is taken exclusive to do so. Screen programs get LockCatalog's question after 5 s (an empty hold and
-// LastKey 27 when the user cancels); with catalog.batchLocking, a wait of up to 30 s (an
-// empty hold when not had: print CatalogInUseText). A data drive holding nothing to lock
+// such leftovers lie there is taken exclusive to do so. Screen programs wait 5 s, then ask
+// lockBusy whether to wait again (an empty hold when not); with catalog.batchLocking, a wait
+// of up to 30 s (an empty hold when not had: print CatalogInUseText). A data drive holding nothing to lock
 // (no diskette) gives a hold without a lock: nothing can change there either.
-CatalogHold HoldCatalog(Context& p, LockMode mode);
+CatalogHold HoldCatalog(Store& p, LockMode mode);
 
 enum class IndexChange { Unchanged, Reloaded };
 // Under a hold: when the index file's bytes differ from those this program last loaded or
 // saved, loads it again (checked as at start-up: a damaged or inconsistent catalogue stops
 // the program naming the file). A missing index file leaves the index as it is.
-IndexChange ReloadIndexIfChanged(Context& p);
+IndexChange ReloadIndexIfChanged(Store& p);
 // The same under a shared hold taken for it, for a screen about to show the index.
-IndexChange RefreshDiskIndex(Context& p);
+IndexChange RefreshDiskIndex(Store& p);
 
 // Record n (1 to recordCount) as the record file holds it now, read under the shared lock;
 // nothing when it cannot be read (or the lock was not had).
-std::optional<CatalogRecord> ReadRecordFromFile(Context& p, int n);
+std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n);
 // Writes record n (1 to recordCount) in place under the exclusive lock, flushed; nothing else
 // in the files changes (qz9-cat's save: read it with ReadRecordFromFile inside the same
 // exclusive hold, check it, change it, write it). Empty on success, else what failed.
-std::string WriteRecordInPlace(Context& p, int n, const CatalogRecord& record);
+std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record);
 
 // A change made without the screen, and what became of it.
 struct ChangeResult {
@@ -339,11 +375,11 @@ std::string DiskIndexText(std::string_view name, std::string_view kindName, int 
 // 8 characters the name), committed together under the exclusive lock from the files as they
 // are now. Refused past the limits, for a name already in the index, and for a disk of no
 // rows; a new catalogue (StartNewCatalog) gets its files.
-ChangeResult AddDisk(Context& p, const std::string& indexText, const EntryList& list, bool withDescriptions = false);
+ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& list, bool withDescriptions = false);
 // Merges a new read of a catalogued disk (named by the first 8 characters of indexText) as
 // option 1's update merges it: entries found again keep their category and description and
 // take the new date and size, entries gone are marked deleted, new ones are appended; the
 // index text becomes indexText. Refused when the disk is not in the index or past the limits.
-ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryList& list);
+ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list);
 
 }  // namespace qz9

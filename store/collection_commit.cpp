@@ -2,7 +2,7 @@
 // drive, written between the records and the index, pruned of disks the index dropped.
 #include <algorithm>
 
-#include "app/context.h"
+#include "store/catalog_lock.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -25,14 +25,14 @@ std::string ClockIso(Clock& clock) {
 
 // The disk's records as they now stand in the record file: those of its range in newIndex
 // that carry its name. Nothing when the disk is not in it or the records cannot be read.
-std::optional<std::vector<CatalogRecord>> RecordsNow(Context& p, const DiskIndex& index, const std::string& name8) {
+std::optional<std::vector<CatalogRecord>> RecordsNow(Store& p, const DiskIndex& index, const std::string& name8) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     if (Fit(e.text, 8) != name8) continue;
     if (e.firstRecord < 1 || e.lastRecord < e.firstRecord) return std::vector<CatalogRecord>{};
     const std::uint64_t from = static_cast<std::uint64_t>(e.firstRecord - 1) * RecordSize;
     const std::size_t count = static_cast<std::size_t>(e.lastRecord - e.firstRecord + 1) * RecordSize;
-    std::optional<Bytes> bytes = p.machine.drives.ReadFileAt(RecordFileName(p), from, count);
+    std::optional<Bytes> bytes = p.drives.ReadFileAt(RecordFileName(p), from, count);
     if (!bytes) return std::nullopt;
     return DiskRecords(*bytes, e.firstRecord, e.lastRecord, name8, e.firstRecord);
   }
@@ -41,15 +41,15 @@ std::optional<std::vector<CatalogRecord>> RecordsNow(Context& p, const DiskIndex
 
 }  // namespace
 
-CollectionFile* OpenCollection(Context& p, bool create) {
+CollectionFile* OpenCollection(Store& p, bool create) {
   Catalog& c = p.catalog;
-  std::optional<std::string> path = p.machine.drives.NativePath(CollectionFileName(p.ParameterTable));
+  std::optional<std::string> path = p.drives.NativePath(CollectionFileName(p.names));
   if (!path) {
     c.collection.reset();
     return nullptr;
   }
   if (!c.collection || c.collection->path() != *path || (!c.collection->usable() && c.collection->state() != CollectionFile::State::Newer)) {
-    if (!create && p.machine.drives.Host().Stat(*path) != HostFs::Kind::File) {
+    if (!create && p.drives.Host().Stat(*path) != HostFs::Kind::File) {
       c.collection.reset();
       return nullptr;
     }
@@ -62,44 +62,57 @@ CollectionFile* OpenCollection(Context& p, bool create) {
   return c.collection.get();
 }
 
-std::string TakeCollectionNotice(Context& p) {
+std::string TakeCollectionNotice(Store& p) {
   Catalog& c = p.catalog;
   if (c.collectionNoticeGiven || !c.collection || c.collection->state() != CollectionFile::State::Newer) return "";
   c.collectionNoticeGiven = true;
   return c.collection->problem();
 }
 
-void ApplyCollectionChange(Context& p, const Bytes& newIndex) {
+namespace {
+
+// Writes or deletes the change's disk row and rows; the listing is that of the disk's records
+// as index (the index file as it is or is about to be) places them. Empty, or what failed.
+std::string Apply(Store& p, CollectionChange change, const Bytes& indexBytes) {
+  const std::string name = CollectionDiskName(change.name8);
+  CollectionFile* file = OpenCollection(p, !change.remove);
+  if (!file) return change.remove ? "" : p.catalog.collectionProblem;
+  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(indexBytes);
+  std::optional<std::vector<CatalogRecord>> records =
+      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
+  // A disk no longer held (or whose records cannot be read back) has no rows.
+  if (change.remove || !records) return file->DeleteDisk(name);
+  change.disk.name = name;
+  change.disk.listing = ListingFingerprint(*records);
+  if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.clock);
+  return file->WriteDisk(change.disk, change.rows);
+}
+
+}  // namespace
+
+void ApplyCollectionChange(Store& p, const Bytes& newIndex) {
   Catalog& c = p.catalog;
   if (!c.collectionChange) return;
   CollectionChange change = std::move(*c.collectionChange);
   c.collectionChange.reset();
-  const std::string name = CollectionDiskName(change.name8);
-  CollectionFile* file = OpenCollection(p, !change.remove);
-  if (!file) return;
-  std::string failed;
-  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(newIndex);
-  std::optional<std::vector<CatalogRecord>> records =
-      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
-  if (change.remove || !records) {
-    // A disk no longer held (or whose records cannot be read back) has no rows.
-    failed = file->DeleteDisk(name);
-  } else {
-    change.disk.name = name;
-    change.disk.listing = ListingFingerprint(*records);
-    if (change.disk.readAt.empty()) change.disk.readAt = ClockIso(p.machine.clock);
-    failed = file->WriteDisk(change.disk, change.rows);
-  }
-  if (!failed.empty()) c.collectionProblem = failed;
+  if (std::string failed = Apply(p, std::move(change), newIndex); !failed.empty()) c.collectionProblem = failed;
 }
 
-void PruneCollection(Context& p) {
+std::string WriteCollectionRows(Store& p, CollectionChange change) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return CatalogInUseText;
+  std::optional<Bytes> index = p.drives.ReadFile(IndexFileName(p));
+  if (!index) return IndexFileName(p) + " cannot be read";
+  return Apply(p, std::move(change), *index);
+}
+
+void PruneCollection(Store& p) {
   Catalog& c = p.catalog;
   if (c.collectionPruned) return;
   c.collectionPruned = true;
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return;
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p));
+  std::optional<Bytes> bytes = p.drives.ReadFile(IndexFileName(p));
   if (!bytes) return;
   std::optional<DiskIndex> index = IndexOf(*bytes);
   if (!index) return;

@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "store/store.h"
-#include "app/context.h"
+#include "store/catalog.h"
 
 namespace qz9 {
 
 namespace {
 
-std::string DataName(const Context& p, const char* extension) {
-  return DataFileName(p.ParameterTable, extension);
+std::string DataName(const Store& p, const char* extension) {
+  return DataFileName(p.names, extension);
 }
 
 // ---- the commits of earlier versions ----
@@ -41,7 +41,7 @@ struct Move {
   std::string to;
 };
 
-std::array<Move, 2> Moves(const Context& p) {
+std::array<Move, 2> Moves(const Store& p) {
   return {{{PendingRecordFileName(p), RecordFileName(p)}, {PendingIndexFileName(p), IndexFileName(p)}}};
 }
 
@@ -53,8 +53,8 @@ bool MoveOver(Drives& d, const Move& m) {
   return d.DeleteFile(m.from);
 }
 
-bool FinishEarlierCommit(Context& p) {
-  Drives& d = p.machine.drives;
+bool FinishEarlierCommit(Store& p) {
+  Drives& d = p.drives;
   const std::string marker = CommitMarkerName(p);
   if (!d.FileExists(marker)) {
     for (const Move& m : Moves(p))
@@ -170,8 +170,8 @@ std::optional<Journal> ParseJournal(const Bytes& b) {
 }
 
 // Puts the journaled bytes back and cuts the record file to its old length.
-bool RollBack(Context& p, const Journal& j) {
-  Drives& d = p.machine.drives;
+bool RollBack(Store& p, const Journal& j) {
+  Drives& d = p.drives;
   const std::string dta = RecordFileName(p);
   if (!d.FileExists(dta)) return j.before.empty() && j.oldLength == 0;
   for (const Run& r : j.before)
@@ -182,8 +182,8 @@ bool RollBack(Context& p, const Journal& j) {
 // A journal found on the data drive: the commit finished or undone, then the journal removed.
 // False when it cannot be done (the journal stays and nothing else is touched when it is not
 // whole or the index is neither its old nor its new one).
-bool FinishJournal(Context& p) {
-  Drives& d = p.machine.drives;
+bool FinishJournal(Store& p) {
+  Drives& d = p.drives;
   const std::string name = JournalFileName(p);
   if (!d.FileExists(name)) return true;
   std::optional<Bytes> bytes = d.ReadFile(name);
@@ -253,8 +253,8 @@ Plan PlanWrites(const RecordFile& records) {
 
 // On a diskette data drive, the room the commit needs beside the files as they are: the
 // journal, the record file's growth and the new index, written before anything is freed.
-std::string RoomProblem(Context& p, std::uint64_t journalSize, const Plan* plan, std::uint64_t indexSize) {
-  Drives& d = p.machine.drives;
+std::string RoomProblem(Store& p, std::uint64_t journalSize, const Plan* plan, std::uint64_t indexSize) {
+  Drives& d = p.drives;
   const DosName n = SplitDosName(IndexFileName(p));
   const char letter = n.drive ? n.drive : d.Current();
   if (!d.IsDisketteDrive(letter)) return "";
@@ -280,39 +280,59 @@ std::uint64_t Fingerprint(const Bytes& bytes) {
   return h;
 }
 
-std::string PendingRecordFileName(const Context& p) { return DataName(p, ".dt$"); }
-std::string PendingIndexFileName(const Context& p) { return DataName(p, ".di$"); }
-std::string CommitMarkerName(const Context& p) { return DataName(p, ".dtc"); }
-std::string JournalFileName(const Context& p) { return DataName(p, ".dtj"); }
+std::string PendingRecordFileName(const Store& p) { return DataName(p, ".dt$"); }
+std::string PendingIndexFileName(const Store& p) { return DataName(p, ".di$"); }
+std::string CommitMarkerName(const Store& p) { return DataName(p, ".dtc"); }
+std::string JournalFileName(const Store& p) { return DataName(p, ".dtj"); }
 
-bool PendingCommitPresent(Context& p) {
-  Drives& d = p.machine.drives;
+bool PendingCommitPresent(Store& p) {
+  Drives& d = p.drives;
   return d.FileExists(JournalFileName(p)) || d.FileExists(CommitMarkerName(p)) ||
          d.FileExists(PendingRecordFileName(p)) || d.FileExists(PendingIndexFileName(p));
 }
 
-std::string UnfinishedCommitName(Context& p) {
-  Drives& d = p.machine.drives;
+std::string UnfinishedCommitName(Store& p) {
+  Drives& d = p.drives;
   if (d.FileExists(CommitMarkerName(p))) return CommitMarkerName(p);
   if (d.FileExists(JournalFileName(p))) return JournalFileName(p);
   return "";
 }
 
-bool FinishPendingCommit(Context& p) { return FinishEarlierCommit(p) && FinishJournal(p); }
+bool FinishPendingCommit(Store& p) { return FinishEarlierCommit(p) && FinishJournal(p); }
 
-void RecoverCatalog(Context& p) {
+bool JournalCannotBeFinished(Store& p) {
+  Drives& d = p.drives;
+  const std::string name = JournalFileName(p);
+  if (d.FileExists(CommitMarkerName(p)) || !d.FileExists(name)) return false;
+  std::optional<Bytes> bytes = d.ReadFile(name);
+  std::optional<Journal> j = bytes ? ParseJournal(*bytes) : std::nullopt;
+  if (!j) return true;
+  const std::string index = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
+  return index != j->oldIndex && index != j->newIndex;
+}
+
+std::string UnfinishedCommitText(Store& p) {
+  const std::string left = UnfinishedCommitName(p);
+  if (left.empty()) return "";
+  if (JournalCannotBeFinished(p))
+    return left + ", the journal of an interrupted change, is damaged or does not fit " + IndexFileName(p) +
+           ": it can be neither finished nor undone; keep a copy of the catalog's files, then delete " + left;
+  return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
+}
+
+void RecoverCatalog(Store& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   if (hold && p.catalog.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
 }
 
-std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) {
+std::string CommitCatalog(Store& p, const Bytes* records, const Bytes& index) {
   Catalog& c = p.catalog;
   if (!records) return CommitCatalog(p, static_cast<const RecordFile*>(nullptr), index);
   if (c.OpenRecords && records == &c.OpenRecords->Contents()) return CommitCatalog(p, c.OpenRecords.get(), index);
   // Whole new bytes: the records that differ from the file as it is now are the change.
   const std::string name = RecordFileName(p);
-  RecordFile diff(name, p.machine.drives.ReadFile(name).value_or(Bytes{}));
+  RecordFile diff(name, p.drives.ReadFile(name).value_or(Bytes{}));
   const Bytes& old = diff.Contents();
   for (std::size_t at = 0; at < records->size(); at += RecordSize) {
     const std::size_t count = std::min<std::size_t>(RecordSize, records->size() - at);
@@ -327,8 +347,8 @@ std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index) 
   return CommitCatalog(p, &diff, index);
 }
 
-std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index) {
-  Drives& d = p.machine.drives;
+std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& index) {
+  Drives& d = p.drives;
   // Whatever becomes of the commit, the collection change is for this one only.
   struct DropCollectionChange {
     Catalog& c;
@@ -336,7 +356,10 @@ std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& in
   } dropCollectionChange{p.catalog};
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
-  if (!FinishPendingCommit(p)) return "an earlier change to the catalog could not be finished";
+  if (!FinishPendingCommit(p)) {
+    const std::string left = UnfinishedCommitText(p);
+    return left.empty() ? "an earlier change to the catalog could not be finished" : left;
+  }
   Plan plan;
   if (records) plan = PlanWrites(*records);
   if (plan.writes.empty()) {
@@ -361,6 +384,8 @@ std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& in
     return why;
   };
   if (WriteResult r = d.WriteFile(name, journal); !Written(r)) {
+    // Something that is no file at the journal's name: named, not the record file.
+    if (std::string what = d.NotAFile(name); !what.empty()) return name + " " + what + ", not a journal: remove it";
     if (d.FileExists(name)) d.DeleteFile(name);
     return Describe(r, dta);
   }

@@ -1,6 +1,7 @@
 // The index checked against the record file before either is used: a catalogue whose files
 // do not fit together stops the program naming the file, before anything is changed.
-#include "app/context.h"
+#include <cstdlib>
+
 #include "store/store.h"
 
 namespace qz9 {
@@ -19,11 +20,16 @@ bool HasLoneLineFeed(const Bytes& bytes, std::size_t from, std::size_t to) {
 
 bool IsEndMarker(const Bytes& record) { return record.size() >= 2 && record[0] == '\\' && record[1] == 0x1A; }
 
-[[noreturn]] void NotCrLf(Context& p) {
-  Fatal(p, RecordFileName(p) + ": the record file is damaged: its lines end in LF alone, not CR LF");
+[[noreturn]] void NotCrLf(Store& p) {
+  StoreFault(p, RecordFileName(p) + ": the record file is damaged: its lines end in LF alone, not CR LF");
 }
 
 }  // namespace
+
+void StoreFault(Store& p, const std::string& text) {
+  if (p.fault) p.fault(text);
+  std::abort();
+}
 
 std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Bytes>& firstRecord,
                                 const std::optional<Bytes>& endRecord, bool recordFileEmpty) {
@@ -45,8 +51,8 @@ std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Byte
   return "";
 }
 
-std::string CatalogFilesFault(Context& p, const DiskIndex& index) {
-  Drives& d = p.machine.drives;
+std::string CatalogFilesFault(Store& p, const DiskIndex& index) {
+  Drives& d = p.drives;
   const std::string dta = RecordFileName(p);
   std::optional<Bytes> first = d.ReadFileAt(dta, 0, RecordSize);
   std::optional<Bytes> end;
@@ -59,11 +65,19 @@ std::string CatalogFilesFault(Context& p, const DiskIndex& index) {
   return dta + ": the record file does not fit the index " + IndexFileName(p) + ": " + problem.substr(8);
 }
 
-void CheckCatalogFiles(Context& p, const DiskIndex& index) {
-  if (std::string fault = CatalogFilesFault(p, index); !fault.empty()) Fatal(p, fault);
+std::string RecordsWithoutIndexFault(Store& p) {
+  const std::string dta = RecordFileName(p);
+  std::optional<Bytes> first = p.drives.ReadFileAt(dta, 0, RecordSize);
+  if (!first || first->empty() || IsEndMarker(*first)) return "";
+  return dta + " holds records but its index " + IndexFileName(p) +
+         " is missing or unreadable: no new catalog is started over it (restore the index, or move the record file away)";
 }
 
-void CheckRecordFile(Context& p, const Bytes& bytes) {
+void CheckCatalogFiles(Store& p, const DiskIndex& index) {
+  if (std::string fault = CatalogFilesFault(p, index); !fault.empty()) StoreFault(p, fault);
+}
+
+void CheckRecordFile(Store& p, const Bytes& bytes) {
   const std::size_t checked = (static_cast<std::size_t>(p.catalog.DiskIndex.recordCount) + 1) * RecordSize;
   if (HasLoneLineFeed(bytes, 0, checked)) NotCrLf(p);
 }

@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "store/store.h"
-#include "console/console.h"
-#include "reader/reader.h"
-#include "app/context.h"
-#include "app/catalog_lock.h"
+#include "store/catalog.h"
+#include "store/catalog_lock.h"
 
 namespace qz9 {
 
@@ -36,20 +34,23 @@ class ItemReader {
     return std::stol(token);
   }
 
-  std::optional<std::string> Item() {
+  // The next item, where it lies in the bytes (the quotes of a quoted one left out).
+  std::optional<std::string_view> Item() {
     SkipBlanksAndLineEnds();
     if (AtEnd()) return std::nullopt;
-    std::string item;
+    std::size_t start = pos_, end = pos_;
     if (b_[pos_] == '"') {
-      ++pos_;
-      while (!AtEnd() && b_[pos_] != '"') item += static_cast<char>(b_[pos_++]);
+      start = ++pos_;
+      while (!AtEnd() && b_[pos_] != '"') ++pos_;
+      end = pos_;
       if (!AtEnd()) ++pos_;
       while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
     } else {
-      while (!AtEnd() && !IsDelimiter(b_[pos_])) item += static_cast<char>(b_[pos_++]);
+      while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
+      end = pos_;
     }
     SkipDelimiter();
-    return item;
+    return std::string_view(reinterpret_cast<const char*>(b_.data()) + start, end - start);
   }
 
  private:
@@ -141,7 +142,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   r.index.recordCount = static_cast<int>(*records);
   r.index.entries.Reserve(r.index.diskCount);
   for (int i = 1; i <= r.index.diskCount; ++i) {
-    std::optional<std::string> item = in.Item();
+    std::optional<std::string_view> item = in.Item();
     if (!item)
       return damaged("only " + std::to_string(i - 1) + " of " + std::to_string(*disks) + " disk lines");
     // Only an unquoted line can hold a quote, and no save could write it back.
@@ -149,100 +150,68 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
       return damaged("disk line " + std::to_string(i) + " holds a double quote");
     DiskIndexEntry& e = r.index.entries[static_cast<std::size_t>(i)];
     if (item->size() >= 48) {
-      e.text = item->substr(0, 38);
-      long first = Value(std::string_view(*item).substr(38, 5));
-      long last = Value(std::string_view(*item).substr(43, 5));
+      e.text.assign(item->substr(0, 38));
+      long first = Value(item->substr(38, 5));
+      long last = Value(item->substr(43, 5));
       if (first < 0 || first > MaxRecords || last < 0 || last > MaxRecords)
         return damaged("disk line " + std::to_string(i) + " has a record range outside 0 to " +
                        std::to_string(MaxRecords));
       e.firstRecord = static_cast<int>(first);
       e.lastRecord = static_cast<int>(last);
     } else {
-      e.text = *item;
+      e.text.assign(*item);
     }
   }
   return r;
 }
 
-std::optional<DiskIndex> ReadCheckedIndex(Context& p, const Bytes& bytes) {
+std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes) {
   IndexParse r = ParseIndexFile(bytes);
   if (r.outcome == IndexParse::Outcome::Damaged)
-    Fatal(p, IndexFileName(p) + ": the index file is damaged: " + r.error);
+    StoreFault(p, IndexFileName(p) + ": the index file is damaged: " + r.error);
   if (r.outcome != IndexParse::Outcome::Ok) return std::nullopt;
   CheckCatalogFiles(p, r.index);
   return std::move(r.index);
 }
 
 // The index is read under the exclusive lock, which first finishes or undoes a commit a killed
-// program left; the lock is let go while the drive prompt waits (its answer may change the
-// data drive).
-bool LoadDiskIndex(Context& p) {
+// program left.
+IndexLoad LoadIndexFile(Store& p) {
   Catalog& c = p.catalog;
-  Console& con = p.console;
-  for (;;) {
-    {
-      CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-      if (!hold) {
-        c.DiskIndex = DiskIndex{};
-        c.indexBytes.reset();
-        c.StartNewCatalog = false;
-        return false;
-      }
-      if (std::string left = UnfinishedCommitName(p); !left.empty())
-        Fatal(p, IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)");
-      if (std::optional<Bytes> bytes = p.machine.drives.ReadFile(IndexFileName(p))) {
-        if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
-          c.DiskIndex = std::move(*index);
-          c.indexBytes = std::move(bytes);
-          return true;
-        }
-      }
-    }
-    SetNormalColours(p);
-    con.Screen.Clear();
-    con.Screen.MoveCursor(13, 20);
-    HighlightText(p, "(Press |Esc| if starting a new file.)");
-    PrintAt(p, 12, 20, "Drive containing " + p.ParameterTable.entry[Entry::DataFiles] + ": ");
-    con.FieldMode = -1;
-    con.FieldPreset.clear();
-    EditField(p);
-    if (con.LastKey == KeyCode::Esc) {
-      c.DiskIndex = DiskIndex{};
-      c.indexBytes.reset();
-      c.StartNewCatalog = true;
-      return true;
-    }
-    p.ParameterTable.entry[Entry::DataDrive] = con.FieldResult + ":";
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) {
+    c.DiskIndex = DiskIndex{};
+    c.indexBytes.reset();
+    c.StartNewCatalog = false;
+    return IndexLoad::NoHold;
   }
+  if (std::string left = UnfinishedCommitText(p); !left.empty()) StoreFault(p, left);
+  if (std::optional<Bytes> bytes = p.drives.ReadFile(IndexFileName(p))) {
+    if (std::optional<DiskIndex> index = ReadCheckedIndex(p, *bytes)) {
+      c.DiskIndex = std::move(*index);
+      c.indexBytes = std::move(bytes);
+      return IndexLoad::Loaded;
+    }
+  }
+  return IndexLoad::NotThere;
 }
 
-// Commits the operation: its changed records and the index, together, under the change's
-// exclusive lock. When that cannot be done the data-disk prompt offers a retry; Esc there
-// gives the change up whole.
-void SaveDiskIndex(Context& p) {
+std::string CommitOperation(Store& p, CatalogHold& hold) {
   Catalog& c = p.catalog;
   c.currentEntry = 0;
-  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) hold = HoldCatalog(p, LockMode::Exclusive);
+  if (!hold) return LockFailureText(p);
   const Bytes index = FormatIndexFile(c.DiskIndex);
   const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
-  for (;;) {
-    std::string failure = hold ? CommitCatalog(p, records, index) : std::string(CatalogInUseText);
-    if (failure.empty()) break;
-    if (!AskForDataDisk(p)) {
-      AbandonOperation(p);
-      ShowNotChanged(p, "Catalog not changed: " + failure + ".");
-      p.console.LastKey = KeyCode::Esc;
-      return;
-    }
-    if (!hold) hold = HoldCatalog(p, LockMode::Exclusive);
-  }
+  if (std::string failure = CommitCatalog(p, records, index); !failure.empty()) return failure;
   c.indexBytes = index;
   c.OpenRecords.reset();
   c.indexBefore.reset();
   EndChange(p);
+  return "";
 }
 
-void AbandonOperation(Context& p) {
+void AbandonOperation(Store& p) {
   Catalog& c = p.catalog;
   if (c.indexBefore) c.DiskIndex = *c.indexBefore;
   c.indexBefore.reset();
@@ -251,14 +220,7 @@ void AbandonOperation(Context& p) {
   EndChange(p);
 }
 
-void ShowNotChanged(Context& p, const std::string& text) {
-  PrintAt(p, 24, 1, std::string(79, ' '));
-  PrintAt(p, 24, 1, Fit(text, 79));
-  PrintAt(p, 25, 1, std::string(79, ' '));
-  PauseAtBottom(p);
-}
-
-void SortDiskIndex(Context& p) {
+void SortDiskIndex(Store& p) {
   DiskIndex& x = p.catalog.DiskIndex;
   const int n = x.diskCount;
   for (int gap = n / 2; gap > 0; gap /= 2) {
@@ -271,7 +233,7 @@ void SortDiskIndex(Context& p) {
   }
 }
 
-int FindDiskByName(const Context& p, std::string_view name8) {
+int FindDiskByName(const Store& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   for (int i = 1; i <= x.diskCount; ++i)
     if (EntryName(x.entries[static_cast<std::size_t>(i)]) == name8) return i;
@@ -280,7 +242,7 @@ int FindDiskByName(const Context& p, std::string_view name8) {
 
 // The bisection as the purge has always run it: k + 1 halvings with rounded midpoints,
 // then a look at the two neighbours of the last midpoint.
-int FindDiskBisect(const Context& p, std::string_view name8) {
+int FindDiskBisect(const Store& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   const int n = x.diskCount;
   if (n < 1) return 0;
@@ -303,7 +265,7 @@ int FindDiskBisect(const Context& p, std::string_view name8) {
   return 0;
 }
 
-void RemoveDiskEntry(Context& p, int i) {
+void RemoveDiskEntry(Store& p, int i) {
   DiskIndex& x = p.catalog.DiskIndex;
   if (i < 1 || i > x.diskCount) return;
   for (int j = i; j < x.diskCount; ++j)

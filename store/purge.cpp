@@ -1,28 +1,11 @@
 // Purge: deleted records are dropped, the rest move down in order, ranges are rebuilt.
 #include "store/store.h"
-#include "console/console.h"
-#include "app/context.h"
 
 namespace qz9 {
 
-void PurgeCatalog(Context& p) {
-  OpenCatalog(p);
-  if (p.console.LastKey == KeyCode::Esc) return;
-  if (!BeginChange(p)) {
-    AbandonOperation(p);
-    return;
-  }
+void PurgeRecords(Store& p) {
   Catalog& c = p.catalog;
   DiskIndex& x = c.DiskIndex;
-  const ParameterTable& t = p.ParameterTable;
-
-  p.console.Screen.Clear();
-  PrintAt(p, 12, 30, "purging");
-  PrintAt(p, 14, 1, "Note: Compressing records does not change file size. You must either");
-  PrintAt(p, 15, 8, "copy " + t.entry[Entry::DataFiles] + " to another disk in DOS using the /A option, or");
-  PrintAt(p, 16, 8, "use " + t.entry[Entry::SortProgram] + "'s print-to-file option to do the same thing.");
-  Present(p);
-
   for (int i = 1; i <= x.diskCount; ++i) {
     x.entries[static_cast<std::size_t>(i)].firstRecord = NoRecord;
     x.entries[static_cast<std::size_t>(i)].lastRecord = 0;
@@ -60,7 +43,6 @@ void PurgeCatalog(Context& p) {
   r.SetWholeRecord(EndOfTextText);
   WriteRecord(p, w + 1);
   CloseCatalog(p);
-  SaveDiskIndex(p);
 }
 
 }  // namespace qz9

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "store/store.h"
-#include "console/console.h"
-#include "app/context.h"
+#include "store/catalog.h"
 
 namespace qz9 {
 
@@ -154,62 +153,40 @@ Bytes RecordFile::OriginalBytes(std::uint64_t offset, std::uint64_t count) const
   return out;
 }
 
-std::string RecordFileName(const Context& p) {
-  return DataFileName(p.ParameterTable, ".dta");
+std::string RecordFileName(const Store& p) {
+  return DataFileName(p.names, ".dta");
 }
 
-std::string IndexFileName(const Context& p) {
-  return DataFileName(p.ParameterTable, ".dt2");
+std::string IndexFileName(const Store& p) {
+  return DataFileName(p.names, ".dt2");
 }
 
-bool AskForDataDisk(Context& p) {
-  p.console.Screen.MoveCursor(25, 15);
-  HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[Entry::DataFiles] + " data is in drive " +
-                       p.ParameterTable.entry[Entry::DataDrive]);
-  p.console.FieldMode = 0;
-  EditField(p);
-  return p.console.LastKey != KeyCode::Esc;
-}
-
-// The record file is read whole, under the shared lock and with the index as the files hold
-// it then; the operation works on it in memory and SaveDiskIndex commits it. A new
-// catalogue's first Enter at the prompt creates the (empty) file.
-void OpenCatalog(Context& p) {
+RecordFileOpen OpenRecordFile(Store& p, bool create) {
   Catalog& c = p.catalog;
   c.OpenRecords.reset();
   c.indexReloaded = false;
   const std::string name = RecordFileName(p);
-  bool create = false;
-  for (;;) {
-    std::optional<Bytes> bytes;
-    {
-      CatalogHold hold = HoldCatalog(p, create ? LockMode::Exclusive : LockMode::Shared);
-      if (!hold) return;
-      // A commit left half done that could not be finished: the file is not read.
-      if (!PendingCommitPresent(p)) {
-        c.indexReloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
-        bytes = p.machine.drives.ReadFile(name);
-        if (!bytes && create && Written(p.machine.drives.WriteFile(name, Bytes{}))) bytes = Bytes{};
-        if (bytes) CheckRecordFile(p, *bytes);
-      }
-    }
-    if (bytes) {
-      c.OpenRecords = std::make_unique<RecordFile>(name, std::move(*bytes));
-      c.RecordBuffer.SetLineEnd();
-      c.indexBefore = c.DiskIndex;
-      c.currentEntry = 0;
-      p.console.LastKey = 0;
-      return;
-    }
-    if (!AskForDataDisk(p)) return;
-    if (c.StartNewCatalog) {
-      c.StartNewCatalog = false;
-      create = true;
+  std::optional<Bytes> bytes;
+  {
+    CatalogHold hold = HoldCatalog(p, create ? LockMode::Exclusive : LockMode::Shared);
+    if (!hold) return RecordFileOpen::NoHold;
+    // A commit left half done that could not be finished: the file is not read.
+    if (!PendingCommitPresent(p)) {
+      c.indexReloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+      bytes = p.drives.ReadFile(name);
+      if (!bytes && create && Written(p.drives.WriteFile(name, Bytes{}))) bytes = Bytes{};
+      if (bytes) CheckRecordFile(p, *bytes);
     }
   }
+  if (!bytes) return RecordFileOpen::NotThere;
+  c.OpenRecords = std::make_unique<RecordFile>(name, std::move(*bytes));
+  c.RecordBuffer.SetLineEnd();
+  c.indexBefore = c.DiskIndex;
+  c.currentEntry = 0;
+  return RecordFileOpen::Opened;
 }
 
-void ReadRecord(Context& p, int n) {
+void ReadRecord(Store& p, int n) {
   Catalog& c = p.catalog;
   if (c.OpenRecords)
     c.OpenRecords->Read(n, c.RecordBuffer);
@@ -218,13 +195,13 @@ void ReadRecord(Context& p, int n) {
 }
 
 // Every record written ends in CR LF, whatever line end the last record read carried.
-void WriteRecord(Context& p, int n) {
+void WriteRecord(Store& p, int n) {
   Catalog& c = p.catalog;
   c.RecordBuffer.SetLineEnd();
   if (c.OpenRecords) c.OpenRecords->Write(n, c.RecordBuffer);
 }
 
-void CloseCatalog(Context& p) {
+void CloseCatalog(Store& p) {
   Catalog& c = p.catalog;
   if (!c.OpenRecords) return;
   c.lastReads = c.OpenRecords->Reads();

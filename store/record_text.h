@@ -50,6 +50,8 @@ inline constexpr std::size_t RecordLineLength = 85;
 
 // PC characters as the Unicode characters the screen shows, in UTF-8.
 std::string Cp437ToUtf8(std::string_view pcText);
+// The same, appended to out.
+void AppendCp437AsUtf8(std::string& out, std::string_view pcText);
 
 // One CSV field appended: quoted when it holds a comma, a double quote, CR or LF, or begins
 // or ends with a blank; quotes inside doubled.

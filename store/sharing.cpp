@@ -1,7 +1,7 @@
 // One catalogue, several programs: the lock as this program holds it, the index loaded again
 // when another program changed it, and single records read and written in place.
-#include "app/catalog_lock.h"
-#include "app/context.h"
+#include "store/catalog_lock.h"
+#include "store/catalog.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -9,8 +9,8 @@ namespace qz9 {
 namespace {
 
 // The drive letter of the catalogue's files when it is a diskette drive; 0 otherwise.
-char DataDiskette(Context& p) {
-  Drives& drives = p.machine.drives;
+char DataDiskette(Store& p) {
+  Drives& drives = p.drives;
   const DosName name = SplitDosName(RecordFileName(p));
   const char letter = name.drive ? name.drive : drives.Current();
   return drives.IsDisketteDrive(letter) ? letter : 0;
@@ -18,31 +18,41 @@ char DataDiskette(Context& p) {
 
 }  // namespace
 
-CatalogHold HoldCatalog(Context& p, LockMode mode) {
+CatalogHold HoldCatalog(Store& p, LockMode mode) {
   Catalog& c = p.catalog;
   // Leftovers of a killed commit (and, on a data diskette, the clusters a killed write left
   // to no file) are dealt with before anyone reads.
   const char diskette = c.lockHolds == 0 ? DataDiskette(p) : 0;
-  if (mode == LockMode::Shared && c.lockHolds == 0 &&
-      (PendingCommitPresent(p) || (diskette && p.machine.drives.HasLostClusters(diskette))))
-    mode = LockMode::Exclusive;
   c.lockTaken = false;
-  std::unique_ptr<FileLock> lock = c.batchLocking ? LockCatalogWaiting(p, mode) : LockCatalog(p, mode);
+  std::unique_ptr<FileLock> lock;
+  if (mode == LockMode::Shared && c.lockHolds == 0 &&
+      (PendingCommitPresent(p) || (diskette && p.drives.HasLostClusters(diskette)))) {
+    // Tried at once; where the exclusive lock cannot be had at all (read-only media), the
+    // reader goes on under the shared one and leaves the leftovers be.
+    lock = LockCatalogWaiting(p, LockMode::Exclusive, 0);
+    if (!lock && c.lockRefusal.empty()) mode = LockMode::Exclusive;
+  }
+  if (!lock && c.batchLocking) {
+    lock = LockCatalogWaiting(p, mode);
+  } else if (!lock) {
+    while (!(lock = LockCatalogWaiting(p, mode, ScreenLockWaitMs)) && p.lockBusy && p.lockBusy()) {
+    }
+  }
   if (!lock) return CatalogHold();
   // Only under an exclusive lock taken just now: no live program is inside a commit, and
   // neither is this one.
   if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
     FinishPendingCommit(p);
     PruneCollection(p);
-    if (diskette && p.machine.drives.HasLostClusters(diskette)) p.machine.drives.ReclaimLostClusters(diskette);
+    if (diskette && p.drives.HasLostClusters(diskette)) p.drives.ReclaimLostClusters(diskette);
   }
   c.lockTaken = false;
   return CatalogHold(std::move(lock));
 }
 
-IndexChange ReloadIndexIfChanged(Context& p) {
+IndexChange ReloadIndexIfChanged(Store& p) {
   Catalog& c = p.catalog;
-  std::optional<Bytes> now = p.machine.drives.ReadFile(IndexFileName(p));
+  std::optional<Bytes> now = p.drives.ReadFile(IndexFileName(p));
   if (!now || (c.indexBytes && *c.indexBytes == *now)) return IndexChange::Unchanged;
   std::optional<DiskIndex> index = ReadCheckedIndex(p, *now);
   if (!index) return IndexChange::Unchanged;
@@ -53,52 +63,49 @@ IndexChange ReloadIndexIfChanged(Context& p) {
   return same ? IndexChange::Unchanged : IndexChange::Reloaded;
 }
 
-IndexChange RefreshDiskIndex(Context& p) {
+IndexChange RefreshDiskIndex(Store& p) {
   CatalogHold hold = HoldCatalog(p, LockMode::Shared);
   if (!hold) return IndexChange::Unchanged;
   return ReloadIndexIfChanged(p);
 }
 
-bool BeginChange(Context& p) {
+bool BeginChange(Store& p) {
   Catalog& c = p.catalog;
   c.indexReloaded = false;
   if (c.changeHold) return true;
   c.changeHold = HoldCatalog(p, LockMode::Exclusive);
-  if (!c.changeHold) {
-    p.console.LastKey = KeyCode::Esc;
-    return false;
-  }
+  if (!c.changeHold) return false;
   c.indexReloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   // Another program may have changed records (a category saved) since the file was read.
   if (c.OpenRecords && !c.OpenRecords->Changed())
-    if (std::optional<Bytes> fresh = p.machine.drives.ReadFile(c.OpenRecords->Name()))
+    if (std::optional<Bytes> fresh = p.drives.ReadFile(c.OpenRecords->Name()))
       c.OpenRecords = std::make_unique<RecordFile>(c.OpenRecords->Name(), std::move(*fresh));
   c.indexBefore = c.DiskIndex;
   return true;
 }
 
-void EndChange(Context& p) { p.catalog.changeHold.Release(); }
+void EndChange(Store& p) { p.catalog.changeHold.Release(); }
 
-std::optional<CatalogRecord> ReadRecordFromFile(Context& p, int n) {
+std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n) {
   CatalogHold hold = HoldCatalog(p, LockMode::Shared);
   if (!hold || n < 1) return std::nullopt;
   std::optional<Bytes> bytes =
-      p.machine.drives.ReadFileAt(RecordFileName(p), static_cast<std::uint64_t>(n - 1) * RecordSize, RecordSize);
+      p.drives.ReadFileAt(RecordFileName(p), static_cast<std::uint64_t>(n - 1) * RecordSize, RecordSize);
   if (!bytes || bytes->size() != static_cast<std::size_t>(RecordSize)) return std::nullopt;
   CatalogRecord r;
   std::copy(bytes->begin(), bytes->end(), r.bytes.begin());
   return r;
 }
 
-std::string WriteRecordInPlace(Context& p, int n, const CatalogRecord& record) {
+std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record) {
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return CatalogInUseText;
+  if (!hold) return LockFailureText(p);
   ReloadIndexIfChanged(p);
   if (n < 1 || n > p.catalog.DiskIndex.recordCount) return "record " + std::to_string(n) + " is not in the catalog";
   CatalogRecord r = record;
   r.SetLineEnd();
   const std::string name = RecordFileName(p);
-  WriteResult w = p.machine.drives.WriteFileAt(name, static_cast<std::uint64_t>(n - 1) * RecordSize,
+  WriteResult w = p.drives.WriteFileAt(name, static_cast<std::uint64_t>(n - 1) * RecordSize,
                                                Bytes(r.bytes.begin(), r.bytes.end()));
   switch (w) {
     case WriteResult::Ok:

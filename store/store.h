@@ -9,9 +9,9 @@
 
 #include "store/catalog.h"
 
-namespace qz9 {
+#include <functional>
 
-struct Program;
+namespace qz9 {
 
 // Left-justified in width, blank-padded, longer texts keep their leftmost characters.
 std::string Fit(std::string_view text, std::size_t width);
@@ -24,34 +24,41 @@ std::string RangeText(int n);
 
 // The commit's file names on the data drive: the record file and the index written in
 // full under temporary names, and the marker whose presence decides the commit.
-std::string PendingRecordFileName(const Context& p);
-std::string PendingIndexFileName(const Context& p);
-std::string CommitMarkerName(const Context& p);
+std::string PendingRecordFileName(const Store& p);
+std::string PendingIndexFileName(const Store& p);
+std::string CommitMarkerName(const Store& p);
 // The undo journal of the commit (NAME.dtj).
-std::string JournalFileName(const Context& p);
+std::string JournalFileName(const Store& p);
 // A 64-bit fingerprint of bytes (FNV-1a).
 std::uint64_t Fingerprint(const Bytes& bytes);
 
 // Writes the operation's changed records (when given) and the index so that both change
 // together or neither does. Empty on success, else what failed.
-std::string CommitCatalog(Context& p, const RecordFile* records, const Bytes& index);
+std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& index);
 // The same for the record file's whole new bytes: the records that differ from the file as it
 // is now are written (the open record file's own bytes are taken as it).
-std::string CommitCatalog(Context& p, const Bytes* records, const Bytes& index);
+std::string CommitCatalog(Store& p, const Bytes* records, const Bytes& index);
 // Finishes or undoes a half-done commit (call under the exclusive lock). False when one is
 // left that could not be finished.
-bool FinishPendingCommit(Context& p);
+bool FinishPendingCommit(Store& p);
 // Whether a half-done commit's files lie on the data drive; the name of the one that stays
 // when it cannot be finished (empty when none).
-bool PendingCommitPresent(Context& p);
-std::string UnfinishedCommitName(Context& p);
+bool PendingCommitPresent(Store& p);
+std::string UnfinishedCommitName(Store& p);
+// What to say of a half-done commit that stays (after FinishPendingCommit failed, or where it
+// cannot be tried): the file that stays and, for a damaged journal, what to do; empty when
+// none stays.
+std::string UnfinishedCommitText(Store& p);
+// True when what stays is a journal that no program can finish (damaged, or belonging to
+// neither the index before nor after its change): programs that only read go on past it.
+bool JournalCannotBeFinished(Store& p);
 
 // The start of a change in qz9-read: the exclusive lock held until the change is saved or
 // given up, the index loaded again when another program changed it (indexReloaded), the
-// open record file read afresh. False (LastKey 27) when the lock was not had.
-bool BeginChange(Context& p);
+// open record file read afresh. False when the lock was not had.
+bool BeginChange(Store& p);
 // The end of the running change's hold.
-void EndChange(Context& p);
+void EndChange(Store& p);
 // The index checked against the record file's first record and the record after the last
 // one it counts (nothing: past the end): empty when they fit; else the fault, after "index:"
 // (the ranges), "records:" (the record file) or just "crlf" (lines not ended in CR LF).
@@ -59,13 +66,17 @@ std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Byte
                                 const std::optional<Bytes>& endRecord, bool recordFileEmpty);
 // The same on the data drive's files: the line naming the file when they do not fit (empty
 // when they do, or when there is no record file); CheckCatalogFiles stops with it.
-std::string CatalogFilesFault(Context& p, const DiskIndex& index);
-void CheckCatalogFiles(Context& p, const DiskIndex& index);
+std::string CatalogFilesFault(Store& p, const DiskIndex& index);
+void CheckCatalogFiles(Store& p, const DiskIndex& index);
+// A new catalogue is about to be started (no index, or one whose counts cannot be read): the
+// line naming both files when the record file on the data drive holds records (a new
+// catalogue would write over them); empty when it holds none.
+std::string RecordsWithoutIndexFault(Store& p);
 // A record file just read: Fatal naming it when its records do not end in CR LF.
-void CheckRecordFile(Context& p, const Bytes& bytes);
+void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the
 // record file. Nothing when its counts cannot be read.
-std::optional<DiskIndex> ReadCheckedIndex(Context& p, const Bytes& bytes);
+std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes);
 
 // A disk's rows as records from record first on, under the disk's name; the volume-name row
 // gets its category. Descriptions blank, or the rows' own.
@@ -73,7 +84,7 @@ void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryLi
                    bool withDescriptions);
 // Commits a change made without the screen (under the caller's exclusive hold): on success the
 // index becomes next.
-ChangeResult CommitChange(Context& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded);
+ChangeResult CommitChange(Store& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded);
 // A name without its trailing blanks.
 std::string Trimmed(std::string_view text);
 
@@ -87,17 +98,12 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
                           const std::function<void(const std::string&)>& show, int& added, int& deleted,
                           const std::function<std::string(int)>& newDescription = {});
 
-// The insert-the-data-disk prompt at row 25, column 15, and its wait; false on Esc.
-bool AskForDataDisk(Context& p);
-// A message at row 24 and a pause at the bottom, for a change that was not made.
-void ShowNotChanged(Context& p, const std::string& text);
 // Puts the disk index back as the running operation found it and drops its record changes.
-void AbandonOperation(Context& p);
+void AbandonOperation(Store& p);
 
-// Completes the text of the entry the running add or update made (name, disk type, free
-// space) from the disk just read.
-void CompleteCurrentText(Program& p);
-// The tail of an add and of an update: end marker, index text, close, save.
-void FinishDiskChange(Program& p, int entry);
+// Whether an add of list's rows would pass the index's limits, and the text saying them.
+bool PastLimits(const DiskIndex& x, const EntryList& list);
+std::string LimitsText();
+std::string RecordLimitText();
 
 }  // namespace qz9

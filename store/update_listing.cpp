@@ -1,36 +1,16 @@
 // Updating a disk's listing: the directory just read is merged into the disk's records,
 // keeping categories and descriptions; gone files are marked, new files appended.
 #include <functional>
+#include <utility>
 #include <vector>
 
-#include "app/catalog_lock.h"
-
+#include "store/catalog_lock.h"
 #include "store/store.h"
-#include "console/console.h"
 #include "reader/reader.h"
-#include "read/program.h"
 
 namespace qz9 {
 
 namespace {
-
-// The result lines: three columns of 21 lines (rows 2 to 22), a pause when all are full.
-struct ResultLines {
-  Program& p;
-  int row = 2;
-  int column = 1;
-
-  void Show(const std::string& text) {
-    PrintAt(p, row, column, text);
-    if (++row < 23) return;
-    row = 2;
-    column += 30;
-    if (column < 91) return;
-    PauseAtBottom(p);
-    p.console.Screen.Clear();
-    column = 1;
-  }
-};
 
 struct ScanRange {
   int lo = 1;
@@ -138,66 +118,25 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
   return MergeOutcome::Merged;
 }
 
-namespace {
-
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
 
-}  // namespace
-
-void UpdateDiskListing(Program& p) {
-  Catalog& c = p.catalog;
-  DiskIndex& x = c.DiskIndex;
-  const EntryList& list = p.reader.EntryList;
-  const std::string name = Fit(p.reader.currentDiskName, 8);
-  // From here the change holds the catalogue, as the files are now.
-  if (!BeginChange(p)) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    return;
-  }
-  // The index may have been loaded again since the disk was named: the disk is found by name.
-  int k = p.reader.diskPosition;
-  if (Fit(x.entries[static_cast<std::size_t>(std::max(k, 0))].text, 8) != name)
-    k = p.reader.diskPosition = FindDiskByName(p, name);
-  if (k < 1 || k > x.diskCount || !c.OpenRecords) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    ShowNotChanged(p, "Not updated: another program has deleted " + Trimmed(name) + " from the catalog.");
-    return;
-  }
-
-  Screen& s = p.console.Screen;
-  s.Clear();
-  PrintAt(p, 1, 31, "Updating " + name);
-  ResultLines out{p};
-  int added = 0, deleted = 0;
-  const MergeOutcome merged =
-      MergeListing(*c.OpenRecords, x, k, name, list, [&out](const std::string& line) { out.Show(line); }, added, deleted);
-  if (merged == MergeOutcome::PastLimits) {
-    AbandonOperation(p);
-    p.reader.EntryList.count = 0;
-    ShowNotChanged(p, "Not updated: " + RecordLimitText() + ".");
-    return;
-  }
-  PauseAtBottom(p);
-  FinishDiskChange(p, k);
-}
-
-ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryList& list) {
+ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list) {
   ChangeResult result;
   auto refuse = [&result](const std::string& why) {
     result.outcome = ChangeResult::Outcome::Refused;
     result.message = why;
     return result;
   };
+  // The collection file's change goes with this change's commit only, never with a later one.
+  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(CatalogInUseText);
+  if (!hold) return refuse(LockFailureText(p));
   result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
   const std::string name = Fit(indexText, 8);
   const int k = FindDiskByName(p, name);
   if (k == 0) return refuse("Not updated: " + Trimmed(name) + " is not in the catalog.");
   const std::string recordName = RecordFileName(p);
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(recordName);
+  std::optional<Bytes> bytes = p.drives.ReadFile(recordName);
   if (!bytes) {
     result.outcome = ChangeResult::Outcome::Failed;
     result.message = "Catalog not changed: " + recordName + " cannot be read.";
@@ -214,6 +153,7 @@ ChangeResult UpdateDisk(Context& p, const std::string& indexText, const EntryLis
   records.Write(next.recordCount + 1, end);
   next.entries[static_cast<std::size_t>(k)].text = Fit(indexText, 38);
   const bool reloaded = result.reloaded;
+  p.catalog.collectionChange = std::move(collection);
   result = CommitChange(p, records, next, k, reloaded);
   result.added = added;
   result.deleted = deleted;

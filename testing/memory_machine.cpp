@@ -21,7 +21,13 @@ class MemoryLock : public FileLock {
 
 }  // namespace
 
-std::unique_ptr<FileLock> MemoryFs::Lock(const std::string& path, LockMode mode, int /*waitMs*/) {
+std::unique_ptr<FileLock> MemoryFs::Lock(const std::string& path, LockMode mode, int /*waitMs*/,
+                                         std::string* refusal) {
+  if (refusal) refusal->clear();
+  if (Stat(path) == Kind::Directory) {
+    if (refusal) *refusal = "is a folder, not a lock file";
+    return nullptr;
+  }
   // As on the host, the lock's file is made when missing (empty), where it can be.
   if (Stat(path) == Kind::Missing && Writable(path)) Put(path, Bytes{});
   LockState& state = (*locks_)[path];

@@ -31,7 +31,8 @@ class MemoryFs : public HostFs {
   bool Writable(const std::string& path) override;
   // Locks of this file store, kept apart per path; no one can let go during a wait, so a
   // lock held elsewhere is refused at once.
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr) override;
   // Whether anyone holds a lock on path now.
   bool Locked(const std::string& path) const;
 

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -208,6 +210,43 @@ std::optional<Bytes> PosixFs::Read(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+class MappedFileView : public FileView {
+ public:
+  MappedFileView(void* at, std::size_t size) : at_(at), size_(size) {
+    bytes_ = {static_cast<const std::uint8_t*>(at), size};
+  }
+  ~MappedFileView() override { ::munmap(at_, size_); }
+  MappedFileView(const MappedFileView&) = delete;
+  MappedFileView& operator=(const MappedFileView&) = delete;
+
+ private:
+  void* at_;
+  std::size_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> PosixFs::View(const std::string& path) {
+  int fd = Open(path, O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  // An empty file or one that cannot be mapped (a block device, a file system without mmap)
+  // is read.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at != MAP_FAILED) {
+      ::close(fd);
+      ::madvise(at, size, MADV_SEQUENTIAL);
+      return std::make_unique<MappedFileView>(at, size);
+    }
+  }
+  ::close(fd);
+  return HostFs::View(path);
+}
+
 std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) {
   int fd = Open(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
@@ -325,15 +364,32 @@ class PosixLock : public FileLock {
 
 }  // namespace
 
-std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs) {
+std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, int waitMs, std::string* refusal) {
+  auto refuse = [&](const std::string& why) -> std::unique_ptr<FileLock> {
+    if (refusal) *refusal = why;
+    return nullptr;
+  };
+  if (refusal) refusal->clear();
   // Opened as every file is (never through a link out of a file drive's folder, never blocking
   // on a FIFO, only a regular file or an image), and never inherited by exec.
   int fd = Open(path, O_RDWR | O_CREAT, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = Open(path, O_RDONLY);
+  const int createError = fd < 0 ? errno : 0;
+  const bool unwritable = createError == EACCES || createError == EROFS || createError == EPERM;
+  if (fd < 0 && unwritable) fd = Open(path, O_RDONLY);
   if (fd < 0) {
-    // Nowhere to keep a lock file: the folder cannot be changed by anyone either.
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return std::make_unique<PosixLock>(-1);
-    return nullptr;
+    const int openError = errno;
+    struct stat st {};
+    const bool standing = ::lstat(path.c_str(), &st) == 0;
+    if (standing && S_ISDIR(st.st_mode)) return refuse("is a folder, not a lock file");
+    if (LeadsOut(path)) return refuse("is a link that leads out of its folder");
+    if (standing && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return refuse("is not a regular file");
+    // Neither made nor opened in a folder this user cannot change (read-only media): a reader
+    // goes on without a lock, as no one can change the files there through this name.
+    if (unwritable && (openError == ENOENT || openError == EACCES || openError == EROFS || openError == EPERM)) {
+      if (mode == LockMode::Shared || openError != ENOENT) return std::make_unique<PosixLock>(-1);
+      return refuse(std::string("cannot be created (") + std::strerror(createError) + ")");
+    }
+    return refuse(std::string("cannot be opened (") + std::strerror(openError) + ")");
   }
   const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   std::optional<BreakDuringWait> breakable;  // Ctrl-C ends a wait for another program

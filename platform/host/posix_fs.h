@@ -18,6 +18,8 @@ class PosixFs : public HostFs {
   Kind Stat(const std::string& path) override;
   std::optional<std::vector<std::string>> List(const std::string& dir) override;
   std::optional<Bytes> Read(const std::string& path) override;
+  // mmap(2) of the file, read-only and private.
+  std::unique_ptr<FileView> View(const std::string& path) override;
   std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
   bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
   bool CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) override;
@@ -28,18 +30,21 @@ class PosixFs : public HostFs {
   void Confine(const std::string& folder) override;
   void RemoveStrayTemporaries(const std::string& folder) override;
   // flock(2) on the file, polled every 20 ms while another holder keeps it.
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr) override;
   // Device, inode, size and the modification and change times to the nanosecond.
   std::optional<std::string> Stamp(const std::string& path) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   bool Native() const override { return true; }
 
  private:
-  bool Confined(const std::string& path) const;
   // A flushed temporary beside path, renamed over it (replace) or linked in where nothing is.
   bool WriteWhole(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime, bool replace);
   // True when path is a symlink in its confined folder that leads out of it (or nowhere).
-  bool LeadsOut(const std::string& path) const;
+  bool LeadsOut(const std::string& path) const override;
+
+ private:
+  bool Confined(const std::string& path) const;
   // A descriptor for a regular file (or, outside the confined folders, a block device) at
   // path, opened without waiting: a FIFO or a device that would block is never waited for.
   int Open(const std::string& path, int flags, mode_t mode = 0) const;

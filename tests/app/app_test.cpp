@@ -139,27 +139,27 @@ TEST_F(AppTest, ACompanionHandsBackWhenThereIsNoCatalogOrNoDisk) {
 
 TEST_F(AppTest, TheBatchStartSaysWhatIsMissing) {
   using Outcome = BatchStart::Outcome;
-  BatchStart s = StartBatchProgram(p, false);
+  BatchStart s = StartBatchProgram(p, false, LockMode::Exclusive);
   EXPECT_EQ(Outcome::Failed, s.outcome);
   EXPECT_EQ("QZ9-PGM.DTA: the parameter file is not there", s.message);
 
   t.fs().Put("/c/QZ9-PGM.DTA", "\"QZ9-READ\"\r\n");
-  s = StartBatchProgram(p, false);
+  s = StartBatchProgram(p, false, LockMode::Exclusive);
   EXPECT_EQ(Outcome::Failed, s.outcome);
   EXPECT_EQ(0u, s.message.find("QZ9-PGM.DTA is damaged: line 2 is missing"));
 
   t.fs().Put("/c/QZ9-PGM.DTA", ParameterFile());
-  EXPECT_EQ(Outcome::NoCatalog, StartBatchProgram(p, false).outcome);
-  s = StartBatchProgram(p, true);
+  EXPECT_EQ(Outcome::NoCatalog, StartBatchProgram(p, false, LockMode::Exclusive).outcome);
+  s = StartBatchProgram(p, true, LockMode::Exclusive);
   EXPECT_EQ(Outcome::Ready, s.outcome);
   EXPECT_TRUE(p.catalog.StartNewCatalog);
 
   t.fs().Put("/c/QZ9.dt2", OneDiskIndex);
-  EXPECT_EQ(Outcome::Ready, StartBatchProgram(p, false).outcome);
+  EXPECT_EQ(Outcome::Ready, StartBatchProgram(p, false, LockMode::Exclusive).outcome);
   EXPECT_EQ(3, p.catalog.DiskIndex.recordCount);
 
   auto other = t.fs().Lock("/c/QZ9.lck", LockMode::Shared, 0);
-  s = StartBatchProgram(p, false);
+  s = StartBatchProgram(p, false, LockMode::Exclusive);
   EXPECT_EQ(Outcome::Failed, s.outcome);
   EXPECT_EQ(CatalogInUseText, s.message);
 }

@@ -315,6 +315,104 @@ TEST_F(FindFiles, ACatalogueChangedByAnotherProgramIsSeenAtTheNextSearchNeverHal
   EXPECT_EQ(WEXITSTATUS(t.WaitStatus()), 0);
 }
 
+// The command run with the folder as read-only media: a read-only bind mount of its own in a
+// mount namespace for the superuser (whom permissions do not bind), the folder's write
+// permission taken away for anyone else. Empty when neither can be had here.
+std::string OnReadOnlyMedia(const std::string& folder, const std::string& command) {
+  if (::geteuid() != 0) return "chmod a-w " + ShellQuote(folder) + " && " + command;
+  if (RunCommand("unshare -m true 2>/dev/null").status != 0) return "";
+  return "unshare -m sh -c " +
+         ShellQuote("mount --bind -o ro " + ShellQuote(folder) + " " + ShellQuote(folder) + " && " + command);
+}
+
+TEST_F(FindFiles, OnReadOnlyMediaReadersGoOnAndAChangeSaysWhyItCannot) {
+  const std::string folder = ws.PathOf("c");
+  const std::string find = OnReadOnlyMedia(folder, Command("'ws*' 2>" + ShellQuote(ws.PathOf("err"))));
+  if (find.empty()) GTEST_SKIP() << "skipped: no read-only mount can be made here (unshare -m fails)";
+  ASSERT_FALSE(ws.Exists("c/QZ9.lck"));  // no lock file, and none can be made
+  CommandResult found = RunCommand(find);
+  RunCommand("chmod u+w " + ShellQuote(folder));
+  EXPECT_EQ(found.status, 0) << ws.ReadFile("err");
+  EXPECT_EQ(found.output, Line(records[6]) + Line(records[2]) + Line(records[3]));
+  EXPECT_EQ(ws.ReadFile("err"), "");
+
+  // A change names the lock file and the real reason.
+  ws.Folder("images");
+  const std::string import = ShellQuote(std::string(QZ9_PROGRAM_DIR) + "/qz9-import") + " --current C --drive C=" +
+                             ShellQuote(folder) + " " + ShellQuote(ws.PathOf("images")) + " 2>&1";
+  CommandResult refused = RunCommand(OnReadOnlyMedia(folder, import));
+  RunCommand("chmod u+w " + ShellQuote(folder));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output.rfind("qz9-import: QZ9.lck cannot be created (", 0), 0u) << refused.output;
+  EXPECT_NE(refused.output.find(::geteuid() == 0 ? "Read-only file system" : "Permission denied"), std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(ws.Exists("c/QZ9.lck"));
+}
+
+TEST_F(FindFiles, ALockFileThatIsNoFileIsNamedWithWhatStandsThere) {
+  ws.Folder("outside");
+  ws.WriteFile("outside/QZ9.lck", "");
+  struct Case {
+    const char* what;
+    std::string make;  // shell words that put it at c/QZ9.lck
+    std::string said;
+  };
+  const std::string lock = ShellQuote(ws.PathOf("c/QZ9.lck"));
+  const Case cases[] = {
+      {"a folder", "mkdir " + lock, "QZ9.lck is a folder, not a lock file: remove it"},
+      {"a FIFO", "mkfifo " + lock, "QZ9.lck is not a regular file: remove it"},
+      {"a link out of the folder", "ln -s " + ShellQuote(ws.PathOf("outside/QZ9.lck")) + " " + lock,
+       "QZ9.lck is a link that leads out of its folder: remove it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunCommand("rm -rf " + lock + " && " + c.make).status, 0);
+    std::string err;
+    CommandResult r = Batch("'ws*'", &err);
+    EXPECT_EQ(err, "qz9-find: " + c.said + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "");
+  }
+  RunCommand("rm -rf " + lock);
+}
+
+// Something other than a file at the journal's name: a change names it (not the record file)
+// and changes nothing; readers go on.
+TEST_F(FindFiles, AJournalNameThatIsNoFileIsNamedByAChangeAndReadersGoOn) {
+  ws.Folder("outside");
+  ws.WriteFile("outside/QZ9.dtj", "");
+  ws.MakeImage("images/new.img", ImageLayout{360, "NEWDISK", {{"NEW.TXT", "new"}}, {}});
+  const std::string journal = ShellQuote(ws.PathOf("c/QZ9.dtj"));
+  struct Case {
+    const char* what;
+    std::string make;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a folder", "mkdir " + journal, "QZ9.dtj is a folder, not a journal: remove it"},
+      {"a FIFO", "mkfifo " + journal, "QZ9.dtj is not a regular file, not a journal: remove it"},
+      {"a link out of the folder", "ln -s " + ShellQuote(ws.PathOf("outside/QZ9.dtj")) + " " + journal,
+       "QZ9.dtj is a link that leads out of its folder, not a journal: remove it"},
+  };
+  const std::string dta = ws.ReadFile("c/QZ9.dta"), dt2 = ws.ReadFile("c/QZ9.dt2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunCommand("rm -rf " + journal + " && " + c.make).status, 0);
+    CommandResult change = RunCommand(ShellQuote(std::string(QZ9_PROGRAM_DIR) + "/qz9-import") + " --current C --drive C=" +
+                                      ShellQuote(ws.PathOf("c")) + " " + ShellQuote(ws.PathOf("images")) + " 2>&1");
+    EXPECT_NE(change.output.find(c.said), std::string::npos) << change.output;
+    EXPECT_EQ(change.output.find("QZ9.dta cannot be written"), std::string::npos) << change.output;
+    EXPECT_EQ(ws.ReadFile("c/QZ9.dta"), dta);
+    EXPECT_EQ(ws.ReadFile("c/QZ9.dt2"), dt2);
+    std::string err;
+    CommandResult read = Batch("'ws*'", &err);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(read.output, Line(records[6]) + Line(records[2]) + Line(records[3]));
+  }
+  RunCommand("rm -rf " + journal);
+}
+
 TEST_F(FindFiles, DamagedAndEmptyCataloguesGiveAMessageOrNothing) {
   // Seven records of arbitrary bytes (no line feed among them), each ended by CR LF.
   std::string noise;

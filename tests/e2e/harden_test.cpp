@@ -166,15 +166,20 @@ TEST_F(Harden, LinksOutOfTheDataFolderAreNotFollowed) {
     EXPECT_EQ(ReadHostFile(Work("KEPT.DTA")), records);
   }
 
-  // The index linked out: start-up asks for the data drive as for a missing index.
+  // The index linked out: start-up asks for the data drive as for a missing index, and Esc
+  // there starts no new catalogue over the record file's records.
   ASSERT_EQ(::rename(Work("QZ9.dt2").c_str(), Outside("QZ9.dt2").c_str()), 0);
   ASSERT_EQ(::symlink(Outside("QZ9.dt2").c_str(), Work("QZ9.dt2").c_str()), 0);
   const std::string index = ReadHostFile(Outside("QZ9.dt2"));
-  Start(false);
-  ASSERT_FALSE(HasFatalFailure());
-  EXPECT_NE(t->Transcript().find("Drive containing QZ9"), std::string::npos) << "the index outside was read";
-  QuitFromMenu(*t);
+  t = std::make_unique<Terminal>(demo.Options({}));
+  ASSERT_TRUE(t->WaitForText(12, 20, "Drive containing QZ9")) << "the index outside was read\n" << t->Describe();
+  TypeEsc(*t);
+  ASSERT_TRUE(t->WaitForExit()) << t->Describe();
+  EXPECT_NE(t->ScreenText().find("QZ9.dta holds records but its index QZ9.dt2 is missing"), std::string::npos)
+      << t->Describe();
+  EXPECT_TRUE(WIFEXITED(t->WaitStatus()) && WEXITSTATUS(t->WaitStatus()) != 0);
   EXPECT_EQ(ReadHostFile(Outside("QZ9.dt2")), index);
+  EXPECT_EQ(ReadHostFile(Work("KEPT.DTA")), records);
 }
 
 // A catalogue file that is a FIFO is refused at once: start-up asks for the data drive instead

@@ -24,6 +24,19 @@ class ReadingDemo : public ::testing::Test {
     EXPECT_TRUE(ExpectScreen(t, DrivePrompt()));
     return t;
   }
+  // The README's first steps: option 1 reads UTILS from drive A into a new catalogue.
+  Terminal& StartWithUtils() {
+    Terminal& t = Start();
+    if (HasFatalFailure()) return t;
+    t.Type("1");
+    ReadAndName(t, "a", "UTILS");
+    if (HasFatalFailure()) return t;
+    // The new catalogue's record file is made when the user confirms the data disk.
+    EXPECT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
+    t.Type(Enter);
+    ConfirmAdd(t);
+    return t;
+  }
   std::string CatalogueFile(const std::string& name) {
     std::string found = ws.Find(demo.work, name);
     return found.empty() ? "" : ws.ReadFile(found);
@@ -38,15 +51,7 @@ TEST_F(ReadingDemo, TheReadmeSessionCataloguesTwoDiskettes) {
   const std::string utils = demo.Image("utils-360.img"), letters = demo.Image("letters-160.img");
   const std::string utilsBefore = ReadHostFile(utils), lettersBefore = ReadHostFile(letters);
 
-  Terminal& t = Start();
-  ASSERT_FALSE(HasFatalFailure());
-  t.Type("1");
-  ReadAndName(t, "a", "UTILS");
-  ASSERT_FALSE(HasFatalFailure());
-  // The new catalogue's record file is made when the user confirms the data disk.
-  ASSERT_TRUE(t.WaitForText(25, 15, DataDiskPrompt)) << t.Describe();
-  t.Type(Enter);
-  ConfirmAdd(t);
+  Terminal& t = StartWithUtils();
   ASSERT_FALSE(HasFatalFailure());
 
   t.Type(CtrlF4);  // LETTERS goes into drive A
@@ -175,6 +180,26 @@ TEST_F(ReadingDemo, AnEmptyDriveIsReportedBitByBit) {
   TypeEsc(t);  // Esc at the last pause ends the reading
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
+}
+
+TEST_F(ReadingDemo, AFailedReadAsksForTheDriveAgainAndLeavesTheCatalogue) {
+  Terminal& t = StartWithUtils();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  const std::string index = CatalogueFile("QZ9.DT2"), records = CatalogueFile("QZ9.DTA");
+  // Drive D holds no diskette: after the pause the drive is asked again, and the keys that
+  // would have named and updated UTILS change nothing.
+  t.Type("d");
+  ASSERT_TRUE(t.WaitForText(12, 15, "Error reading drive D:  Drive did not respond")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(25, 29, PauseText)) << t.Describe();
+  t.Type(Enter);
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  t.Type("e");
+  t.Settle();
+  ASSERT_TRUE(ExpectScreen(t, DrivePrompt()));
+  EscThenQuit(t);
+  EXPECT_EQ(CatalogueFile("QZ9.DT2"), index);
+  EXPECT_EQ(CatalogueFile("QZ9.DTA"), records);
 }
 
 }  // namespace

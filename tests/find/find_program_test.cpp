@@ -426,10 +426,47 @@ TEST_F(FindProgram, BatchWithoutACatalogueOrWithOneInUse) {
   EXPECT_EQ(o.status, 1);
   other.reset();
 
+  // A reader holding the shared lock keeps no other reader waiting; only a change left to
+  // finish asks for the exclusive lock.
+  other = t.fs().Lock("/c/QZ9.lck", LockMode::Shared, 0);
+  o = Batch("ws*");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+  t.fs().Put("/c/QZ9.dtc", "QZ9.dt$ QZ9.dta\r\nQZ9.di$ QZ9.dt2\r\n");
+  o = Batch("ws*");
+  EXPECT_EQ(o.err, "qz9-find: " + std::string(CatalogInUseText) + "\n");
+  EXPECT_EQ(o.status, 1);
+  t.fs().files.erase("/c/QZ9.dtc");
+  other.reset();
+
+  // What stands at the lock file's name is said, with the remedy; no reader waits for it.
+  t.fs().files.erase("/c/QZ9.lck");
+  t.fs().directories["/c/QZ9.lck"] = true;
+  o = Batch("ws*");
+  EXPECT_EQ(o.err, "qz9-find: QZ9.lck is a folder, not a lock file: remove it\n");
+  EXPECT_EQ(o.status, 2);
+  t.fs().directories.erase("/c/QZ9.lck");
+
   t.fs().Put("/c/QZ9.dt2", " 1 \r\n 2 \r\n");
   o = Batch("ws*");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err.substr(0, 42), "qz9-find: QZ9.dt2: the index file is damag");
+}
+
+// A journal no program can finish stops changes; a reader goes on, naming it and what to do.
+TEST_F(FindProgram, BatchGoesOnPastADamagedJournalAndSaysWhatToDo) {
+  t.fs().Put("/c/QZ9.dtj", "QZ9 JOURNAL 1\r\n12 0:0");
+  FindOutput o = Batch("ws*");
+  EXPECT_EQ(o.err, "qz9-find: QZ9.dtj, the journal of an interrupted change, is damaged or does not fit QZ9.dt2: "
+                   "it can be neither finished nor undone; keep a copy of the catalog's files, then delete "
+                   "QZ9.dtj\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out, "");
+  EXPECT_TRUE(t.fs().files.count("/c/QZ9.dtj"));
+  // A program that changes the catalogue stops there, saying the same.
+  BatchStart change = StartBatchProgram(p, false, LockMode::Exclusive);
+  EXPECT_EQ(change.outcome, BatchStart::Outcome::Failed);
+  EXPECT_EQ("qz9-find: " + change.message + "\n", o.err);
 }
 
 TEST_F(FindProgram, DamagedShortAndEmptyRecordFilesGiveAMessageOrResults) {

@@ -176,6 +176,10 @@ TEST(FindQuery, EachKindOfWordOnTheCatalogue) {
     matching.AddMatching("QZ9", Catalogue(), CatalogueCount, *parse.query);
     matching.Finish(false);
     EXPECT_EQ(Found(matching, matching.Search(*parse.query)), c.found);
+    // What the batch form writes: every row kept, not searched again.
+    const SearchResult all = matching.All();
+    EXPECT_EQ(Found(matching, all), c.found);
+    EXPECT_EQ(all.disks, table.Search(*parse.query).disks);
   }
 }
 

@@ -176,6 +176,9 @@ TEST(PosixFs, FileDriveLinksThatLeaveTheFolderAreRefused) {
     std::string name = std::string("C:") + l.name;
     std::optional<Bytes> bytes = drives.ReadFile(name);
     EXPECT_EQ(bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt, l.read);
+    std::unique_ptr<FileView> view = drives.ViewFile(name);
+    EXPECT_EQ(view ? std::optional<std::string>(std::string(view->bytes().begin(), view->bytes().end())) : std::nullopt,
+              l.read);
     EXPECT_EQ(drives.FileExists(name), l.read.has_value());
     if (l.read) continue;
     EXPECT_FALSE(Written(drives.WriteFile(name, B("written"))));
@@ -197,6 +200,24 @@ TEST(PosixFs, FileDriveLinksThatLeaveTheFolderAreRefused) {
   EXPECT_EQ(pfs.Stat(root.Path("link.img")), HostFs::Kind::File);
 }
 
+// A file mapped shows the bytes a read gives, an empty file and one past a page included;
+// a missing file gives nothing, as a read does.
+TEST(PosixFs, AViewHoldsWhatAReadGives) {
+  test::TempFolder dir;
+  PosixFs pfs;
+  std::string large;
+  for (int i = 0; i < 5000; ++i) large += "record " + std::to_string(i) + "\r\n";
+  for (const std::string& contents : {std::string(), std::string("\x1a"), large}) {
+    SCOPED_TRACE(contents.size());
+    test::WriteHostFile(dir.Path("QZ9.DTA"), contents);
+    std::unique_ptr<FileView> view = pfs.View(dir.Path("QZ9.DTA"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(std::string(view->bytes().begin(), view->bytes().end()), contents);
+    EXPECT_EQ(pfs.Read(dir.Path("QZ9.DTA")), B(contents));
+  }
+  EXPECT_FALSE(pfs.View(dir.Path("NONE.DTA")));
+}
+
 // A FIFO (or a character device) where a file or an image is expected is refused at once:
 // nothing waits for a writer or a reader.
 TEST(PosixFs, AFifoIsRefusedWithoutWaiting) {
@@ -212,6 +233,7 @@ TEST(PosixFs, AFifoIsRefusedWithoutWaiting) {
     std::function<bool()> refused;
   } cases[] = {
       {"read a catalogue file", [&] { return !drives.ReadFile("C:QZ9.DT2") && !drives.FileExists("C:QZ9.DT2"); }},
+      {"map a catalogue file", [&] { return !drives.ViewFile("C:QZ9.DT2") && !pfs.View(dir.Path("QZ9.DT2")); }},
       {"replace a catalogue file", [&] { return !Written(drives.WriteFile("C:QZ9.DT2", B("index"))); }},
       {"stat an image", [&] { return pfs.Stat(image) == HostFs::Kind::Other && !pfs.Writable(image); }},
       {"read an image", [&] { return !pfs.ReadAt(image, 0, 512) && !pfs.Read(image); }},

@@ -52,8 +52,9 @@ class KillableFs : public HostFs {
     return fs_.Remove(path);
   }
   bool Writable(const std::string& path) override { return fs_.Writable(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs) override {
-    return fs_.Lock(path, mode, waitMs);
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode, int waitMs,
+                                 std::string* refusal = nullptr) override {
+    return fs_.Lock(path, mode, waitMs, refusal);
   }
 
   int killAt = 0;
@@ -144,7 +145,7 @@ RunResult ImportRig::Import(ImportRequest request) {
   std::FILE* err = open_memstream(&errBuffer, &errSize);
   try {
     Program p(machine);
-    BatchStart start = StartBatchProgram(p, true);
+    BatchStart start = StartBatchProgram(p, true, LockMode::Exclusive);
     if (start.outcome != BatchStart::Outcome::Ready) {
       std::fprintf(err, "%s\n", start.message.c_str());
       result.status = 1;
@@ -413,6 +414,29 @@ TEST(ImportRun, UpdateMergesIntoTheDiskOfTheSeriesThatIsThisImage) {
     const auto changed = rig.Files();
     EXPECT_EQ(Lines(rig.Import(update).out), unchanged);
     EXPECT_EQ(rig.Files(), changed);
+  }
+}
+
+TEST(ImportRun, ARecordFileWithoutItsIndexIsRefusedAndNothingChanges) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  for (const char* index : {"", "x\r\n"}) {
+    SCOPED_TRACE(*index ? "index counts unreadable" : "no index");
+    ImportRig rig;
+    rig.PutImage("one.img", DiskLayout(360, "ONE", Files("1", 2)));
+    rig.PutImage("two.img", DiskLayout(360, "TWO", Files("2", 2)));
+    ASSERT_EQ(rig.Import().status, 0);
+    rig.fs().Remove("/c/QZ9.dt2");
+    if (*index) rig.PutFile("/c/QZ9.dt2", ToBytes(index));
+    rig.fs().files.erase("/images/one.img");
+    rig.PutImage("three.img", DiskLayout(360, "THREE", Files("3", 2)));
+    const auto files = rig.Files();
+    RunResult run = rig.Import();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "QZ9.dta holds records but its index QZ9.dt2 is missing or unreadable: no new catalog is started "
+              "over it (restore the index, or move the record file away)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(rig.Files(), files);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/test_program.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 

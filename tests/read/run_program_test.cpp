@@ -134,6 +134,32 @@ TEST_F(RunProgramTest, ReadingDisksRepeatsUntilCancelled) {
   EXPECT_TRUE(t.keys().keys.empty());
 }
 
+TEST_F(RunProgramTest, AFailedReadAsksForTheDriveAgainAndChangesNothing) {
+  // DISK1 with its five records; drive A holds no diskette.
+  std::string records;
+  for (int i = 1; i <= 5; ++i)
+    records += "FILE" + std::to_string(i) + "   .TXT" + std::string("DISK1   ") + std::string(46, ' ') + "01/01/86" +
+               "   100\r\n";
+  records += "\\\x1A" + std::string(78, ' ') + "\r\n";
+  t.fs().Put("/c/QZ9.dt2", test::IndexFile(true));
+  t.fs().Put("/c/QZ9.dta", records);
+  const Bytes index = t.fs().files["/c/QZ9.dt2"], recordBytes = t.fs().files["/c/QZ9.dta"];
+  // Option 1, A, Enter at the error's pause; what the keys would do at the naming (the last
+  // disk proposed, Enter, Enter, 2: update) meets the drive prompt instead.
+  Run("1a\r\r\r2\x1b");
+  int drivePrompts = 0, namings = 0;
+  for (const Read& r : reads) {
+    drivePrompts += r.work.find("Which drive (A,B,etc.)") != std::string::npos;
+    namings += r.work.find("Name or Number of disk being read") != std::string::npos;
+  }
+  EXPECT_EQ(0, namings);
+  EXPECT_GE(drivePrompts, 3);
+  EXPECT_EQ(MenuPage, reads.back().visible);
+  EXPECT_EQ(index, t.fs().files["/c/QZ9.dt2"]);
+  EXPECT_EQ(recordBytes, t.fs().files["/c/QZ9.dta"]);
+  EXPECT_TRUE(t.keys().keys.empty());
+}
+
 TEST_F(RunProgramTest, EscAtTheDataDiskPromptOfAReadAddsNothing) {
   if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
   t.fs().Put("/a.img", test::MakeImage({360, "GAMES", {test::DiskFile("CHESS.EXE", "x")}}));

@@ -134,6 +134,45 @@ TEST_F(StartUpTest, MissingIndexStartsANewCatalogOnEsc) {
   EXPECT_TRUE(t.keys().keys.empty());
 }
 
+TEST_F(StartUpTest, EscOverARecordFileWithoutItsIndexStopsAndChangesNothing) {
+  // A record file that holds records, its index gone or with counts that cannot be read; a
+  // record file of the end marker alone, or empty, holds none and a new catalogue starts.
+  const std::string record = "FILE1   .TXTDISK1   " + std::string(46, ' ') + "01/01/86   100\r\n";
+  const std::string end = "\\\x1A" + std::string(78, ' ') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string dta;
+    std::optional<std::string> dt2;
+    bool stops;
+  };
+  for (const Case& c : {Case{"records, no index", record + end, std::nullopt, true},
+                        Case{"records, index counts unreadable", record + end, std::string("x\r\n"), true},
+                        Case{"the end marker alone", end, std::nullopt, false},
+                        Case{"an empty record file", "", std::nullopt, false}}) {
+    SCOPED_TRACE(c.what);
+    test::WatchedProgram w;
+    w.fs().Put("/c/QZ9-PGM.DTA", FormatParameterFile(test::DefaultParameters()));
+    w.fs().Put("/c/QZ9.dta", c.dta);
+    if (c.dt2) w.fs().Put("/c/QZ9.dt2", *c.dt2);
+    w.keys().Type("\x1b\r");
+    const int mutations = w.fs().Mutations();
+    if (c.stops) {
+      try {
+        StartUp(w.p);
+        ADD_FAILURE() << "started";
+      } catch (const FatalCalled& fatal) {
+        EXPECT_EQ(std::string(fatal.what()),
+                  "QZ9.dta holds records but its index QZ9.dt2 is missing or unreadable: no new catalog is "
+                  "started over it (restore the index, or move the record file away)");
+      }
+      EXPECT_EQ(mutations, w.fs().Mutations());
+    } else {
+      StartUp(w.p);
+      EXPECT_TRUE(w.p.catalog.StartNewCatalog);
+    }
+  }
+}
+
 TEST_F(StartUpTest, LoadsTheIndexFromTheDataDrive) {
   t.fs().Put("/c/QZ9.dt2", test::IndexFile(true));
   t.keys().Type("\r");

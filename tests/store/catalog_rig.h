@@ -15,6 +15,8 @@
 #include "reader/reader.h"
 #include "read/program.h"
 #include "support/test_program.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9::test {
 
@@ -178,8 +180,11 @@ struct CatalogRig {
     p.MenuOption = 1;
     p.reader.updateFlag = true;
     p.reader.diskPosition = FindDiskByName(p, Pad(disk, 8));
-    // One pause per 63 result lines and one at the end; no more Enters than that.
-    Script(std::string(1 + 2 * rows.size() / 63, '\r'));
+    // One pause per 63 result lines and one at the end; no more Enters than that. A read of
+    // no entries over a disk that holds records is confirmed first.
+    const DiskIndexEntry& e = Entry(std::max(p.reader.diskPosition, 0));
+    const bool asks = EntriesRead(p.reader.EntryList) == 0 && e.firstRecord >= 1 && e.lastRecord >= e.firstRecord;
+    Script((asks ? "Y" : "") + std::string(1 + 2 * rows.size() / 63, '\r'));
     OpenCatalog(p);
     if (p.console.LastKey != 27) AddDiskToCatalog(p);
   }

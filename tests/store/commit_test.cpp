@@ -6,8 +6,10 @@
 #include <set>
 
 #include "store/catalog.h"
+#include "store/store.h"
 #include "catalog_rig.h"
 #include "support/disk_images.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {
@@ -215,6 +217,22 @@ TEST(CatalogCommit, AFailedAddInAReadOnlyFolderKeepsBothFiles) {
   EXPECT_EQ(RowText(r.p, 24), "Catalog not changed: C:QZ9.dta cannot be written (read-only).");
   EXPECT_EQ(RowText(r.p, 25), std::string(28, ' ') + "press" + EnterGlyph + "to continue");
   EXPECT_EQ(r.p.console.LastKey, 27);
+}
+
+// A journal that no one can finish is told from one that can; the text names it and what to do.
+TEST(CatalogCommit, ADamagedJournalIsNamedWithWhatToDo) {
+  CatalogRig r;
+  AddThreeDisks(r);
+  EXPECT_FALSE(JournalCannotBeFinished(r.p));
+  EXPECT_EQ(UnfinishedCommitText(r.p), "");
+  for (const char* damaged : {"QZ9 JOURNAL 1\r\n", "", "QZ9 JOURNAL 1\r\n0 0:0 0:0 0\r\nEND 0000000000000000\r\n"}) {
+    SCOPED_TRACE(damaged);
+    r.Put("QZ9.dtj", damaged);
+    EXPECT_TRUE(JournalCannotBeFinished(r.p));
+    EXPECT_EQ(UnfinishedCommitText(r.p),
+              "C:QZ9.dtj, the journal of an interrupted change, is damaged or does not fit C:QZ9.dt2: it can be "
+              "neither finished nor undone; keep a copy of the catalog's files, then delete C:QZ9.dtj");
+  }
 }
 
 // A data drive without renaming (a diskette) finishes its commit by copying.

@@ -3,6 +3,8 @@
 
 #include "store/catalog.h"
 #include "catalog_rig.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9::test {
 namespace {

@@ -9,6 +9,8 @@
 #include "store/store.h"
 #include "catalog_rig.h"
 #include "console/console.h"
+#include "app/catalog_screens.h"
+#include "read/disk_change.h"
 
 namespace qz9::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "store/catalog.h"
 #include "support/disk_images.h"
 #include "testing/test_context.h"
+#include "app/catalog_screens.h"
 
 namespace qz9 {
 namespace {

@@ -4,6 +4,7 @@
 #include "store/catalog.h"
 #include "catalog_rig.h"
 #include "console/console.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "app/catalog_lock.h"
 #include "store/catalog.h"
 #include "catalog_rig.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "store/catalog.h"
 #include "catalog_rig.h"
+#include "app/catalog_screens.h"
 
 namespace qz9::test {
 namespace {
@@ -134,6 +135,53 @@ TEST_F(UpdateListingTest, ResultLinesFillThreeColumnsThenPause) {
   std::map<int, std::string> second{{25, first[25]}};
   for (int i = 64; i <= 70; ++i) second[2 + (i - 64)] = rows[static_cast<std::size_t>(i - 1)].name + " no chng";
   EXPECT_EQ(pauses[1], Page(second));
+}
+
+TEST_F(UpdateListingTest, AnEmptyOrPartReadAsksBeforeMarkingTheDisksEntries) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    int volumeRow;
+    bool failedSector;
+    const char* answer;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing read, N", {}, 0, false, "N", false},
+      {"nothing read, Esc", {}, 0, false, "\x1b", false},
+      {"only the made-up name row, N", {MadeUpLabel("ALPHA")}, 1, false, "N", false},
+      {"a sector lost, N", {Label("ALPHA"), File("A1      .COM")}, 1, true, "N", false},
+      {"nothing read, Y", {}, 0, false, "Y\r", true},
+      {"a sector lost, Y", {Label("ALPHA"), File("A1      .COM")}, 1, true, "Y\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CatalogRig one;
+    Program& q = one.p;
+    AddThreeDisks(one, false);
+    const std::string dta = one.Dta(), dt2 = one.Dt2();
+    one.Read("ALPHA", c.rows, c.volumeRow);
+    if (c.failedSector) q.reader.failedSectors = {{6, 0x04}};
+    q.MenuOption = 1;
+    q.reader.updateFlag = true;
+    q.reader.diskPosition = FindDiskByName(q, Pad("ALPHA", 8));
+    one.Script(c.answer);
+    std::string asked;
+    one.keys.onRead = [&] {
+      if (asked.empty()) asked = RowText(q, 25);
+    };
+    OpenCatalog(q);
+    AddDiskToCatalog(q);
+    EXPECT_NE(asked.find(c.failedSector ? "Part of the directory could not be read: update ALPHA? (Y/N)"
+                                                 : "No entries were read: mark every entry of ALPHA deleted? (Y/N)"),
+              std::string::npos)
+        << asked;
+    EXPECT_EQ(one.Dta() != dta, c.changes);
+    if (!c.changes) {
+      EXPECT_EQ(one.Dt2(), dt2);
+    }
+    EXPECT_TRUE(one.keys.keys.empty());
+  }
 }
 
 TEST_F(UpdateListingTest, AppendsPastTheRecordLimitAreRefused) {

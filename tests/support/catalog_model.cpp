@@ -172,6 +172,8 @@ void User::Answer() {
     Type(std::string(1, step->nameUsed));
   } else if (at.find("Delete files already in the catalog") != std::string::npos) {
     Type("Y");
+  } else if (at.find("No entries were read: mark every entry of") != std::string::npos) {
+    Type("Y");
   } else if (at.find("Add to catalog?") != std::string::npos) {
     if (step->atConfirm) step->atConfirm(rig_);
     Type("Y");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "read/disk_change.h"
 #include "read/program.h"
 
 namespace qz9 {

@@ -1,0 +1,262 @@
+// qz9-read's changes to the catalogue around the store's operations.
+#include "read/disk_change.h"
+
+#include <cmath>
+
+#include "app/catalog_screens.h"
+#include "read/program.h"
+#include "store/store.h"
+
+namespace qz9 {
+
+namespace {
+
+// The free space in K of the disk just read, by the rule of the operating system in use.
+int FreeKilobytes(const Program& p) {
+  if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
+  double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
+  return DiskKindCapacity(p.reader) - static_cast<int>(std::round(used));
+}
+
+
+// Writes the disk's rows as one block from recordCount + 1 on.
+void WriteNewDisk(Program& p) {
+  Catalog& c = p.catalog;
+  DiskIndex& x = c.DiskIndex;
+  const EntryList& list = p.reader.EntryList;
+  PrintAt(p, 25, 1, std::string(75, ' '));
+  PrintAt(p, 25, 32, "Adding to catalog");
+  Present(p);
+  if (!c.OpenRecords) return;
+  ++x.diskCount;
+  WriteDiskRows(*c.OpenRecords, p.reader.currentDiskName, list, x.recordCount + 1, false);
+  DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
+  e.firstRecord = x.recordCount + 1;
+  x.recordCount += list.count;
+  e.lastRecord = x.recordCount;
+  FinishDiskChange(p, x.diskCount);
+}
+
+// The result lines: three columns of 21 lines (rows 2 to 22), a pause when all are full.
+struct ResultLines {
+  Program& p;
+  int row = 2;
+  int column = 1;
+
+  void Show(const std::string& text) {
+    PrintAt(p, row, column, text);
+    if (++row < 23) return;
+    row = 2;
+    column += 30;
+    if (column < 91) return;
+    PauseAtBottom(p);
+    p.console.Screen.Clear();
+    column = 1;
+  }
+};
+
+// An update whose read found no entry, or lost a directory sector, while the disk holds
+// records would mark them deleted: the user says first. True to go on.
+bool ConfirmDoubtfulRead(Program& p) {
+  const DiskIndexEntry& e = p.catalog.DiskIndex.entries[static_cast<std::size_t>(std::max(p.reader.diskPosition, 0))];
+  const bool holdsRecords = e.firstRecord >= 1 && e.lastRecord >= e.firstRecord;
+  const bool empty = EntriesRead(p.reader.EntryList) == 0;
+  if (!holdsRecords || (!empty && p.reader.failedSectors.empty())) return true;
+  const std::string name = Trimmed(p.reader.currentDiskName);
+  const std::string question = empty ? "No entries were read: mark every entry of " + name + " deleted? (Y/N) "
+                                     : "Part of the directory could not be read: update " + name + "? (Y/N) ";
+  for (;;) {
+    PrintAt(p, 25, 1, std::string(79, ' '));
+    PrintAt(p, 25, 1, question);
+    const std::string answer = AskKey(p, -1);
+    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
+    if (answer == "Y") return true;
+  }
+}
+
+// From menu option 4 a "no" ends the function; from the naming dialogue it asks again.
+void DeclineDelete(Program& p) {
+  if (p.MenuOption == 4) p.console.LastKey = KeyCode::Esc;
+}
+
+}  // namespace
+
+// The text of the entry that the running add or update made: name, disk type and free space.
+// A disk read without a disk type keeps its name, padded so its line keeps its range.
+void CompleteCurrentText(Program& p) {
+  Catalog& c = p.catalog;
+  if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
+  DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
+  const std::string kind = DiskKindName(p.reader);
+  if (!kind.empty()) {
+    e.text = Fit(e.text, 8) + kind + FreeSpacePart(FreeKilobytes(p));
+  } else {
+    e.text = Fit(e.text, 38);
+  }
+  p.reader.DiskType = 0;
+}
+
+void FinishDiskChange(Program& p, int entry) {
+  Catalog& c = p.catalog;
+  EntryList& list = p.reader.EntryList;
+  list.count = 0;
+  c.DiskIndex.entries[static_cast<std::size_t>(entry)].text = Fit(p.reader.currentDiskName, 8);
+  list.volumeNameRow = 0;
+  c.RecordBuffer.SetWholeRecord(EndMarkerText);
+  WriteRecord(p, c.DiskIndex.recordCount + 1);
+  CloseCatalog(p);
+  c.currentEntry = entry;
+  CompleteCurrentText(p);
+  SaveDiskIndex(p);
+}
+
+void AddDiskToCatalog(Program& p) {
+  if (p.reader.updateFlag) {
+    UpdateDiskListing(p);
+    return;
+  }
+  Catalog& c = p.catalog;
+  EntryList& list = p.reader.EntryList;
+  if (PastLimits(c.DiskIndex, list)) {
+    AbandonOperation(p);
+    list.count = 0;
+    ShowNotChanged(p, "Not added: " + LimitsText() + ".");
+    return;
+  }
+  for (;;) {
+    PrintAt(p, 25, 1, std::string(70, ' '));
+    PrintAt(p, 25, 27, "Add to catalog?  (Y/N) ");
+    std::string answer = AskKey(p, -1);
+    // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
+    if (p.console.LastKey == KeyCode::Esc) continue;
+    if (answer == "N") {
+      CloseCatalog(p);
+      AbandonOperation(p);
+      list.count = 0;
+      p.reader.currentDiskName.clear();
+      return;
+    }
+    if (answer == "Y") break;
+  }
+  // From here the change holds the catalogue, as the files are now.
+  if (!BeginChange(p)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    list.count = 0;
+    return;
+  }
+  const std::string name8 = Fit(p.reader.currentDiskName, 8);
+  std::string refusal;
+  // The index may have been loaded again since the disk was named.
+  if (FindDiskByName(p, name8))
+    refusal = "Not added: another program has added a disk named " + Trimmed(name8) + ".";
+  else if (PastLimits(c.DiskIndex, list))
+    refusal = "Not added: " + LimitsText() + ".";
+  if (!refusal.empty()) {
+    AbandonOperation(p);
+    list.count = 0;
+    p.reader.currentDiskName.clear();
+    ShowNotChanged(p, refusal);
+    return;
+  }
+  WriteNewDisk(p);
+}
+
+void UpdateDiskListing(Program& p) {
+  Catalog& c = p.catalog;
+  DiskIndex& x = c.DiskIndex;
+  const EntryList& list = p.reader.EntryList;
+  const std::string name = Fit(p.reader.currentDiskName, 8);
+  if (!ConfirmDoubtfulRead(p)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    p.reader.EntryList.count = 0;
+    p.reader.currentDiskName.clear();
+    return;
+  }
+  // From here the change holds the catalogue, as the files are now.
+  if (!BeginChange(p)) {
+    AbandonOperation(p);
+    p.reader.EntryList.count = 0;
+    return;
+  }
+  // The index may have been loaded again since the disk was named: the disk is found by name.
+  int k = p.reader.diskPosition;
+  if (Fit(x.entries[static_cast<std::size_t>(std::max(k, 0))].text, 8) != name)
+    k = p.reader.diskPosition = FindDiskByName(p, name);
+  if (k < 1 || k > x.diskCount || !c.OpenRecords) {
+    AbandonOperation(p);
+    p.reader.EntryList.count = 0;
+    ShowNotChanged(p, "Not updated: another program has deleted " + Trimmed(name) + " from the catalog.");
+    return;
+  }
+
+  Screen& s = p.console.Screen;
+  s.Clear();
+  PrintAt(p, 1, 31, "Updating " + name);
+  ResultLines out{p};
+  int added = 0, deleted = 0;
+  const MergeOutcome merged =
+      MergeListing(*c.OpenRecords, x, k, name, list, [&out](const std::string& line) { out.Show(line); }, added, deleted);
+  if (merged == MergeOutcome::PastLimits) {
+    AbandonOperation(p);
+    p.reader.EntryList.count = 0;
+    ShowNotChanged(p, "Not updated: " + RecordLimitText() + ".");
+    return;
+  }
+  PauseAtBottom(p);
+  FinishDiskChange(p, k);
+}
+
+void DeleteDisk(Program& p, int diskNumber, const std::string& name8) {
+  Screen& s = p.console.Screen;
+  const std::string name = Fit(name8, 8);
+  s.NewLine();
+  s.PrintLine("Verify - ");
+  s.Print("Delete files already in the catalog with the disk name of " + name + " (Y/N) ");
+  // Esc cancels even a Y typed in insert mode.
+  std::string answer = AskKey(p, -1);
+  if (p.console.LastKey == KeyCode::Esc || answer != "Y") {
+    DeclineDelete(p);
+    return;
+  }
+
+  s.Clear();
+  PrintAt(p, 12, 30, "deleting");
+  PrintAt(p, 14, 17, "(Files are only being marked as deleted.");
+  PrintAt(p, 15, 5, "Select Purge at the menu to clean deleted files out of catalog.)");
+  s.NewLine();
+  Present(p);
+  OpenCatalog(p);
+  if (p.console.LastKey == KeyCode::Esc || !BeginChange(p)) {
+    AbandonOperation(p);
+    DeclineDelete(p);
+    return;
+  }
+  MarkDiskDeleted(p, diskNumber, name, [&p, &s] {
+    s.Print(".");
+    // The dots are the progress: each is shown as it comes.
+    Present(p);
+  });
+  SaveDiskIndex(p);
+}
+
+void PurgeCatalog(Context& p) {
+  OpenCatalog(p);
+  if (p.console.LastKey == KeyCode::Esc) return;
+  if (!BeginChange(p)) {
+    AbandonOperation(p);
+    return;
+  }
+  const ParameterTable& t = p.ParameterTable;
+  p.console.Screen.Clear();
+  PrintAt(p, 12, 30, "purging");
+  PrintAt(p, 14, 1, "Note: Compressing records does not change file size. You must either");
+  PrintAt(p, 15, 8, "copy " + t.entry[Entry::DataFiles] + " to another disk in DOS using the /A option, or");
+  PrintAt(p, 16, 8, "use " + t.entry[Entry::SortProgram] + "'s print-to-file option to do the same thing.");
+  Present(p);
+  PurgeRecords(p);
+  SaveDiskIndex(p);
+}
+
+}  // namespace qz9

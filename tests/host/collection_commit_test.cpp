@@ -1,0 +1,267 @@
+// The collection file in the catalogue's commit on a real folder: the rows written between
+// the records and the index, a kill at every step of the commit (each write of the catalogue's
+// files, and inside the SQLite transaction) followed by a restart, the pruning of disks the
+// index no longer holds, and catalogue files byte for byte those of a run without it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/context.h"
+#include "host/host_test_support.h"
+#include "params/params.h"
+#include "platform/drives.h"
+#include "platform/host/posix_fs.h"
+#include "reader/reader.h"
+#include "store/store.h"
+#include "support/disk_images.h"
+#include "testing/memory_machine.h"
+
+namespace qz9 {
+namespace {
+
+// A real folder whose every mutation is counted; the killAt-th ends the process at once, as
+// SIGKILL would, before it happens.
+class KillingFs : public PosixFs {
+ public:
+  int killAt = 0;
+  int count = 0;
+  bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override { return Tick() && PosixFs::ReplaceAtomically(path, bytes); }
+  bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override {
+    return Tick() && PosixFs::WriteAt(path, offset, bytes);
+  }
+  bool Rename(const std::string& from, const std::string& to) override { return Tick() && PosixFs::Rename(from, to); }
+  bool Remove(const std::string& path) override { return Tick() && PosixFs::Remove(path); }
+
+ private:
+  bool Tick() {
+    if (++count == killAt) ::raise(SIGKILL);
+    return true;
+  }
+};
+
+// One program over the folder: drive C is the folder, the catalogue C:QZ9.
+struct Program1 {
+  explicit Program1(const std::string& folder) {
+    drives.MapFolder('C', folder);
+    drives.SetCurrent('C');
+    FillBuiltInParameters(p.ParameterTable);
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    p.catalog.batchLocking = true;
+    // A folder without the catalogue's files starts a new one, as qz9-read's start-up does.
+    p.catalog.StartNewCatalog = fs.Stat(folder + "/QZ9.dt2") != HostFs::Kind::File;
+  }
+  MemoryMachine mm;
+  KillingFs fs;
+  Drives drives{fs, 3};
+  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
+  Context p{machine};
+};
+
+EntryList Listing(const std::vector<std::string>& names) {
+  EntryList list;
+  for (const std::string& n : names) {
+    DirectoryEntry& e = list.rows[static_cast<std::size_t>(++list.count)];
+    e.name = n;
+    e.date = "03-04-91";
+    e.size = std::to_string(100 + list.count);
+  }
+  return list;
+}
+
+std::vector<DeepRow> Rows(const std::vector<std::string>& paths) {
+  std::vector<DeepRow> rows;
+  for (const std::string& path : paths) {
+    DeepRow r;
+    r.path = path;
+    r.size = path.size();
+    r.time = "1991-03-04T05:06:08";
+    r.sha256 = std::string(64, '0');
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+void Change(Context& p, const std::string& name, const std::vector<DeepRow>& rows) {
+  CollectionChange c;
+  c.name8 = Fit(name, 8);
+  c.disk.image.path = "/images/" + name + ".IMG";
+  c.rows = rows;
+  p.catalog.collectionChange = std::move(c);
+}
+
+// The paths of every disk's current rows, as a program reading the catalogue now sees them.
+std::map<std::string, std::vector<std::string>> Current(const std::string& folder) {
+  Program1 reader(folder);
+  Context& p = reader.p;
+  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
+  std::map<std::string, std::vector<std::string>> out;
+  std::optional<Bytes> index = p.machine.drives.ReadFile(IndexFileName(p));
+  std::optional<Bytes> records = p.machine.drives.ReadFile(RecordFileName(p));
+  if (!index || !records) return out;
+  IndexParse parsed = ParseIndexFile(*index);
+  CollectionFile* file = OpenCollection(p, false);
+  if (!file) return out;
+  for (const CollectionRow& r : file->CurrentRows(DiskFingerprints(parsed.index, *records)))
+    out[r.disk].push_back(r.row.path);
+  return out;
+}
+
+std::string Sql(const std::string& db, const std::string& statement) {
+  return test::RunTool("sqlite3 -batch " + test::ShellQuote(db) + " " + test::ShellQuote(statement)).output;
+}
+
+using Rowset = std::map<std::string, std::vector<std::string>>;
+
+// The two disks every case starts from, their rows written by their adds.
+void Start(const std::string& folder) {
+  Program1 one(folder);
+  Change(one.p, "ONE", Rows({"A.TXT", "SUB", "SUB\\B.TXT"}));
+  ASSERT_EQ(AddDisk(one.p, DiskIndexText("ONE", "", 0), Listing({"A       .TXT", "SUB         "})).outcome,
+            ChangeResult::Outcome::Done);
+  Change(one.p, "TWO", Rows({"C.TXT"}));
+  ASSERT_EQ(AddDisk(one.p, DiskIndexText("TWO", "", 0), Listing({"C       .TXT"})).outcome, ChangeResult::Outcome::Done);
+}
+
+// A change of the catalogue with the rows of its disk.
+struct Operation {
+  const char* what;
+  bool add;  // else an update of a disk the start holds
+  std::string name;
+  std::vector<std::string> listing;
+  std::vector<std::string> rows;
+  Rowset before, after;  // the current rows of the old and the new state
+
+  ChangeResult Run(Context& p) const {
+    Change(p, name, Rows(rows));
+    return add ? AddDisk(p, DiskIndexText(name, "", 0), Listing(listing))
+               : UpdateDisk(p, DiskIndexText(name, "", 0), Listing(listing));
+  }
+  // What the import does for a disk it finds already as it is: the rows alone.
+  std::string RowsAlone(Context& p) const {
+    CollectionChange c;
+    c.name8 = Fit(name, 8);
+    c.disk.image.path = "/images/" + name + ".IMG";
+    c.rows = Rows(rows);
+    return WriteCollectionRows(p, std::move(c));
+  }
+};
+
+const Rowset StartRows = {{"ONE", {"A.TXT", "SUB", "SUB\\B.TXT"}}, {"TWO", {"C.TXT"}}};
+
+std::vector<Operation> Operations() {
+  Rowset added = StartRows;
+  added["THREE"] = {"D.TXT", "D.ZIP", "D.ZIP\\E.TXT"};
+  Rowset updated = StartRows;
+  updated["ONE"] = {"A.TXT", "NEW.TXT", "SUB"};
+  return {
+      {"an add", true, "THREE", {"D       .TXT", "D       .ZIP"}, {"D.TXT", "D.ZIP", "D.ZIP\\E.TXT"}, StartRows, added},
+      {"an update", false, "ONE", {"A       .TXT", "NEW     .TXT", "SUB         "}, {"A.TXT", "NEW.TXT", "SUB"}, StartRows,
+       updated},
+  };
+}
+
+class CollectionCommit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::RunTool("command -v sqlite3").status != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  }
+};
+
+TEST_F(CollectionCommit, TheRowsOfAnAddAndAnUpdateCountAndTheCatalogueFilesAreThoseOfARunWithoutThem) {
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.what);
+    test::TempFolder with, without;
+    Start(with.path.string());
+    EXPECT_EQ(Current(with.path.string()), op.before);
+    {
+      Program1 one(with.path.string());
+      ASSERT_EQ(op.Run(one.p).outcome, ChangeResult::Outcome::Done);
+      EXPECT_EQ(one.p.catalog.collectionProblem, "");
+    }
+    EXPECT_EQ(Current(with.path.string()), op.after);
+    const std::string db = with.Path("QZ9.db");
+    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "wal\n");
+    // The same changes with no collection file at all.
+    {
+      Program1 plain(without.path.string());
+      ASSERT_EQ(AddDisk(plain.p, DiskIndexText("ONE", "", 0), Listing({"A       .TXT", "SUB         "})).outcome,
+                ChangeResult::Outcome::Done);
+      ASSERT_EQ(AddDisk(plain.p, DiskIndexText("TWO", "", 0), Listing({"C       .TXT"})).outcome, ChangeResult::Outcome::Done);
+      op.Run(plain.p);
+    }
+    for (const char* name : {"QZ9.dta", "QZ9.dt2"})
+      EXPECT_EQ(test::ReadHostFile(with.Path(name)), test::ReadHostFile(without.Path(name))) << name;
+  }
+}
+
+TEST_F(CollectionCommit, AKillAtEveryStepShowsNoRowTheIndexDoesNotHoldAndTheNextRunBringsItLevel) {
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.what);
+    // The commit's writes, counted on a run that is not killed.
+    int writes = 0;
+    {
+      test::TempFolder dir;
+      Start(dir.path.string());
+      Program1 one(dir.path.string());
+      one.fs.count = 0;
+      ASSERT_EQ(op.Run(one.p).outcome, ChangeResult::Outcome::Done);
+      writes = one.fs.count;
+    }
+    ASSERT_GE(writes, 3);
+    // Kill point 0: inside the SQLite transaction, when it is about to commit.
+    for (int kill = 0; kill <= writes; ++kill) {
+      SCOPED_TRACE("kill at " + std::to_string(kill));
+      test::TempFolder dir;
+      Start(dir.path.string());
+      const std::string before = test::ReadHostFile(dir.Path("QZ9.dt2"));
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Program1 dying(dir.path.string());
+        if (kill == 0) {
+          sqlite3_auto_extension(reinterpret_cast<void (*)()>(+[](sqlite3* db, char**, const sqlite3_api_routines*) {
+            sqlite3_commit_hook(db, [](void*) { ::raise(SIGKILL); return 0; }, nullptr);
+            return SQLITE_OK;
+          }));
+        }
+        dying.fs.count = 0;
+        dying.fs.killAt = kill;
+        op.Run(dying.p);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      // The restart finishes or undoes the commit and prunes; what it sees is the old state or
+      // the new one, with no row of a disk the index does not hold.
+      const Rowset seen = Current(dir.path.string());
+      const bool old = test::ReadHostFile(dir.Path("QZ9.dt2")) == before;
+      const Rowset& state = old ? op.before : op.after;
+      for (const auto& [disk, paths] : seen) {
+        ASSERT_TRUE(state.count(disk)) << disk;
+        EXPECT_EQ(paths, state.at(disk)) << disk;
+      }
+      std::string held;
+      for (const auto& [disk, paths] : state) held += (held.empty() ? "'" : ", '") + disk + "'";
+      EXPECT_EQ(Sql(dir.Path("QZ9.db"), "SELECT name FROM disks WHERE name NOT IN (" + held + ")"), "")
+          << "disk rows the index does not hold";
+      // The next run makes the change, or, finding it made, writes the disk's rows alone.
+      {
+        Program1 again(dir.path.string());
+        const ChangeResult r = op.Run(again.p);
+        if (r.outcome != ChangeResult::Outcome::Done) {
+          EXPECT_FALSE(old) << r.message;
+          EXPECT_FALSE(again.p.catalog.collectionChange) << "a change not made keeps no rows for a later one";
+          EXPECT_EQ(op.RowsAlone(again.p), "");
+        }
+      }
+      EXPECT_EQ(Current(dir.path.string()), op.after);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz9
