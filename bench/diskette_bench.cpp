@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/reader_screen.h"
 #include "platform/disk/diskette.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
@@ -89,7 +90,7 @@ void BM_DisketteFull144DirectoryRead(benchmark::State& state) {
     state.PauseTiming();
     auto h = std::make_unique<HostProgram>(im.full144);
     state.ResumeTiming();
-    ReadDirectory(h->p, 0);
+    ReadDirectoryShown(h->p, h->p.reader, 0);
     state.PauseTiming();
     if (h->p.reader.EntryList.count != 224) state.SkipWithError("the directory did not read whole");
     h.reset();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "read/disk_change.h"
+#include "app/reader_screen.h"
 #include "store/catalog.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
@@ -92,7 +94,7 @@ void BM_ReadDiskDirectory(benchmark::State& state) {
     h->mm.keyboard.Type("a");
     state.ResumeTiming();
     ReadDiskDirectory(h->p);
-    SortEntries(h->p);
+    SortEntriesShown(h->p, h->p.reader.EntryList);
     state.PauseTiming();
     if (h->p.reader.EntryList.count != DiskEntries) state.SkipWithError("the directory did not read whole");
     h.reset();

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/context.h"
+#include "platform/description_files.h"
 #include "platform/options.h"
 
 namespace qz9 {
 
 inline constexpr const char* CategoriesTitle = "KORAVEL  Add Categories";
 inline constexpr int CategoryWidth = 10;
-inline constexpr int DescriptionWidth = 36;
 // Record offsets of the two fields this program changes: bytes 20 to 65.
 inline constexpr int CategoryOffset = 20;
 inline constexpr int DescriptionOffset = 30;
@@ -60,14 +60,6 @@ std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recor
 std::optional<std::string> ChooseCategory(Context& p, const std::vector<CategoryCount>& list,
                                           const std::string& current);
 
-// Descriptions kept on a disk: DESCRIPT.ION lines (a name, or a name in double quotes, a
-// blank and the text) and the first line of FILE_ID.DIZ; text as PC bytes, cut to 36.
-struct DescriptionLine {
-  std::string name;
-  std::string text;
-};
-std::vector<DescriptionLine> ParseDescriptIon(const std::string& bytes);
-std::optional<std::string> FileIdDizTitle(const std::string& bytes);
 // The DOS name of a stored file name: "README  .TXT" -> "README.TXT", "GAMES       " -> "GAMES".
 std::string DosNameOf(std::string_view fileName12);
 

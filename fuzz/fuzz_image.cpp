@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "read/disk_change.h"
+#include "app/reader_screen.h"
 #include "platform/disk/fat12_volume.h"
 #include "testing/memory_machine.h"
 #include "read/program.h"
@@ -26,8 +28,8 @@ void ReadAsOptionOneDoes(MemoryMachine& mm, int dos) {
   try {
     ReadDiskDirectory(p);
     if (p.reader.EntryList.count > EntryListRows) std::abort();
-    SortEntries(p);
-    SortEntriesByCategory(p);
+    SortEntriesShown(p, p.reader.EntryList);
+    SortEntriesByCategory(p.reader.EntryList);
   } catch (const KeysExhausted&) {
     std::abort();  // the read waits for more keys than it has pauses
   }

@@ -1,49 +1,25 @@
-// Reading one image: a machine of its own with the image in drive A, no screen to show and
-// no keys (every pause of the read goes on at once), and qz9-read's directory read.
+// Reading one image: drives of its own with the image in drive A, and qz9-read's directory
+// read with nothing shown.
 #include "import/image_reader.h"
 
+#include <cctype>
 #include <cstring>
 
-#include "read/program.h"
+#include "platform/drives.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
 namespace {
 
-class NoScreen : public Display {
- public:
-  void Present(const Screen&) override {}
-  bool ColourDisplay() const override { return false; }
-};
-
-// Every key read answers Esc: a pause of the read ends at once.
-class NoKeys : public Keyboard {
- public:
-  std::optional<Key> ReadKey(int) override { return Key{27, false}; }
-  void DiscardTypeAhead() override {}
-  int LockState() override { return 0; }
-};
-
-class NoSound : public Speaker {
- public:
-  void Tone(int, int) override {}
-};
-
-// The messages of a failed read's status bits, as the read reports them on the screen.
+// The messages of a failed read's status bits as the read reports them, in a sentence: a
+// message's first letter small unless it begins a capitalised word ("DMA overrun").
 std::string StatusText(std::uint8_t status) {
-  static const struct {
-    std::uint8_t bit;
-    const char* message;
-  } messages[] = {
-      {0x80, "drive did not respond"}, {0x40, "seek operation failed"}, {0x20, "controller failure"},
-      {0x10, "bad CRC"},               {0x08, "DMA overrun"},           {0x04, "sector not found"},
-      {0x02, "address mark not found"},
-  };
   std::string text;
-  for (const auto& m : messages) {
-    if (!(status & m.bit)) continue;
+  for (std::string m : ReadStatusMessages(status)) {
+    if (m.size() > 1 && !std::isupper(static_cast<unsigned char>(m[1]))) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
     if (!text.empty()) text += ", ";
-    text += m.message;
+    text += m;
   }
   return text;
 }
@@ -80,29 +56,22 @@ ImageRead ReadImage(Machine& machine, const ImageSource& image, int dosMajorVers
       return ImageReadOf("a flux image (" + flux + "): convert it to a sector image first");
   }
 
-  NoScreen screen;
-  NoKeys keys;
-  NoSound sound;
   Drives drives(fs, machine.options.dos);
   drives.AddImage('A', image);
-  Machine own{screen, keys, sound, machine.clock, machine.printer, machine.launcher, drives, machine.options};
-  Program p(own);
-  p.ColourDisplay = false;
-  p.DosMajorVersion = dosMajorVersion;
-  ReadDirectory(p, 0);
+  ImageRead read;
+  Reader& r = read.reader;
+  ReadEvents quiet;
+  ReadDirectory(drives, dosMajorVersion, r, 0, quiet);
 
   // A diskette that cannot be read at all (a damaged container, a flux image inside an
   // archive, a member that cannot be unpacked) says why itself.
   if (std::string problem = drives.DisketteProblem(0); !problem.empty()) return ImageReadOf(problem);
-  ImageRead read;
-  if (!p.reader.failedSectors.empty()) {
-    const auto& [sector, status] = p.reader.failedSectors.front();
-    read.problem = "cannot be read (sector " + std::to_string(sector) + ": " + StatusText(status) + ")";
-    return read;
+  if (!r.failedSectors.empty()) {
+    const auto& [sector, status] = r.failedSectors.front();
+    return ImageReadOf("cannot be read (sector " + std::to_string(sector) + ": " + StatusText(status) + ")");
   }
-  if (p.reader.DiskType == 0) return ImageReadOf("no diskette of a known kind");
-  SortEntries(p);
-  read.reader = p.reader;
+  if (r.DiskType == 0) return ImageReadOf("no diskette of a known kind");
+  SortEntries(r.EntryList);
 
   if (descriptions) {
     // The files are read by their clusters, whatever numbering the DOS version gives sectors.

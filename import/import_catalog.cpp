@@ -116,7 +116,7 @@ ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions
   p.reader.updateFlag = false;
   p.reader.diskPosition = x.diskCount + 1;
   // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
-  if (x.diskCount != 0) MakeVolumeNameRow(p);
+  if (x.diskCount != 0) MakeVolumeNameRow(p.reader);
   if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
     return Outcome(Status::Refused, name, LimitsText());
 
@@ -150,7 +150,7 @@ ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDe
   p.reader.updateFlag = true;
   p.reader.diskPosition = k;
   // An unlabelled disk keeps its volume-name row through the merge.
-  MakeVolumeNameRow(p);
+  MakeVolumeNameRow(p.reader);
   ImageOutcome o = Outcome(Status::Updated, name);
   const auto description = [&](int i) {
     return DescriptionFor(list.rows[static_cast<std::size_t>(i)], i == list.volumeNameRow, descriptions);

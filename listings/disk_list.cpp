@@ -2,6 +2,7 @@
 // as the disk's own list file of 81-byte records.
 #include <string>
 
+#include "app/reader_screen.h"
 #include "store/catalog.h"
 #include "console/console.h"
 #include "listings/listing_text.h"
@@ -166,9 +167,9 @@ void WriteDiskListFile(Program& p) {
     PrintAt(p, 12, 25, "Sort by <1> File name or <2> Category?  ");
     c.LockIndicatorShown = 0;
     if (AskKey(p) == "1")
-      SortEntries(p);
+      SortEntriesShown(p, p.reader.EntryList);
     else
-      SortEntriesByCategory(p);
+      SortEntriesByCategory(p.reader.EntryList);
 
     c.Screen.Clear();
     PrintAt(p, 12, 5, "Place " + p.listings.ChosenDiskName + " disk into a drive and enter the drive spec. (A-H): ");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/reader_screen.h"
 #include "console/console.h"
 #include "listings/listing_text.h"
 #include "listings/listings.h"
@@ -166,7 +167,7 @@ void PrintDiskList(Program& p) {
   p.listings.CompressedCodeSent = start.compressedCodeSent;
   if (start.outcome != ListPrinter::Ready) return;
 
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   PrintAt(p, 25, 31, "    printing...    ");
   Present(p);
   // The line width is 132 columns: no line of the listing is longer, so none is broken.

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/text/utf8.h"
+
 namespace qz9 {
 
 namespace {
@@ -52,6 +54,18 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
   auto it = std::lower_bound(reverse.pairs.begin(), reverse.pairs.end(), std::pair<char32_t, std::uint8_t>{ch, 0});
   if (it == reverse.pairs.end() || it->first != ch) return std::nullopt;
   return it->second;
+}
+
+void AppendCp437(std::string& out, std::string_view pcText) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < pcText.size(); ++i) {
+    const auto b = static_cast<unsigned char>(pcText[i]);
+    if (b >= 32 && b < 127) continue;
+    out.append(pcText.substr(from, i - from));
+    AppendUtf8(out, Cp437ToUnicode(b));
+    from = i + 1;
+  }
+  out.append(pcText.substr(from));
 }
 
 }  // namespace qz9

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qz9 {
 
@@ -11,5 +13,7 @@ namespace qz9 {
 char32_t Cp437ToUnicode(std::uint8_t code);
 // The byte of code page 437 for a character from 128 up; nothing for other characters.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+// PC characters appended as UTF-8; the printable ASCII ones are themselves.
+void AppendCp437(std::string& out, std::string_view pcText);
 
 }  // namespace qz9

@@ -174,15 +174,15 @@ class HostFs {
     (void)path;
     return std::nullopt;
   }
-  // Whether paths name files of the host's own file system, which a library (SQLite) can
-  // open by path itself; false for storage kept elsewhere (in memory).
-  virtual bool Native() const { return false; }
   // The file's last modification, in seconds since the epoch; nothing where the storage
   // cannot say.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) {
     (void)path;
     return std::nullopt;
   }
+  // Whether paths name files of the host's own file system, which a library (SQLite) can
+  // open by path itself; false for storage kept elsewhere (in memory).
+  virtual bool Native() const { return false; }
 };
 
 }  // namespace qz9

@@ -1,6 +1,7 @@
 // The menu choice and the sequence of steps each option runs.
 #include <string>
 
+#include "app/reader_screen.h"
 #include "store/store.h"
 #include "console/console.h"
 #include "read/program.h"
@@ -21,7 +22,7 @@ ShellStep ReadDisks(Program& p) {
     if (Cancelled(p)) return ShellStep::ReturnToMenu;
     // A read that failed has been reported; the drive is asked again.
     if (DirectoryUnread(p.reader)) continue;
-    SortEntries(p);
+    SortEntriesShown(p, p.reader.EntryList);
     // The naming checks names against the index as the files hold it now.
     RefreshDiskIndex(p);
     NameDisk(p);

@@ -83,19 +83,6 @@ int AskNameUsedChoice(Program& p) {
 
 }  // namespace
 
-// A disk without a label gets a row that stands for its volume name, in front.
-void MakeVolumeNameRow(Program& p) {
-  EntryList& list = p.reader.EntryList;
-  if (list.volumeNameRow != 0) return;
-  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
-  const std::string& name = p.reader.currentDiskName;
-  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
-  ++list.count;
-  list.nextRow = list.count + 1;
-  list.volumeNameRow = list.count;
-  MoveLabelToFront(p);
-}
-
 void NameDisk(Program& p) {
   Reader& r = p.reader;
   for (;;) {
@@ -108,7 +95,7 @@ void NameDisk(Program& p) {
     int d = FindDiskByName(p, r.currentDiskName);
     if (d == 0) {
       r.diskPosition = index.diskCount + 1;
-      MakeVolumeNameRow(p);
+      MakeVolumeNameRow(p.reader);
       return;
     }
     switch (AskNameUsedChoice(p)) {
@@ -119,7 +106,7 @@ void NameDisk(Program& p) {
         r.updateFlag = true;
         r.diskPosition = d;
         // An unlabelled disk keeps its volume-name row through the merge.
-        MakeVolumeNameRow(p);
+        MakeVolumeNameRow(p.reader);
         return;
       default:
         break;

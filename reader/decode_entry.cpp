@@ -1,11 +1,10 @@
 // Directory parsing: one 32-byte entry becomes one row of the entry list and one
-// line on the screen.
+// listing line.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "console/console.h"
-#include "read/program.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
@@ -53,8 +52,7 @@ float ClusterSpace(float size, int clusterSize) {
   return std::floor(size / cluster + 0.9f) * cluster;
 }
 
-void DecodeEntry(Program& p, const std::uint8_t* entry) {
-  Reader& r = p.reader;
+void DecodeEntry(Reader& r, const std::uint8_t* entry, ReadEvents& events) {
   EntryList& list = r.EntryList;
   // Unused, deleted and long-name fragments are no entries; nor is one the list has no room for.
   if (entry[0] == 0x00 || entry[0] == 0xE5 || entry[11] == 0x0F) return;
@@ -76,19 +74,13 @@ void DecodeEntry(Program& p, const std::uint8_t* entry) {
   row.category.clear();
   row.description.clear();
 
-  Screen& s = p.console.Screen;
-  s.MoveToColumn(23);
-  s.Print(row.name + std::string(6, ' ') + row.date + GroupedSize(size));
-  s.NewLine();
+  events.EntryRead(row.name + std::string(6, ' ') + row.date + GroupedSize(size), entry[11] == 0x10);
 
   if (entry[11] == 0x08) {
     list.volumeNameRow = list.nextRow;
     row.name = name8 + ext3 + " ";
   } else if (entry[11] == 0x10) {
     row.name = name8 + ext3 + " ";
-    s.MoveToColumn(25);
-    s.Print("-subdirectory name.  Subdirectory not read.");
-    s.NewLine();
     row.category = "Subdir. ";
   }
   ++list.nextRow;

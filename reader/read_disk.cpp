@@ -1,4 +1,4 @@
-// Drive choice and sector reading: the drive prompt, the free space, the disk kind from the
+// Sector reading: the free space, the disk kind from the
 // media descriptor byte (or, for the later kinds, the parameter block), and that kind's
 // directory sectors one by one.
 #include <algorithm>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "platform/disk/disk_format.h"
-#include "read/program.h"
+#include "platform/drives.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
@@ -63,8 +63,30 @@ const std::vector<unsigned>& DirectorySectors(int diskType) {
   return lists[(diskType >= 1 && diskType <= 8) ? diskType : 0];
 }
 
-// One message per status bit, from the highest; bit 0x01 has none.
-void ReportReadError(Program& p, std::uint8_t status) {
+namespace {
+
+// One read of drives into r, telling events.
+struct Read {
+  Drives& drives;
+  int dosMajorVersion;
+  Reader& r;
+  ReadEvents& events;
+};
+
+// A read counts as failed when its status is above 1.
+bool ReadOneSector(Read& p, unsigned sector) {
+  std::uint8_t status = p.drives.SectorReader(p.r.driveIndex, sector, p.r.SectorBuffer.data());
+  if (status > 1) {
+    p.r.failedSectors.push_back({sector, status});
+    p.events.ReadFailed(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadStatusMessages(std::uint8_t status) {
   static const struct {
     std::uint8_t bit;
     const char* message;
@@ -73,67 +95,11 @@ void ReportReadError(Program& p, std::uint8_t status) {
       {0x10, "Bad CRC"},               {0x08, "DMA overrun"},           {0x04, "Sector not found"},
       {0x02, "Address mark not found"},
   };
-  Screen& s = p.console.Screen;
-  PrintAt(p, 12, 15, "Error reading drive " + p.reader.driveLetter + ":  ");
-  for (const auto& m : messages) {
-    if (status & m.bit) {
-      s.Print(m.message);
-      s.NewLine();
-    }
-  }
-  // A diskette image that cannot be read at all (a flux image, a damaged container) says why.
-  if (status & 0x80) {
-    std::string why = p.machine.drives.DisketteProblem(p.reader.driveIndex);
-    for (std::size_t from = 0; from < why.size();) {
-      std::size_t end = std::min(why.find('\n', from), why.size());
-      s.NewLine();
-      s.Print(why.substr(from, std::min<std::size_t>(end - from, ScreenColumns - 1)));
-      from = end + 1;
-    }
-    if (!why.empty()) s.NewLine();
-  }
-  PauseAtBottom(p);
+  std::vector<std::string> out;
+  for (const auto& m : messages)
+    if (status & m.bit) out.emplace_back(m.message);
+  return out;
 }
-
-namespace {
-
-// A read counts as failed when its status is above 1.
-bool ReadOneSector(Program& p, unsigned sector) {
-  std::uint8_t status = p.machine.drives.SectorReader(p.reader.driveIndex, sector, p.reader.SectorBuffer.data());
-  if (status > 1) {
-    p.reader.failedSectors.push_back({sector, status});
-    ReportReadError(p, status);
-    return false;
-  }
-  return true;
-}
-
-// The drive prompt until a drive A to D (or Enter, for A) is given; false on Esc.
-bool ChooseDrive(Program& p) {
-  Console& c = p.console;
-  for (;;) {
-    SetNormalColours(p);
-    c.Screen.Clear();
-    c.LockIndicatorShown = 0;
-    p.reader.freeSpaceText.clear();
-    c.Screen.MoveCursor(14, 29);
-    HighlightText(p, "Press  |Esc|  to quit.");
-    PrintAt(p, 12, 15, "Which drive (A,B,etc.) has the disk to be read?  ");
-    c.FieldMode = -1;
-    c.FieldPreset.clear();
-    EditField(p);
-    if (c.LastKey == KeyCode::Esc) return false;
-    const std::string answer = c.FieldResult;
-    auto at = answer.empty() ? 0 : std::string("ABCD").find(answer);
-    if (at == std::string::npos) continue;
-    p.reader.driveIndex = static_cast<int>(at);
-    p.reader.driveLetter = answer;
-    c.Screen.Clear();
-    return true;
-  }
-}
-
-}  // namespace
 
 std::string FreeSpaceText(const FreeSpace& f) {
   double thousands = static_cast<double>(f.bytesPerSector) * f.sectorsPerCluster * f.availableClusters / 1000.0 + 0.5;
@@ -142,14 +108,14 @@ std::string FreeSpaceText(const FreeSpace& f) {
 
 namespace {
 
-void DecodeSector(Program& p) {
-  for (int i = 0; i < 16; ++i) DecodeEntry(p, p.reader.SectorBuffer.data() + 32 * i);
+void DecodeSector(Read& p) {
+  for (int i = 0; i < 16; ++i) DecodeEntry(p.r, p.r.SectorBuffer.data() + 32 * i, p.events);
 }
 
 // The later kinds: the boot sector's parameter block tells the kind and where the root
 // directory lies; its sectors are read in order. False for a disk of no kind.
-bool ReadLaterKind(Program& p, const Bytes& fatSector) {
-  Reader& r = p.reader;
+bool ReadLaterKind(Read& p, const Bytes& fatSector) {
+  Reader& r = p.r;
   if (!ReadOneSector(p, 0)) return false;
   Bytes boot(r.SectorBuffer.begin(), r.SectorBuffer.end());
   DiskIdentity id = IdentifyDisk(boot, fatSector);
@@ -162,10 +128,10 @@ bool ReadLaterKind(Program& p, const Bytes& fatSector) {
   return true;
 }
 
-void ReadChosenDrive(Program& p) {
-  Reader& r = p.reader;
-  if (p.DosMajorVersion == 2) {
-    r.freeSpaceText = FreeSpaceText(p.machine.drives.FreeSpaceQuery(r.driveIndex + 1));
+void ReadChosenDrive(Read& p) {
+  Reader& r = p.r;
+  if (p.dosMajorVersion == 2) {
+    r.freeSpaceText = FreeSpaceText(p.drives.FreeSpaceQuery(r.driveIndex + 1));
     r.lastDiskRead = r.currentDiskName;
   }
   r.EntryList.count = 0;
@@ -188,27 +154,14 @@ void ReadChosenDrive(Program& p) {
       return;
     }
   } else {
-    r.DiskType = media - 0xFB + (p.DosMajorVersion == 2 ? 4 : 0);
+    r.DiskType = media - 0xFB + (p.dosMajorVersion == 2 ? 4 : 0);
     r.clusterSize = r.DiskType % 2 == 0 ? 1024 : 512;
     for (unsigned sector : DirectorySectors(r.DiskType))
       if (ReadOneSector(p, sector)) DecodeSector(p);
   }
 
-  Screen& s = p.console.Screen;
-  if (r.entriesLeftOut > 0) {
-    s.NewLine();
-    s.PrintLine("Only " + std::to_string(EntryListRows) + " entries fit in the list: " + std::to_string(r.entriesLeftOut) +
-                " more on this disk are left out.");
-    s.MoveToColumn(20);
-    PauseHere(p);
-  }
-  if (r.DiskType == 1 || r.DiskType == 2) {
-    s.NewLine();
-    s.PrintLine("Warning: You are reading a 9-sector disk under DOS 1.");
-    s.PrintLine("File directory entries 49-64 cannot be read.  See documentation.");
-    s.MoveToColumn(20);
-    PauseHere(p);
-  }
+  if (r.entriesLeftOut > 0) p.events.EntriesLeftOut(r.entriesLeftOut);
+  if (r.DiskType == 1 || r.DiskType == 2) p.events.NineSectorDiskUnderDos1();
 }
 
 }  // namespace
@@ -221,15 +174,10 @@ int EntriesRead(const EntryList& list) {
   return list.count - (madeUp ? 1 : 0);
 }
 
-void ReadDiskDirectory(Program& p) {
-  if (!ChooseDrive(p)) return;
-  ReadChosenDrive(p);
-}
-
-void ReadDirectory(Program& p, int driveIndex) {
-  p.reader.driveIndex = driveIndex;
-  p.reader.driveLetter = std::string(1, static_cast<char>('A' + driveIndex));
-  ReadChosenDrive(p);
+void ReadDirectory(Drives& drives, int dosMajorVersion, Reader& r, int driveIndex, ReadEvents& events) {
+  r.driveIndex = driveIndex;
+  Read read{drives, dosMajorVersion, r, events};
+  ReadChosenDrive(read);
 }
 
 }  // namespace qz9

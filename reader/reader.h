@@ -10,7 +10,7 @@
 
 namespace qz9 {
 
-struct Program;
+class Drives;
 struct FreeSpace;
 
 // The largest root directory of the kinds read: 240 entries on a 2.88M disk.
@@ -57,6 +57,7 @@ struct Reader {
   int DiskType = 0;
   std::array<std::uint8_t, 512> SectorBuffer{};
   int driveIndex = 0;
+  // The drive as the user named it (an error report names it).
   std::string driveLetter;
   int clusterSize = 512;
   // The capacity in K of a disk of the later kinds, from its parameter block.
@@ -81,6 +82,9 @@ int DiskKindCapacity(const Reader& r);
 
 // The logical directory sectors read for a disk-type code 1 to 8, in order (none for others).
 const std::vector<unsigned>& DirectorySectors(int diskType);
+// The messages of a failed read's status bits, one a bit from the highest ("Drive did not
+// respond" ... "Address mark not found"); bit 0x01 has none.
+std::vector<std::string> ReadStatusMessages(std::uint8_t status);
 // Free space in thousands of bytes, rounded, with one leading blank: " 362".
 std::string FreeSpaceText(const FreeSpace& f);
 // The size column: " 17792"; six digits from 100,000 on; from 1,000,000 on the size in K,
@@ -93,30 +97,40 @@ std::string GroupedSize(std::uint32_t size);
 // The space a file takes in whole clusters, a last cluster counting when a tenth full.
 float ClusterSpace(float size, int clusterSize);
 
-// "Error reading drive X:  " and a line per status bit from row 12, column 15, then the pause.
-void ReportReadError(Program& p, std::uint8_t status);
-
 // The last read failed with nothing read: a sector failed and the list is empty (the disk is
 // not there, or its directory could not be read at all). Such a read is never named or added.
 bool DirectoryUnread(const Reader& r);
 // The entries of the list that were read from the disk (the made-up volume-name row aside).
 int EntriesRead(const EntryList& list);
-// Option 1's read: the drive prompt, then ReadDirectory.
-void ReadDiskDirectory(Program& p);
-// Reads the directory of the diskette in drive driveIndex (0 for A) exactly as option 1 does
-// once its drive prompt is answered: the free space (DOS 2), the kind, every directory entry
-// into the EntryList (listed on the screen as read), the cluster size and the space used.
-// A failed sector read is reported on the screen with a pause. Companion programs that read
-// diskettes without a prompt (qz9-import) map the image to a drive of their Drives (see
-// platform/disk/diskette.h) and call this, then SortEntries.
-void ReadDirectory(Program& p, int driveIndex);
-void DecodeEntry(Program& p, const std::uint8_t* entry);
-void SortEntries(Program& p);
-void SortEntriesByCategory(Program& p);
-void MoveLabelToFront(Program& p);
+// What a read tells as it goes; by default nothing is shown.
+class ReadEvents {
+ public:
+  virtual ~ReadEvents() = default;
+  // An entry taken into the list: its line (name, date and size) and whether it names a
+  // subdirectory (which is not read).
+  virtual void EntryRead(const std::string& /*line*/, bool /*subdirectory*/) {}
+  // A sector read failed with status (above 1); the read goes on.
+  virtual void ReadFailed(std::uint8_t /*status*/) {}
+  // The list was full: count entries in use on the disk are left out.
+  virtual void EntriesLeftOut(int /*count*/) {}
+  // A 9-sector disk read under DOS 1, whose directory entries 49 to 64 cannot be read.
+  virtual void NineSectorDiskUnderDos1() {}
+};
+
+// Reads the directory of the diskette in drive driveIndex (0 for A) of drives exactly as
+// option 1 does once its drive prompt is answered: the free space (DOS 2), the kind, every
+// directory entry into the EntryList, the cluster size and the space used; events hears of
+// each entry, failed read and note. Companion programs that read diskettes without a prompt
+// (qz9-import) map the image to a drive of their Drives (see platform/disk/diskette.h) and
+// call this, then SortEntries.
+void ReadDirectory(Drives& drives, int dosMajorVersion, Reader& r, int driveIndex, ReadEvents& events);
+// One 32-byte directory entry into the next row of the list.
+void DecodeEntry(Reader& r, const std::uint8_t* entry, ReadEvents& events);
+void SortEntries(EntryList& list);
+void SortEntriesByCategory(EntryList& list);
+void MoveLabelToFront(EntryList& list);
 // A disk without a label gets a row that stands for its volume name (the current disk name),
 // in front; nothing when it has one or the list is full.
-void MakeVolumeNameRow(Program& p);
-void NameDisk(Program& p);
+void MakeVolumeNameRow(Reader& r);
 
 }  // namespace qz9

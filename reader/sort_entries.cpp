@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/console.h"
-#include "read/program.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
@@ -33,8 +32,7 @@ bool CategoryThenNameSwaps(const DirectoryEntry& a, const DirectoryEntry& b) {
 int RowsInUse(const EntryList& list) { return std::clamp(list.count, 0, static_cast<int>(list.rows.size()) - 1); }
 
 template <typename Swaps>
-void ShellMetzner(Program& p, Swaps swaps) {
-  EntryList& list = p.reader.EntryList;
+void ShellMetzner(EntryList& list, Swaps swaps) {
   const int n = RowsInUse(list);
   for (int gap = n / 2; gap > 0; gap /= 2) {
     const int k = n - gap;
@@ -54,13 +52,12 @@ void ShellMetzner(Program& p, Swaps swaps) {
   const int v = list.volumeNameRow;
   if (v < 1 || v > n) return;
   list.rows[0] = list.rows[static_cast<std::size_t>(v)];
-  MoveLabelToFront(p);
+  MoveLabelToFront(list);
 }
 
 }  // namespace
 
-void MoveLabelToFront(Program& p) {
-  EntryList& list = p.reader.EntryList;
+void MoveLabelToFront(EntryList& list) {
   const int v = std::min(list.volumeNameRow, static_cast<int>(list.rows.size()) - 1);
   if (v < 1) return;
   for (int row = v; row >= 1; --row)
@@ -68,12 +65,20 @@ void MoveLabelToFront(Program& p) {
   list.volumeNameRow = 1;
 }
 
-void SortEntries(Program& p) {
-  PrintAt(p, 25, 1, std::string(75, ' '));
-  PrintAt(p, 25, 31, "Sorting file names");
-  ShellMetzner(p, NameGreater);
+void MakeVolumeNameRow(Reader& r) {
+  EntryList& list = r.EntryList;
+  if (list.volumeNameRow != 0) return;
+  if (list.count < 0 || list.count + 1 >= static_cast<int>(list.rows.size())) return;
+  const std::string& name = r.currentDiskName;
+  list.rows[0] = DirectoryEntry{name, "", "", VolumeNameCategory, name};
+  ++list.count;
+  list.nextRow = list.count + 1;
+  list.volumeNameRow = list.count;
+  MoveLabelToFront(list);
 }
 
-void SortEntriesByCategory(Program& p) { ShellMetzner(p, CategoryThenNameSwaps); }
+void SortEntries(EntryList& list) { ShellMetzner(list, NameGreater); }
+
+void SortEntriesByCategory(EntryList& list) { ShellMetzner(list, CategoryThenNameSwaps); }
 
 }  // namespace qz9

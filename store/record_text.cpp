@@ -2,6 +2,7 @@
 #include "store/record_text.h"
 
 #include "platform/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace qz9 {
 
@@ -31,40 +32,10 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
 
-// PC characters appended as UTF-8; the printable ASCII ones are themselves.
-void AppendCp437(std::string& out, std::string_view pcText) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < pcText.size(); ++i) {
-    const auto b = static_cast<unsigned char>(pcText[i]);
-    if (b >= 32 && b < 127) continue;
-    out.append(pcText.substr(from, i - from));
-    AppendUtf8(out, Cp437ToUnicode(b));
-    from = i + 1;
-  }
-  out.append(pcText.substr(from));
-}
 
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.

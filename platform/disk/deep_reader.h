@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk/diskette.h"
 #include "platform/machine.h"
 
 namespace qz9 {
@@ -72,5 +73,10 @@ struct ImageIdentity {
   std::string sha256, sha1, md5;  // lower-case hex
   std::string crc32;              // 8 lower-case hex digits
 };
+
+// The identity of one image: the checksums of the file's bytes as stored (of the member's
+// bytes for an archive member), read in bounded parts. Nothing, with problem said, when it
+// cannot be read.
+std::optional<ImageIdentity> IdentifyImage(HostFs& fs, const ImageSource& source, std::string& problem);
 
 }  // namespace qz9

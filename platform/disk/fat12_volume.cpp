@@ -9,72 +9,20 @@
 #include <functional>
 #include <vector>
 
+#include "platform/disk/fat_entries.h"
 #include "platform/disk/little_endian.h"
 
 namespace qz9 {
 
 namespace {
 
-constexpr unsigned EntrySize = 32;
-constexpr unsigned EndOfChain = 0xFFF;
-constexpr std::uint8_t AttrReadOnly = 0x01;
-constexpr std::uint8_t AttrVolume = 0x08;
-constexpr std::uint8_t AttrDirectory = 0x10;
-constexpr std::uint8_t AttrArchive = 0x20;
-constexpr std::uint8_t AttrLongName = 0x0F;
-constexpr std::uint8_t Unused = 0x00;
-constexpr std::uint8_t Deleted = 0xE5;
-
-// Directory entry offsets.
-constexpr unsigned DirAttr = 11;
-constexpr unsigned DirTime = 22;
-constexpr unsigned DirDate = 24;
-constexpr unsigned DirCluster = 26;
-constexpr unsigned DirSize = 28;
-
-unsigned FatEntry(const Bytes& fat, unsigned n) {
-  std::size_t at = n + n / 2;
-  if (at + 1 >= fat.size()) return 0xFF7;  // outside the table: unusable
-  unsigned v = fat[at] | (fat[at + 1] << 8);
-  return (n & 1) ? v >> 4 : v & 0xFFF;
-}
-
-void SetFatEntry(Bytes& fat, unsigned n, unsigned value) {
-  std::size_t at = n + n / 2;
-  if (at + 1 >= fat.size()) return;
-  if (n & 1) {
-    fat[at] = static_cast<std::uint8_t>((fat[at] & 0x0F) | ((value << 4) & 0xF0));
-    fat[at + 1] = static_cast<std::uint8_t>(value >> 4);
-  } else {
-    fat[at] = static_cast<std::uint8_t>(value);
-    fat[at + 1] = static_cast<std::uint8_t>((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
-  }
-}
+using namespace fat;
 
 // The clusters of a chain from start, in order; nothing when it is broken or loops.
 std::optional<std::vector<unsigned>> Chain(const Bytes& fat, unsigned start, unsigned clusterCount) {
-  std::vector<unsigned> chain;
-  std::vector<bool> seen(clusterCount + 2, false);
-  unsigned c = start;
-  for (;;) {
-    if (c < 2 || c > clusterCount + 1 || seen[c]) return std::nullopt;
-    seen[c] = true;
-    chain.push_back(c);
-    unsigned next = FatEntry(fat, c);
-    if (next >= 0xFF8) return chain;
-    c = next;
-  }
-}
-
-// What an entry of a directory is, for the chain checks.
-enum class EntryUse { None, End, File, Directory };
-
-EntryUse UseOf(const std::uint8_t* e) {
-  if (e[0] == Unused) return EntryUse::End;
-  if (e[0] == Deleted || e[DirAttr] == AttrLongName || (e[DirAttr] & AttrVolume)) return EntryUse::None;
-  // "." and ".." of a subdirectory point back at directories already walked.
-  if (e[0] == '.') return EntryUse::None;
-  return (e[DirAttr] & AttrDirectory) ? EntryUse::Directory : EntryUse::File;
+  ChainWalk walk = FollowChain(fat, start, clusterCount, clusterCount);
+  if (walk.end != ChainWalk::End::Ok) return std::nullopt;
+  return std::move(walk.clusters);
 }
 
 std::uint8_t UpperAscii(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }

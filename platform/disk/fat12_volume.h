@@ -42,6 +42,9 @@ class Fat12Volume {
   FreeSpace QueryFreeSpace();
   std::optional<Fat12Layout> Layout();
   SectorDevice& Device() { return *device_; }
+  // count sectors from first, numbered as the image stores them (as the layout places the
+  // FATs, the root and the clusters); nothing when any of them cannot be read.
+  std::optional<Bytes> ReadSectors(std::uint64_t first, std::size_t count);
 
   // name: a DOS 8.3 name such as "DIR-LIST" or "README.TXT", matched case-insensitively.
   std::optional<Bytes> ReadFile(const std::string& name);
@@ -69,7 +72,6 @@ class Fat12Volume {
  private:
   struct Loaded;
   std::optional<Loaded> Load();
-  std::optional<Bytes> ReadSectors(std::uint64_t first, std::size_t count);
   bool WriteFats(const Loaded& v);
   bool WriteRootSector(const Loaded& v, unsigned sector);
   // Writing is refused unless the layout is a sound FAT12 one: one or two FATs, every part

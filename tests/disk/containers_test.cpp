@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "read/disk_change.h"
 #include "platform/disk/container_image.h"
 #include "platform/disk/diskette.h"
 #include "platform/disk/fat12_volume.h"

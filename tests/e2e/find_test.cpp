@@ -248,18 +248,19 @@ TEST_F(FindFiles, CsvAndJsonLinesAsPythonAndJqReadThem) {
   CommandResult csv = RunCommand("python3 -c 'import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
                                  "encoding=\"utf-8\")): print(\"|\".join(row))' " +
                                  ShellQuote(ws.PathOf("found.csv")));
-  EXPECT_EQ(csv.output, "name|disk|category|description|date|size|kind\n"
-                        "WS.COM|UTILS|Editor|WordStar word processor|1987-06-14|45000|file\n"
-                        "WSINSTAL.EXE|UTILS|Editor|WordStar installation|1987-06-01|30000|file\n");
+  // Without a collection file its columns are there, empty.
+  EXPECT_EQ(csv.output, "name|disk|category|description|date|size|kind|path|long_name|sha256|image\n"
+                        "WS.COM|UTILS|Editor|WordStar word processor|1987-06-14|45000|file||||\n"
+                        "WSINSTAL.EXE|UTILS|Editor|WordStar installation|1987-06-01|30000|file||||\n");
   r = Batch("--format csv --all-catalogs 'cat:vol*' caf\xC3\xA9 -- -nothing");
   EXPECT_EQ(r.status, 1);
   r = Batch("--format csv --all-catalogs 'cat:vol*'");
   ws.WriteFile("labels.csv", r.output);
   csv = RunCommand("python3 -c 'import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
                    "encoding=\"utf-8\")): print(\"|\".join(row))' " + ShellQuote(ws.PathOf("labels.csv")));
-  EXPECT_EQ(csv.output, "catalog|name|disk|category|description|date|size|kind\n"
-                        "QZ9|GAMES|GAMES|Vol. Name||1984-05-04|0|label\n"
-                        "QZ9|UTILS|UTILS|Vol. Name|Tools, \"old\" ones|1986-01-02|0|label\n");
+  EXPECT_EQ(csv.output, "catalog|name|disk|category|description|date|size|kind|path|long_name|sha256|image\n"
+                        "QZ9|GAMES|GAMES|Vol. Name||1984-05-04|0|label||||\n"
+                        "QZ9|UTILS|UTILS|Vol. Name|Tools, \"old\" ones|1986-01-02|0|label||||\n");
 
   r = Batch("--format jsonl 'c*'");
   ASSERT_EQ(r.status, 0);

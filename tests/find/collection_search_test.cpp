@@ -68,7 +68,8 @@ std::vector<std::string> Found(const SearchTable& table, const SearchResult& res
     while (!description.empty() && description.back() == ' ') description.pop_back();
     std::string disk(row.record.diskName());
     disk.resize(disk.find_last_not_of(' ') + 1);
-    out.push_back(DosFileName(row.record) + "@" + disk + " " + description + "|" + std::to_string(row.recordNumber));
+    out.push_back(DosFileName(row.record) + "@" + disk + (description.empty() ? "" : " " + description) + "|" +
+                  std::to_string(row.recordNumber));
   }
   return out;
 }
@@ -98,8 +99,10 @@ TEST(FindCollection, DeeperRowsFoundByNamePathAndLongName) {
       {"grep", {grep}},
       {"grep.exe", {grep}},
       {"bin", {bin, grep}},
-      {"utils", {deep, member, top, zip}},
-      {"utils.zip\\sub", {deep, member}},
+      {"utils", {member, deep, top, zip}},
+      {"\"utils.zip\\sub\"", {member, deep}},
+      // A word with a dot is a name pattern, never a path.
+      {"utils.zip\\sub", {}},
       // A long name, of a root record and of an archive member.
       {"first", {readme}},
       {"\"read me\"", {readme}},
@@ -113,9 +116,9 @@ TEST(FindCollection, DeeperRowsFoundByNamePathAndLongName) {
       {"date=1994-05-06", {bin, grep, readme, tools}},
       {"date>2090", {deep}},
       {"*.txt disk:tools", {deep, readme, top}},
-      {"cat:", {bin, deep, grep, member, top, zip}},
+      {"cat:", {member, bin, deep, grep, top, zip}},
       {"-disk:tools", {"ZORK.COM@GAMES The zip of zork|3"}},
-      {"zip", {deep, member, top, zip, "ZORK.COM@GAMES The zip of zork|3"}},
+      {"zip", {member, deep, top, zip, "ZORK.COM@GAMES The zip of zork|3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("query: " + c.query);
@@ -132,7 +135,7 @@ TEST(FindCollection, DeeperRowsFoundByNamePathAndLongName) {
   // Counted with the records: every row, on two disks.
   QueryParse all = ParseQuery("");
   const SearchResult every = table.Search(*all.query);
-  EXPECT_EQ(CountText(every.rows.size(), every.disks), "11 files found on 2 disks");
+  EXPECT_EQ(CountText(every.rows.size(), every.disks), "9 files found on 2 disks");
 }
 
 TEST(FindCollection, ADeeperRowShownAsARecordWouldBe) {

@@ -1,6 +1,7 @@
 // Directory entries decoded into entry-list rows and listing lines.
 #include <gtest/gtest.h>
 
+#include "app/reader_screen.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
 
@@ -15,7 +16,10 @@ struct Decoding : testing::Test {
     p.reader.clusterSize = 512;
     p.console.Screen.Clear();
   }
-  void Decode(const std::array<std::uint8_t, 32>& entry) { DecodeEntry(p, entry.data()); }
+  void Decode(const std::array<std::uint8_t, 32>& entry) {
+    ScreenReadEvents shown(p, p.reader);
+    DecodeEntry(p.reader, entry.data(), shown);
+  }
   const DirectoryEntry& Row(int n) const { return p.reader.EntryList.rows[static_cast<std::size_t>(n)]; }
   test::TestProgram t;
   Program& p = t.p;
@@ -125,7 +129,8 @@ TEST_F(Decoding, SpaceUsedInWholeClusters) {
     SCOPED_TRACE(testing::Message() << r.clusterSize << "/" << r.size);
     test::TestProgram fresh;
     fresh.p.reader.clusterSize = r.clusterSize;
-    DecodeEntry(fresh.p, EntryBytes("FILE    TXT", 0x20, 0, r.size).data());
+    ScreenReadEvents shown(fresh.p, fresh.p.reader);
+    DecodeEntry(fresh.p.reader, EntryBytes("FILE    TXT", 0x20, 0, r.size).data(), shown);
     EXPECT_EQ(fresh.p.reader.spaceUsedSum, r.added);
     EXPECT_EQ(ClusterSpace(static_cast<float>(r.size), r.clusterSize), r.added);
   }

@@ -2,6 +2,7 @@
 // and a label the index file could not hold is not taken as the name.
 #include <gtest/gtest.h>
 
+#include "read/disk_change.h"
 #include "support/test_program.h"
 
 namespace qz9 {

@@ -2,6 +2,7 @@
 // the choice offered for a name already in the catalogue.
 #include <gtest/gtest.h>
 
+#include "read/disk_change.h"
 #include "support/test_program.h"
 
 namespace qz9 {

@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "app/reader_screen.h"
+#include "read/disk_change.h"
 #include "platform/disk/fat12_volume.h"
 #include "support/disk_images.h"
 #include "support/test_program.h"
@@ -162,7 +164,7 @@ TEST(ReadDiskDirectory, ReportsFailedReadsBitByBit) {
   t.p.reader.driveLetter = "A";
   t.p.console.Screen.Clear();
   t.keys().Type("\r");
-  ReportReadError(t.p, 0x84);
+  ReportReadError(t.p, t.p.reader, 0x84);
   EXPECT_EQ(RowText(t.p, 12), std::string(14, ' ') + "Error reading drive A:  Drive did not respond");
   EXPECT_EQ(RowText(t.p, 13), "Sector not found");
   EXPECT_EQ(RowText(t.p, 25), std::string(28, ' ') + Pause);
@@ -183,7 +185,7 @@ TEST(ReadDiskDirectory, ReportsFailedReadsBitByBit) {
     u.p.reader.driveLetter = "B";
     u.p.console.Screen.Clear();
     u.keys().Type("\r");
-    ReportReadError(u.p, c.status);
+    ReportReadError(u.p, u.p.reader, c.status);
     EXPECT_EQ(RowText(u.p, 12), std::string(14, ' ') + "Error reading drive B:  " + c.lines[0]);
     for (std::size_t i = 1; i < c.lines.size(); ++i) EXPECT_EQ(RowText(u.p, 12 + static_cast<int>(i)), c.lines[i]);
   }

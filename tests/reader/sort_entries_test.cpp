@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "app/reader_screen.h"
 #include "support/test_program.h"
 
 namespace qz9 {
@@ -34,7 +35,7 @@ struct Sorting : testing::Test {
 
 TEST_F(Sorting, ByNameWithTheVolumeNameRowFirst) {
   Fill({{"ZETA    .   ", ""}, {"ALPHA   .BAS", ""}, {"MYDISK      ", ""}, {"ALPHA   .COM", ""}}, 3);
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   EXPECT_EQ(Names(), (std::vector<std::string>{"MYDISK      ", "ALPHA   .BAS", "ALPHA   .COM", "ZETA    .   "}));
   EXPECT_EQ(p.reader.EntryList.volumeNameRow, 1);
   // All five columns moved together.
@@ -58,7 +59,7 @@ TEST_F(Sorting, UnsignedBytesAndPrefixesDecide) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const std::string& n : c.in) rows.push_back({n, ""});
     Fill(rows);
-    SortEntries(p);
+    SortEntriesShown(p, p.reader.EntryList);
     EXPECT_EQ(Names(), c.out);
     EXPECT_EQ(p.reader.EntryList.volumeNameRow, 0);
   }
@@ -67,24 +68,24 @@ TEST_F(Sorting, UnsignedBytesAndPrefixesDecide) {
 TEST_F(Sorting, SmallListsAndRowZero) {
   p.reader.EntryList.rows[0] = DirectoryEntry{"SCRATCH", "", "", "", ""};
   Fill({});
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   EXPECT_EQ(p.reader.EntryList.count, 0);
   Fill({{"ONLY", ""}}, 1);
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   EXPECT_EQ(Names(), std::vector<std::string>{"ONLY"});
   EXPECT_EQ(p.reader.EntryList.volumeNameRow, 1);
   // Without a volume-name row, row 0 is not touched.
   p.reader.EntryList.rows[0] = DirectoryEntry{"SCRATCH", "", "", "", ""};
   Fill({{"B", ""}, {"A", ""}});
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   EXPECT_EQ(p.reader.EntryList.rows[0].name, "SCRATCH");
 }
 
 TEST_F(Sorting, EqualKeysAreNeverSwappedByNameButAreByCategory) {
   Fill({{"SAME", "X"}, {"SAME", "X"}});
-  SortEntries(p);
+  SortEntriesShown(p, p.reader.EntryList);
   EXPECT_EQ(Descriptions(), (std::vector<std::string>{"1", "2"}));
-  SortEntriesByCategory(p);
+  SortEntriesByCategory(p.reader.EntryList);
   EXPECT_EQ(Descriptions(), (std::vector<std::string>{"2", "1"}));
 }
 
@@ -98,7 +99,7 @@ TEST_F(Sorting, ByCategoryThenName) {
         {"ARC     .EXE", "UTIL"}},
        4);
   p.console.Screen.Clear();
-  SortEntriesByCategory(p);
+  SortEntriesByCategory(p.reader.EntryList);
   EXPECT_EQ(Names(), (std::vector<std::string>{"LABEL       ", "AUTOEXEC.BAT", "README  .TXT", "CHESS   .EXE",
                                                "PACMAN  .EXE", "ARC     .EXE", "ZAP     .COM"}));
   EXPECT_EQ(p.reader.EntryList.volumeNameRow, 1);
@@ -120,7 +121,7 @@ TEST_F(Sorting, AnyListComesOutInOrderWithTheSameRows) {
     std::string label = volume ? std::to_string(volume) : "";
     Fill(rows, volume);
     bool byCategory = round % 2;
-    byCategory ? SortEntriesByCategory(p) : SortEntries(p);
+    byCategory ? SortEntriesByCategory(p.reader.EntryList) : SortEntriesShown(p, p.reader.EntryList);
 
     std::vector<std::string> before, after = Descriptions();
     for (int i = 1; i <= n; ++i) before.push_back(std::to_string(i));
@@ -147,7 +148,7 @@ TEST_F(Sorting, MoveLabelToFrontShiftsTheRowsAbove) {
   Fill({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
   p.reader.EntryList.rows[0] = DirectoryEntry{"LABEL", "", "", "Vol. Name ", "0"};
   p.reader.EntryList.volumeNameRow = 3;  // rows 1 and 2 move down, row 3 is overwritten
-  MoveLabelToFront(p);
+  MoveLabelToFront(p.reader.EntryList);
   EXPECT_EQ(Names(), (std::vector<std::string>{"LABEL", "A", "B", "D"}));
   EXPECT_EQ(p.reader.EntryList.volumeNameRow, 1);
 }

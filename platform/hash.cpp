@@ -1,0 +1,92 @@
+// Streaming checksums over zlib's crc32 and libcrypto's EVP digests.
+#include "platform/hash.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace qz9 {
+
+struct StreamHash::Contexts {
+  std::array<EVP_MD_CTX*, 3> ctx{};  // SHA-256, SHA-1, MD5
+  ~Contexts() {
+    for (EVP_MD_CTX* c : ctx)
+      if (c) EVP_MD_CTX_free(c);
+  }
+};
+
+namespace {
+
+const EVP_MD* DigestAt(std::size_t i) { return i == 0 ? EVP_sha256() : i == 1 ? EVP_sha1() : EVP_md5(); }
+
+}  // namespace
+
+std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string Crc32Hex(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+  return text;
+}
+
+StreamHash::StreamHash(unsigned digests) : contexts_(std::make_unique<Contexts>()) {
+  crc_ = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!(digests & (1u << i))) continue;
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    if (c && EVP_DigestInit_ex(c, DigestAt(i), nullptr) != 1) {
+      EVP_MD_CTX_free(c);
+      c = nullptr;
+    }
+    contexts_->ctx[i] = c;
+  }
+}
+
+StreamHash::~StreamHash() = default;
+
+void StreamHash::Update(const void* data, std::size_t size) {
+  auto p = static_cast<const Bytef*>(data);
+  bytes_ += size;
+  // zlib takes at most a uInt at a time.
+  for (std::size_t done = 0; done < size;) {
+    std::size_t part = std::min<std::size_t>(size - done, 1u << 30);
+    crc_ = static_cast<std::uint32_t>(::crc32(crc_, p + done, static_cast<uInt>(part)));
+    done += part;
+  }
+  for (EVP_MD_CTX* c : contexts_->ctx)
+    if (c) EVP_DigestUpdate(c, data, size);
+}
+
+void StreamHash::Finish() {
+  std::string* texts[3] = {&sha256_, &sha1_, &md5_};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EVP_MD_CTX*& c = contexts_->ctx[i];
+    if (!c) continue;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(c, digest, &length) == 1) *texts[i] = HexOf(digest, length);
+    EVP_MD_CTX_free(c);
+    c = nullptr;
+  }
+}
+
+std::string Sha256Of(const void* data, std::size_t size) {
+  StreamHash h;
+  h.Update(data, size);
+  h.Finish();
+  return h.Sha256Hex();
+}
+
+}  // namespace qz9

@@ -1,0 +1,363 @@
+// The deep reader over images made by mkfs.fat and mtools: the whole tree as `mdir -/ -a`
+// lists it, every file's checksums as sha256sum and zlib give them, chains planted by a
+// script (a loop, a cross-link), damaged sectors, the limits, and image identities.
+#include "platform/disk/deep_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/disk/container_image.h"
+#include "platform/disk/fat12_volume.h"
+#include "testing/memory_machine.h"
+#include "support/disk_images.h"
+
+namespace qz9 {
+namespace {
+
+using test::RunTool;
+using test::ShellQuote;
+using test::TempDir;
+
+#define REQUIRE_TOOLS() \
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing"
+
+// Runs a shell command in dir; the test stops when it fails.
+std::string Sh(const TempDir& dir, const std::string& command) {
+  test::ToolResult r = RunTool("cd " + ShellQuote(dir.Path()) + " && " + command);
+  if (r.status != 0) throw std::runtime_error(command + ": " + r.output);
+  return r.output;
+}
+
+// An image file's volume, read from memory.
+struct Volume {
+  explicit Volume(const std::string& path) {
+    fs.AddDirectory("/");
+    fs.Put("/d.img", test::ReadBytes(path));
+  }
+  MemoryFs fs;
+  Fat12Volume volume{fs, "/d.img", false};
+};
+
+DeepListing ReadImage(const std::string& path, const DeepLimits& limits = {}) {
+  Volume v(path);
+  return ReadDeep(v.volume, limits);
+}
+
+const DeepRow* RowOf(const DeepListing& l, const std::string& path) {
+  for (const DeepRow& r : l.rows)
+    if (r.path == path) return &r;
+  return nullptr;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One entry as `mdir -/ -a` lists it: its path as mdir names folders (long names where there
+// are), whether a folder, the size, the date and the hours and minutes.
+struct MdirEntry {
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::string date, time;
+  friend bool operator==(const MdirEntry&, const MdirEntry&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const MdirEntry& e) {
+  return out << (e.directory ? "<DIR> " : std::to_string(e.size) + " ") << e.date << " " << e.time;
+}
+
+// Parses mdir's listing: "Directory for ::/A/B" heads each folder; an entry line holds the
+// 8.3 name in 12 columns, <DIR> or the size, the date, the time and any long name.
+std::map<std::string, MdirEntry> ParseMdir(const std::string& output) {
+  std::map<std::string, MdirEntry> out;
+  std::istringstream lines(output);
+  std::string line, folder;
+  bool inFolder = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Directory for ::/", 0) == 0) {
+      folder = line.substr(17);
+      inFolder = true;
+      continue;
+    }
+    if (!inFolder || line.size() < 13 || line[0] == ' ') continue;
+    std::string base = line.substr(0, 8), ext = line.substr(9, 3);
+    base.erase(base.find_last_not_of(' ') + 1);
+    ext.erase(ext.find_last_not_of(' ') + 1);
+    if (base == "." || base == "..") continue;
+    // After the name: <DIR> or the size (grouped with blanks), the date, the time, the long name.
+    const std::string rest = line.substr(12);
+    static const std::regex shape(R"(^\s+(<DIR>|[0-9][0-9 ]*)\s+([0-9]{4}-[0-9]{2}-[0-9]{2})\s+([0-9]{1,2}:[0-9]{2})\s*(.*)$)");
+    std::smatch m;
+    if (!std::regex_match(rest, m, shape)) continue;
+    MdirEntry e;
+    e.directory = m[1] == "<DIR>";
+    if (!e.directory) {
+      std::string digits = m[1];
+      digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+      e.size = std::stoull(digits);
+    }
+    e.date = m[2];
+    e.time = m[3].length() == 4 ? "0" + m[3].str() : m[3].str();
+    std::string longName = m[4];
+    longName.erase(longName.find_last_not_of(' ') + 1);
+    std::string name = longName.empty() ? (ext.empty() ? base : base + "." + ext) : longName;
+    out[Upper(folder.empty() ? name : folder + "/" + name)] = e;
+  }
+  return out;
+}
+
+// The rows as mdir would name them: each part by its long name where it has one.
+std::map<std::string, MdirEntry> AsMdir(const DeepListing& l) {
+  std::map<std::string, std::string> shown;  // row path -> mdir path
+  std::map<std::string, MdirEntry> out;
+  for (const DeepRow& r : l.rows) {
+    if (!r.inArchive.empty()) continue;
+    auto cut = r.path.rfind('\\');
+    std::string parent = cut == std::string::npos ? "" : shown.at(r.path.substr(0, cut));
+    std::string own = r.longName.empty() ? r.path.substr(cut == std::string::npos ? 0 : cut + 1) : r.longName;
+    std::string path = parent.empty() ? own : parent + "/" + own;
+    shown[r.path] = path;
+    MdirEntry e;
+    e.directory = r.directory;
+    e.size = r.size;
+    e.date = r.time.substr(0, 10);
+    e.time = r.time.substr(11, 5);
+    out[Upper(path)] = e;
+  }
+  return out;
+}
+
+// A 1.44M disk with a tree five folders deep, long names of one and of several fragments,
+// a DESCRIPT.ION, a label in its own case, and files of several cluster counts.
+struct TreeDisk {
+  TempDir dir;
+  std::string image = dir.File("tree.img");
+  TreeDisk() {
+    Sh(dir, "mkfs.fat -C -n 'Tools 1' tree.img 1440 >/dev/null 2>&1");
+    Sh(dir, "mmd -i tree.img ::TOOLS ::TOOLS/BIN '::TOOLS/BIN/Deep Folder' '::TOOLS/BIN/Deep Folder/LEVEL4' "
+            "'::TOOLS/BIN/Deep Folder/LEVEL4/A much longer folder name, past 26 characters' ::EMPTY");
+    Sh(dir, "head -c 23456 /dev/urandom > grep.exe && printf 'hello\\r\\n' > 'Long File Name.txt' && "
+            "head -c 5000 /dev/urandom > data.bin && : > empty.dat && head -c 1024 /dev/urandom > exact.bin && "
+            "printf 'GREP.EXE Finds text in files\\r\\n\"Long File Name.txt\" A long one\\r\\n' > DESCRIPT.ION");
+    Sh(dir, "touch -d '1994-07-08 13:45:56' grep.exe && mcopy -m -i tree.img grep.exe 'Long File Name.txt' DESCRIPT.ION ::TOOLS/BIN");
+    Sh(dir, "touch -d '2001-02-03 04:05:06' data.bin && mcopy -m -i tree.img data.bin empty.dat "
+            "'::TOOLS/BIN/Deep Folder/LEVEL4/A much longer folder name, past 26 characters'");
+    Sh(dir, "mcopy -m -i tree.img exact.bin ::ROOT.BIN && mcopy -m -i tree.img data.bin '::TOOLS/BIN/Deep Folder'");
+  }
+};
+
+TEST(DeepReader, TreeMatchesMdir) {
+  REQUIRE_TOOLS();
+  TreeDisk disk;
+  DeepListing l = ReadImage(disk.image);
+  const std::string mdir = RunTool("mdir -/ -a -i " + ShellQuote(disk.image) + " ::").output;
+  EXPECT_EQ(AsMdir(l), ParseMdir(mdir)) << mdir;
+  EXPECT_EQ(ParseMdir(mdir).size(), 13u) << mdir;
+  EXPECT_FALSE(l.truncated);
+  EXPECT_EQ(l.label, test::MdirLabel(test::ReadBytes(disk.image)));
+  EXPECT_EQ(l.label, "Tools 1");
+  // Depth: the deepest file, by its 8.3 path.
+  const DeepRow* deep = nullptr;
+  for (const DeepRow& r : l.rows)
+    if (r.path.rfind("TOOLS\\BIN\\DEEPFO~1\\LEVEL4\\", 0) == 0 && r.path.find("DATA.BIN") != std::string::npos) deep = &r;
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(std::count(deep->path.begin(), deep->path.end(), '\\'), 5);
+  EXPECT_EQ(deep->time, "2001-02-03T04:05:06");
+  // Walk order: every row after the row of its folder.
+  std::set<std::string> seen;
+  for (const DeepRow& r : l.rows) {
+    auto cut = r.path.rfind('\\');
+    if (cut != std::string::npos) {
+      EXPECT_TRUE(seen.count(r.path.substr(0, cut))) << r.path;
+    }
+    seen.insert(r.path);
+    EXPECT_TRUE(r.problem.empty()) << r.path << ": " << r.problem;
+  }
+  const DeepRow* grep = RowOf(l, "TOOLS\\BIN\\GREP.EXE");
+  ASSERT_NE(grep, nullptr);
+  EXPECT_EQ(grep->time, "1994-07-08T13:45:56");
+  EXPECT_EQ(grep->description, "Finds text in files");
+  EXPECT_EQ(grep->attributes & 0x10, 0);
+  const DeepRow* longOne = RowOf(l, "TOOLS\\BIN\\LONGFI~1.TXT");
+  ASSERT_NE(longOne, nullptr);
+  EXPECT_EQ(longOne->longName, "Long File Name.txt");
+  EXPECT_EQ(longOne->description, "A long one");
+  const DeepRow* folder = RowOf(l, "TOOLS\\BIN\\DEEPFO~1");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->directory);
+  EXPECT_FALSE(folder->crc32);
+  EXPECT_TRUE(folder->sha256.empty());
+}
+
+// Every file's CRC32 and SHA-256 as python's zlib and hashlib give them for mtype's bytes.
+TEST(DeepReader, ChecksumsMatchTheToolsOnMtypesBytes) {
+  REQUIRE_TOOLS();
+  TreeDisk disk;
+  DeepListing l = ReadImage(disk.image);
+  int files = 0;
+  for (const DeepRow& r : l.rows) {
+    if (r.directory) continue;
+    ++files;
+    std::string dosPath = r.path;
+    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
+    std::string sums = Sh(disk.dir, "mtype -i tree.img " + ShellQuote("::" + dosPath) +
+                                        " | python3 -c 'import sys,zlib,hashlib; b=sys.stdin.buffer.read(); "
+                                        "print(\"%08x\" % zlib.crc32(b), hashlib.sha256(b).hexdigest(), len(b))'");
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", r.crc32.value_or(0));
+    EXPECT_EQ(sums, std::string(crc) + " " + r.sha256 + " " + std::to_string(r.size) + "\n") << r.path;
+    ASSERT_TRUE(r.crc32) << r.path;
+    // The same bytes by path, as copying a file out reads them.
+    Volume v(disk.image);
+    std::string problem;
+    auto bytes = ReadDeepFile(v.volume, r.path, problem);
+    ASSERT_TRUE(bytes) << r.path << ": " << problem;
+    std::string fileSum = Sh(disk.dir, "mtype -i tree.img " + ShellQuote("::" + dosPath) + " | sha256sum");
+    test::WriteBytes(disk.dir.File("out.bin"), *bytes);
+    EXPECT_EQ(Sh(disk.dir, "sha256sum < out.bin"), fileSum) << r.path;
+  }
+  EXPECT_EQ(files, 7);
+  Volume v(disk.image);
+  for (const char* missing : {"NOPE.TXT", "TOOLS\\NOPE", "TOOLS\\BIN", "TOOLS\\BIN\\GREP.EXE\\X"}) {
+    std::string problem;
+    EXPECT_FALSE(ReadDeepFile(v.volume, missing, problem)) << missing;
+    EXPECT_FALSE(problem.empty()) << missing;
+  }
+}
+
+// The label as DOS finds it: the first label-bit entry that is no long-name fragment,
+// whatever its other bits; and none when the disk has none.
+TEST(DeepReader, LabelAsDosFindsIt) {
+  REQUIRE_TOOLS();
+  struct Case {
+    const char* attribute;  // set on the label entry by the script
+    const char* label;
+  } cases[] = {{"0x08", "Mixed Case"}, {"0x28", "Mixed Case"}, {"0x2C", "Mixed Case"}, {"", ""}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string make = std::string("mkfs.fat -C ") + (*c.label ? "-n 'Mixed Case' " : "") + "d.img 720 >/dev/null 2>&1";
+    Sh(dir, make);
+    Sh(dir, "echo x > a.txt && mcopy -i d.img a.txt ::");
+    if (*c.attribute)
+      // The label entry is the root's first: set its attribute byte.
+      Sh(dir, std::string("python3 -c \"import struct; f=open('d.img','r+b'); b=f.read(512); "
+                          "rs=struct.unpack('<H',b[14:16])[0]+b[16]*struct.unpack('<H',b[22:24])[0]; "
+                          "f.seek(rs*512+11); f.write(bytes([") + c.attribute + "]))\"");
+    DeepListing l = ReadImage(dir.File("d.img"));
+    EXPECT_EQ(l.label, c.label) << c.attribute;
+    ASSERT_EQ(l.rows.size(), 1u) << c.attribute;
+    EXPECT_EQ(l.rows[0].path, "A.TXT");
+  }
+}
+
+// A loop (a folder whose subfolder is the folder itself) and a cross-link (two files whose
+// chains share clusters), planted by a script and confirmed by fsck.fat.
+TEST(DeepReader, PlantedLoopAndCrossLinkAreProblemsNotHangs) {
+  REQUIRE_TOOLS();
+  TempDir dir;
+  Sh(dir, "mkfs.fat -C d.img 1440 >/dev/null 2>&1 && mmd -i d.img ::LOOP ::LOOP/INNER ::OTHER");
+  Sh(dir, "head -c 3000 /dev/urandom > a.bin && head -c 3000 /dev/urandom > b.bin && mcopy -i d.img a.bin b.bin ::");
+  // The script finds an entry by its 11-byte name in a directory's bytes and sets its first
+  // cluster: INNER (inside LOOP) to LOOP's own cluster, B.BIN to A.BIN's.
+  const char* plant = R"PY(
+import struct
+f = open('d.img', 'r+b'); img = bytearray(f.read())
+bps = 512; spc = img[13]; res = struct.unpack('<H', img[14:16])[0]; nf = img[16]
+roots = struct.unpack('<H', img[17:19])[0]; spf = struct.unpack('<H', img[22:24])[0]
+root = (res + nf * spf) * bps; data = root + roots * 32
+def find(at, count, name):
+    for i in range(count):
+        e = at + 32 * i
+        if img[e:e + 11] == name: return e
+    raise SystemExit('no ' + str(name))
+def cluster(e): return struct.unpack('<H', img[e + 26:e + 28])[0]
+loop = find(root, roots, b'LOOP       ')
+inner = find(data + (cluster(loop) - 2) * spc * bps, 16, b'INNER      ')
+img[inner + 26:inner + 28] = struct.pack('<H', cluster(loop))
+a = find(root, roots, b'A       BIN'); b = find(root, roots, b'B       BIN')
+img[b + 26:b + 28] = struct.pack('<H', cluster(a))
+f.seek(0); f.write(img)
+)PY";
+  test::WriteBytes(dir.File("plant.py"), Bytes(plant, plant + std::strlen(plant)));
+  Sh(dir, "python3 plant.py");
+  EXPECT_NE(RunTool("fsck.fat -n " + ShellQuote(dir.File("d.img"))).status, 0);
+  DeepListing l = ReadImage(dir.File("d.img"));
+  const DeepRow* inner = RowOf(l, "LOOP\\INNER");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner->problem.find("loops back to LOOP"), std::string::npos) << inner->problem;
+  EXPECT_FALSE(RowOf(l, "LOOP\\INNER\\INNER"));
+  const DeepRow* a = RowOf(l, "A.BIN");
+  const DeepRow* b = RowOf(l, "B.BIN");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->problem.find("cross-linked with B.BIN"), std::string::npos) << a->problem;
+  EXPECT_NE(b->problem.find("cross-linked with A.BIN"), std::string::npos) << b->problem;
+  ASSERT_TRUE(RowOf(l, "OTHER"));
+  EXPECT_TRUE(RowOf(l, "OTHER")->problem.empty());
+}
+
+// A bad sector under one file: its row stays, without checksums, the problem said; the
+// files beside it are read whole.
+TEST(DeepReader, BadSectorKeepsTheRow) {
+  REQUIRE_TOOLS();
+  TempDir dir;
+  Sh(dir, "mkfs.fat -C d.img 1440 >/dev/null 2>&1 && mmd -i d.img ::SUB && head -c 4000 /dev/urandom > a.bin && "
+          "head -c 700 /dev/urandom > b.bin && mcopy -i d.img a.bin ::SUB && mcopy -i d.img b.bin ::");
+  Bytes image = test::ReadBytes(dir.File("d.img"));
+  DeepListing sound = ReadImage(dir.File("d.img"));
+  // The sector of SUB\A.BIN's second cluster, from the row order of a sound read: found by
+  // its bytes, which are a.bin's from offset 512.
+  Bytes a = test::ReadBytes(dir.File("a.bin"));
+  std::size_t at = 0;
+  for (std::size_t s = 0; s + 512 <= image.size(); s += 512)
+    if (std::equal(a.begin() + 512, a.begin() + 1024, image.begin() + static_cast<long>(s))) at = s / 512;
+  ASSERT_NE(at, 0u);
+  DecodedContainer decoded;
+  decoded.geometry = Geometry{80, 2, 18};
+  decoded.sectors = image;
+  decoded.statuses.assign(image.size() / 512, SectorOk);
+  decoded.statuses[at] = SectorBadCrc;
+  Fat12Volume volume(std::make_unique<ContainerDevice>(decoded), false);
+  DeepListing l = ReadDeep(volume);
+  ASSERT_EQ(l.rows.size(), sound.rows.size());
+  const DeepRow* bad = RowOf(l, "SUB\\A.BIN");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_TRUE(bad->sha256.empty());
+  EXPECT_FALSE(bad->crc32);
+  EXPECT_NE(bad->problem.find("bad sector (sector " + std::to_string(at) + ")"), std::string::npos) << bad->problem;
+  EXPECT_EQ(bad->size, 4000u);
+  EXPECT_EQ(*RowOf(l, "B.BIN"), *RowOf(sound, "B.BIN"));
+  std::string problem;
+  EXPECT_FALSE(ReadDeepFile(volume, "SUB\\A.BIN", problem));
+  EXPECT_NE(problem.find("bad sector"), std::string::npos);
+}
+
+// Past the row limit the listing says so; past the size limit a file keeps its row.
+TEST(DeepReader, LimitsKeepRowsAndSaySo) {
+  REQUIRE_TOOLS();
+  TreeDisk disk;
+  DeepListing whole = ReadImage(disk.image);
+  DeepLimits few;
+  few.maxRowsPerDisk = 4;
+  DeepListing cut = ReadImage(disk.image, few);
+  ASSERT_EQ(cut.rows.size(), 4u);
+  EXPECT_TRUE(cut.truncated);
+  EXPECT_NE(cut.rows.back().problem.find("limit of 4"), std::string::npos);
+  for (std::size_t i = 0; i + 1 < cut.rows.size(); ++i) EXPECT_EQ(cut.rows[i], whole.rows[i]);
+  DeepLimits small;
+  small.maxMemberBytes = 2048;
+  DeepListing limited = ReadImage(disk.image, small);
+  const DeepRow* grep = RowOf(limited, "TOOLS\\BIN\\GREP.EXE");
+  ASSERT_NE(grep, nullptr);
+  EXPECT_TRUE(grep->sha256.empty());
+  EXPECT_NE(grep->problem.find("over the size limit"), std::string::npos);
+  EXPECT_EQ(*RowOf(limited, "ROOT.BIN"), *RowOf(whole, "ROOT.BIN"));
+}
+
+}  // namespace
+}  // namespace qz9
