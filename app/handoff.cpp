@@ -60,7 +60,7 @@ bool StartProgram(Context& p, std::size_t entry, bool automaticTries) {
 }
 
 void HandBackToRead(Context& p) {
-  StartProgram(p, Entry::ReadProgram, false);
+  if (p.machine.launcher.StartedBy()) StartProgram(p, Entry::ReadProgram, false);
   p.machine.launcher.Exit(0);
   std::abort();
 }

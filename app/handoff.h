@@ -14,8 +14,9 @@ struct Context;
 // gave up with Esc; it returns only then, for a started program has taken over.
 bool StartProgram(Context& p, std::size_t entry, bool automaticTries);
 
-// A companion's way out: back to the 'Disk Read' program. When the user gives that up too,
-// the terminal is given back and this program ends.
+// A companion's way out: back to the 'Disk Read' program when that started it (when the user
+// gives that up too, or when the companion was started from a shell, the terminal is given
+// back and this program ends).
 [[noreturn]] void HandBackToRead(Context& p);
 
 }  // namespace qz9

@@ -65,6 +65,10 @@ int RunMain(int argc, char** argv, const ProgramInfo& info, const ProgramBody& b
   const bool batchRun = batch && batch(parse);
   try {
     return Run(info, parse, body, batchRun);
+  } catch (const NoTerminal& e) {
+    // As bad usage: the screen form was asked for where there is no screen.
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
+    return 2;
   } catch (const std::exception& e) {
     RestoreTerminal();
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());

@@ -16,7 +16,6 @@ constexpr int FrameTop = 4;
 constexpr int FrameLeft = 26;
 constexpr int FrameWidth = 29;
 constexpr int MostLines = 17;
-constexpr int KeyWaitMs = 250;
 
 std::string LineText(const CategoryCount& c) {
   std::string count = std::to_string(c.records);
@@ -105,7 +104,7 @@ std::optional<std::string> ChooseCategory(Context& p, const std::vector<Category
   for (;;) {
     draw();
     Present(p);
-    std::optional<Key> key = p.machine.keyboard.ReadKey(KeyWaitMs);
+    std::optional<Key> key = p.machine.keyboard.ReadKey(-1);
     if (!key) continue;
     if (!key->extended) {
       if (key->code == KeyCode::Esc) break;

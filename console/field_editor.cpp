@@ -11,9 +11,6 @@ namespace qz9 {
 
 namespace {
 
-// How long one wait for a key lasts before the lock state is looked at again.
-constexpr int LockPollMs = 250;
-
 bool Accepts(int fieldMode, bool pcText, int& ch) {
   if (fieldMode < 0) {
     if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
@@ -229,7 +226,7 @@ void EditField(Console& p) {
   for (;;) {
     c.Screen.MoveCursor(f.row, f.column + f.cursorIndex - 1);
     Present(p);
-    std::optional<Key> key = p.machine.keyboard.ReadKey(LockPollMs);
+    std::optional<Key> key = p.machine.keyboard.ReadKey(LockPollMs(p.machine.keyboard));
     int lock = p.machine.keyboard.LockState();
     if (lock != c.LockIndicatorShown) {
       c.Screen.MoveCursor(25, 73);

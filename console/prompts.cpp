@@ -60,7 +60,7 @@ std::string ReadPlainLine(Console& p) {
   for (;;) {
     s.MoveCursor(row, column + static_cast<int>(line.size()));
     Present(p);
-    std::optional<Key> key = p.machine.keyboard.ReadKey(1000);
+    std::optional<Key> key = p.machine.keyboard.ReadKey(-1);
     if (!key || key->extended) continue;
     if (key->code == KeyCode::Enter) break;
     if (key->code == KeyCode::Backspace) {

@@ -23,7 +23,6 @@ constexpr int HeadingRow = 4;
 constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
 constexpr int KeysRow = 24;
-constexpr int LockPollMs = 250;
 constexpr int F2 = 60;
 constexpr int MessageWidth = 72;  // row 25 up to the lock indicator
 
@@ -43,7 +42,7 @@ class FindScreen {
     for (;;) {
       Draw();
       Present(p_);
-      std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs);
+      std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs(p_.machine.keyboard));
       if (!key) continue;
       // A message stays until the next key.
       message_.clear();

@@ -19,6 +19,7 @@ class Run {
   Run(Program& p, const ImportRequest& request, ImportOutput& output) : p_(p), request_(request), out_(output) {}
 
   int Go() {
+    if (request_.format == ImportFormat::Csv) std::fputs(OutcomeCsvHeader().c_str(), out_.out);
     Collection collection = GatherImages(p_.machine.drives.Host(), request_.paths, out_.identity);
     for (const std::string& loop : collection.loops)
       Message(PathText(loop) + ": a folder met again (through a link), not read twice");
@@ -56,7 +57,12 @@ class Run {
       }
     }
     if (out_.progress) out_.progress->Clear();
-    std::fputs(((request_.json ? SummaryJson(counts_) : SummaryLine(counts_)) + "\n").c_str(), out_.out);
+    // A CSV table holds image rows only: its summary goes to standard error.
+    switch (request_.format) {
+      case ImportFormat::Text: std::fputs((SummaryLine(counts_) + "\n").c_str(), out_.out); break;
+      case ImportFormat::Jsonl: std::fputs((SummaryJson(counts_) + "\n").c_str(), out_.out); break;
+      case ImportFormat::Csv: std::fputs((SummaryLine(counts_) + "\n").c_str(), out_.err); break;
+    }
     std::fflush(out_.out);
     return stopped_ || counts_.skipped > 0 || counts_.refused > 0 ? 1 : 0;
   }
@@ -105,8 +111,10 @@ class Run {
   void Report(const ImageOutcome& outcome, const std::string& path) {
     counts_.Count(outcome.status);
     if (out_.progress) out_.progress->Clear();
-    const std::string line = request_.json ? OutcomeJson(outcome, path) : OutcomeLine(outcome, path);
-    std::fputs((line + "\n").c_str(), out_.out);
+    const std::string line = request_.format == ImportFormat::Csv     ? OutcomeCsv(outcome, path)
+                             : request_.format == ImportFormat::Jsonl ? OutcomeJson(outcome, path) + "\n"
+                                                                      : OutcomeLine(outcome, path) + "\n";
+    std::fputs(line.c_str(), out_.out);
     std::fflush(out_.out);
   }
 

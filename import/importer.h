@@ -18,7 +18,7 @@ struct ImportRequest {
   std::vector<std::string> paths;
   NamingChoices naming;
   bool dryRun = false;
-  bool json = false;
+  ImportFormat format = ImportFormat::Text;
 };
 
 struct ImportOutput {

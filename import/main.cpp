@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/catalog_lock.h"
 #include "app/run_main.h"
 #include "app/startup.h"
 #include "import/importer.h"
@@ -27,12 +28,16 @@ const qz9::ProgramInfo& ImportProgramInfo() {
       "  --no-descriptions  leave descriptions blank instead of taking DESCRIPT.ION\n"
       "                     and FILE_ID.DIZ\n"
       "  --dry-run          read and report, write nothing\n"
-      "  --json             one JSON object per image and one for the summary\n",
+      "  --format FORMAT    text (default): a line per image and the summary; csv: a\n"
+      "                     header and a row per image (the summary on standard error);\n"
+      "                     jsonl: one JSON object per image and one for the summary\n"
+      "  --json             the same as --format jsonl\n",
       {"--update", "--no-descriptions", "--dry-run", "--json"},
-      {"--name"},
+      {"--name", "--format"},
       true,
       "Exit status: 0 when every image was added, updated or unchanged; 1 when any was\n"
-      "skipped or refused, or the catalogue could not be used; 2 on bad usage.\n"};
+      "skipped or refused, or the catalogue was in use past the wait; 2 on bad usage, or\n"
+      "when the catalogue cannot be used (a damaged file, an unfinished change).\n"};
   return info;
 }
 
@@ -75,7 +80,13 @@ int main(int argc, char** argv) {
           if (o.name == "--update") request.naming.update = true;
           else if (o.name == "--no-descriptions") request.naming.descriptions = false;
           else if (o.name == "--dry-run") request.dryRun = true;
-          else if (o.name == "--json") request.json = true;
+          else if (o.name == "--json") request.format = qz9::ImportFormat::Jsonl;
+          else if (o.name == "--format") {
+            if (o.value == "text") request.format = qz9::ImportFormat::Text;
+            else if (o.value == "csv") request.format = qz9::ImportFormat::Csv;
+            else if (o.value == "jsonl") request.format = qz9::ImportFormat::Jsonl;
+            else return Usage("--format wants text, csv or jsonl, not '" + o.value + "'");
+          }
           else if (o.name == "--name") {
             if (o.value == "label") request.naming.nameFromFile = false;
             else if (o.value == "file") request.naming.nameFromFile = true;
@@ -95,7 +106,8 @@ int main(int argc, char** argv) {
         qz9::BatchStart start = qz9::StartBatchProgram(p, true, qz9::LockMode::Exclusive);
         if (start.outcome != qz9::BatchStart::Outcome::Ready) {
           std::fprintf(stderr, "qz9-import: %s\n", start.message.c_str());
-          return 1;
+          // A catalogue busy past the wait is 1, to try again; one that cannot be used is 2.
+          return start.message == qz9::CatalogInUseText ? 1 : 2;
         }
         std::unique_ptr<qz9::Progress> progress;
         qz9::ImportOutput output;

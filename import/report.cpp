@@ -4,6 +4,7 @@
 #include "import/disk_name.h"
 #include "platform/cp437.h"
 #include "platform/text/utf8.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -133,6 +134,25 @@ std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
     out += ",\"added\":" + std::to_string(o.added) + ",\"deleted\":" + std::to_string(o.deleted);
   if (!o.reason.empty()) out += ",\"reason\":" + JsonString(o.reason);
   return out + "}";
+}
+
+std::string OutcomeCsvHeader() { return "status,name,path,entries,added,deleted,reason\r\n"; }
+
+std::string OutcomeCsv(const ImageOutcome& o, const std::string& path) {
+  std::string out;
+  AppendCsvField(out, StatusWord(o.status));
+  out += ',';
+  if (o.status != ImageOutcome::Status::Skipped) AppendCsvField(out, NameText(o.name));
+  out += ',';
+  AppendCsvField(out, PathText(path));
+  out += ',';
+  if (o.status == ImageOutcome::Status::Added) out += std::to_string(o.entries);
+  out += ',';
+  if (o.status == ImageOutcome::Status::Updated) out += std::to_string(o.added) + "," + std::to_string(o.deleted);
+  else out += ',';
+  out += ',';
+  AppendCsvField(out, o.reason);
+  return out + "\r\n";
 }
 
 std::string SummaryLine(const ImportCounts& c) {

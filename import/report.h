@@ -23,10 +23,18 @@ std::string PathText(std::string_view path);
 // A text as a JSON string, quotes included.
 std::string JsonString(std::string_view utf8);
 
+// The forms of standard output (--format): a line per image and the summary; RFC 4180 CSV
+// with a header, a row per image (the summary line then goes to standard error); one JSON
+// object per image and a last {"summary": ...}.
+enum class ImportFormat { Text, Csv, Jsonl };
+
 // "added GAMES images/games.img 12 entries", "skipped images/x.img: no diskette of a known kind"
 std::string OutcomeLine(const ImageOutcome& o, const std::string& path);
 // {"status":"added","name":"GAMES","path":"images/games.img","entries":12}
 std::string OutcomeJson(const ImageOutcome& o, const std::string& path);
+// status,name,path,entries,added,deleted,reason: the JSON object's fields, empty where it has none.
+std::string OutcomeCsvHeader();
+std::string OutcomeCsv(const ImageOutcome& o, const std::string& path);
 std::string SummaryLine(const ImportCounts& c);
 std::string SummaryJson(const ImportCounts& c);
 

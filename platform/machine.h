@@ -62,7 +62,13 @@ class Keyboard {
   virtual void DiscardTypeAhead() = 0;
   // Caps Lock counts 2, Num Lock 1.
   virtual int LockState() = 0;
+  // Whether LockState follows the keys (a Linux console); elsewhere it stays 0.
+  virtual bool TellsLockState() { return false; }
 };
+
+// How long a screen waits for a key before it looks at the lock state again: for ever where
+// the keyboard cannot tell it, so that an idle prompt never wakes.
+inline int LockPollMs(Keyboard& keyboard) { return keyboard.TellsLockState() ? 250 : -1; }
 
 class Speaker {
  public:
@@ -106,7 +112,8 @@ class Launcher {
   virtual std::optional<std::string> StartedBy() = 0;
   // One line on standard error, after the program's name; the program goes on.
   virtual void Note(const std::string& text) = 0;
-  // Restores the terminal, prints one line on standard error and ends the program.
+  // Restores the terminal, prints one line on standard error and ends the program with
+  // status 2 (a parameter file or catalogue that cannot be used).
   [[noreturn]] virtual void Fatal(const std::string& text) = 0;
   // Restores the terminal and ends the program with the status.
   [[noreturn]] virtual void Exit(int status) = 0;

@@ -72,8 +72,9 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
     return result;
   }
 
+  // No catalogue to use is 2, as bad usage; a catalogue busy past the wait is 1, to try again.
   BatchStart start = StartBatchProgram(p, false, LockMode::Shared);
-  if (start.outcome != BatchStart::Outcome::Ready) return fail(1, start.message);
+  if (start.outcome != BatchStart::Outcome::Ready) return fail(start.message == CatalogInUseText ? 1 : 2, start.message);
   const std::string warning = start.warning.empty() ? "" : "qz9-sort: " + start.warning + "\n";
 
   HostFs& host = p.machine.drives.Host();
@@ -91,9 +92,12 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   {
     // StartBatchProgram asked for the batch wait: up to 30 seconds.
     CatalogHold hold = HoldCatalog(p, LockMode::Shared);
-    if (!hold) return fail(1, LockFailureText(p));
+    if (!hold) {
+      const std::string failure = LockFailureText(p);
+      return fail(failure == CatalogInUseText ? 1 : 2, failure);
+    }
     SnapshotRead read = ReadCatalogSnapshot(p);
-    if (!read.snapshot) return fail(1, read.error);
+    if (!read.snapshot) return fail(2, read.error);
     snapshot = std::move(read.snapshot);
   }
   result.errors = warning;
@@ -125,8 +129,8 @@ const ProgramInfo& SortProgramInfo() {
       "  --duplicates        only files whose name and size are on another disk too\n"
       "  --format FORMAT     text (default), csv, jsonl, html or records\n"
       "  --output FILE       the file to write (whole, then renamed into place)\n"
-      "Exit status: 0 written, 1 the catalogue not read or the file not written,\n"
-      "2 bad usage.\n",
+      "Exit status: 0 written; 1 the file not written, or the catalogue in use past the\n"
+      "wait; 2 bad usage, or no catalogue that can be read.\n",
       {"--duplicates"},
       {"--by", "--disks", "--category", "--format", "--output"},
       false,

@@ -24,6 +24,7 @@ class WatchedKeyboard : public Keyboard {
   }
   void DiscardTypeAhead() override { keyboard_.DiscardTypeAhead(); }
   int LockState() override { return keyboard_.LockState(); }
+  bool TellsLockState() override { return keyboard_.TellsLockState(); }
   const Key& Last() const { return last_; }
 
  private:

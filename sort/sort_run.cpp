@@ -103,7 +103,7 @@ void ViewLines(Context& p, const std::vector<std::string>& heading, const std::v
     std::optional<Key> key;
     for (;;) {
       Present(p);
-      key = p.machine.keyboard.ReadKey(250);
+      key = p.machine.keyboard.ReadKey(LockPollMs(p.machine.keyboard));
       LockIndicatorCheck(p);
       if (key) break;
     }

@@ -37,6 +37,7 @@ std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(
 
 
 
+
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.
 struct Columns {
@@ -79,8 +80,6 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 
 }  // namespace
 
-// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
-// ends with a blank; quotes inside doubled.
 void AppendCsvField(std::string& out, std::string_view text) {
   bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (std::size_t i = 0; i < text.size() && !quoted; ++i) {

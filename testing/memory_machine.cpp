@@ -138,15 +138,30 @@ void MemoryFs::Put(const std::string& path, const Bytes& bytes) { files[path] = 
 void MemoryFs::Put(const std::string& path, const std::string& bytes) { files[path] = Bytes(bytes.begin(), bytes.end()); }
 void MemoryFs::SetReadOnly(const std::string& path, bool readOnly) { readOnly_[path] = readOnly; }
 
-std::optional<Key> ScriptedKeyboard::ReadKey(int) {
+std::optional<Key> ScriptedKeyboard::ReadKey(int timeoutMs) {
   if (onRead) onRead();
+  if (!idle_.empty() && idle_.front().first == taken_) {
+    int& left = idle_.front().second;
+    if (timeoutMs >= 0) {
+      ++wakeups;
+      left -= std::max(timeoutMs, 1);
+      if (left <= 0) idle_.pop_front();
+      return std::nullopt;
+    }
+    idle_.pop_front();
+  }
   if (keys.empty()) {
     if (++exhausted > 200) throw KeysExhausted();
     return Key{27, false};
   }
   Key k = keys.front();
   keys.pop_front();
+  ++taken_;
   return k;
+}
+
+void ScriptedKeyboard::Idle(int ms) {
+  if (ms > 0) idle_.emplace_back(taken_ + keys.size(), ms);
 }
 
 void ScriptedKeyboard::Type(const std::string& text) {

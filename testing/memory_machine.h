@@ -81,10 +81,17 @@ class ScriptedKeyboard : public Keyboard {
   std::optional<Key> ReadKey(int timeoutMs) override;
   void DiscardTypeAhead() override {}
   int LockState() override { return lockState; }
+  bool TellsLockState() override { return tellsLockState; }
 
   // Characters as typed ("5", "Y"); "\r" Enter, "\x1b" Esc, "\b" Backspace.
   void Type(const std::string& text);
   void Press(int extendedCode);
+  // Nothing typed for ms before the next key (on a clock of its own: nothing sleeps). A read
+  // that may wait for ever lets the whole period pass; a read with a timeout uses up that
+  // much of it and ends without a key: a wake-up.
+  void Idle(int ms);
+  int wakeups = 0;
+  bool tellsLockState = true;
   void Push(Key key) { keys.push_back(key); }
   // A key that, when read, runs a hook instead (e.g. changes the lock state) and reads on.
   std::deque<Key> keys;
@@ -93,6 +100,11 @@ class ScriptedKeyboard : public Keyboard {
   int exhausted = 0;
   // Called before every read: lets a test look at the screen in the middle of an input.
   std::function<void()> onRead;
+
+ private:
+  std::size_t taken_ = 0;  // keys read so far
+  // The idle periods: before which key (counted from the first ever pushed), and the ms left.
+  std::deque<std::pair<std::size_t, int>> idle_;
 };
 
 class MemoryDisplay : public Display {
@@ -159,7 +171,8 @@ class MemoryLauncher : public Launcher {
   int dosVersion = 2;
   std::optional<std::string> programFolder;
   std::optional<std::string> defaultParameterFile;
-  std::optional<std::string> startedBy;
+  // A companion in these rigs is one that qz9-read started, unless a test says otherwise.
+  std::optional<std::string> startedBy = "qz9-read";
   std::vector<std::string> notes;
   std::vector<std::string> tried;
   std::map<std::string, bool> startable;

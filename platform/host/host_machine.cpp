@@ -247,7 +247,9 @@ void HostLauncher::Exit(int status) {
 void HostLauncher::Fatal(const std::string& text) {
   RestoreTerminal();
   std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str());
-  std::exit(1);
+  // Every such fault is a parameter file or catalogue that cannot be used: status 2, as in
+  // the batch forms.
+  std::exit(2);
 }
 
 TerminalMachine::TerminalMachine(const MachineOptions& options, Drives& drives)

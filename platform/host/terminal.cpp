@@ -134,7 +134,7 @@ void EndByBreak() {
 
 TerminalDisplay::TerminalDisplay(const Drives& drives, bool mono, int inFd, int outFd, const char* termType)
     : drives_(drives), inFd_(inFd), outFd_(outFd) {
-  if (!::isatty(inFd) || !::isatty(outFd)) throw std::runtime_error("the program needs a terminal");
+  if (!::isatty(inFd) || !::isatty(outFd)) throw NoTerminal();
   if (g.screen) throw std::runtime_error("the terminal is taken already");
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot watch the terminal's size");

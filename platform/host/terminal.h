@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "screen/screen.h"
@@ -16,10 +17,16 @@
 
 namespace qz9 {
 
+// Standard input or output is no terminal, where the screen form needs one.
+struct NoTerminal : std::runtime_error {
+  NoTerminal() : std::runtime_error("the program needs a terminal") {}
+};
+
 class TerminalDisplay : public Display {
  public:
   // Takes the terminal on these descriptors (raw mode, no echo) for the terminal type
-  // (nullptr: $TERM). Throws std::runtime_error with a one-line reason when it cannot.
+  // (nullptr: $TERM). Throws NoTerminal when they are no terminal, std::runtime_error with a
+  // one-line reason when it cannot take them.
   TerminalDisplay(const Drives& drives, bool mono, int inFd = 0, int outFd = 1, const char* termType = nullptr);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -79,6 +86,7 @@ class TerminalKeyboard : public Keyboard {
   void DiscardTypeAhead() override;
   // From the Linux console's keyboard flags where the program runs on one, else 0.
   int LockState() override;
+  bool TellsLockState() override { return console_; }
 
  private:
   // Reads what is waiting at the terminal into the decoder.

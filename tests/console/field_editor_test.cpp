@@ -180,6 +180,32 @@ TEST(EditField, LockIndicatorShowsCapsAndNum) {
   }
 }
 
+// Ten idle seconds at a prompt: one wait for the next key where the keyboard cannot tell the
+// lock state; on a console four looks a second, and a lock key pressed meanwhile is shown.
+TEST(EditField, AnIdlePromptWakesOnlyWhereTheLockStateCanBeSeen) {
+  struct Row {
+    bool tellsLockState;
+    int wakeups;
+    const char* indicator;
+  };
+  const Row rows[] = {{false, 0, ""}, {true, 40, "CAP\xDB\xDB\xDB\xDB"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.tellsLockState);
+    TestProgram t;
+    ScriptedKeyboard& keys = t.keys();
+    keys.tellsLockState = r.tellsLockState;
+    keys.onRead = [&] {
+      if (keys.wakeups == 20 && r.tellsLockState) keys.lockState = 2;
+    };
+    t.p.console.FieldMode = 0;
+    keys.Idle(10000);
+    keys.Type("\r");
+    EditField(t.p);
+    EXPECT_EQ(keys.wakeups, r.wakeups);
+    EXPECT_EQ(test::RowText(t.p, 25).substr(std::min<std::size_t>(72, test::RowText(t.p, 25).size())), r.indicator);
+  }
+}
+
 TEST(EditField, LockIndicatorNotDrawnWhenUnchanged) {
   TestProgram t;
   t.p.console.FieldMode = 0;

@@ -185,5 +185,44 @@ TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
   EXPECT_GT(sawNew, 0);
 }
 
+// Leaving a companion: one started from a shell ends and gives the terminal back; one that
+// qz9-read started (as its hand-off marks it) hands back to qz9-read, whose title follows.
+TEST(Companions, LeavingGoesBackToWhateverStartedIt) {
+  const struct {
+    const char* program;
+    int row, col;
+    const char* firstScreen;
+    bool startedByRead;
+  } cases[] = {
+      {"qz9-cat", 10, 30, "Disk name:", false},
+      {"qz9-cat", 10, 30, "Disk name:", true},
+      {"qz9-sort", 4, 5, "Sort by", false},
+      {"qz9-sort", 4, 5, "Sort by", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.startedByRead ? " started by qz9-read" : " started from a shell"));
+    Workspace ws;
+    LayCatalogue(ws);
+    RunOptions options = ProgramIn(ws);
+    options.program = std::string(QZ9_PROGRAM_DIR) + "/" + c.program;
+    if (c.startedByRead)
+      options.env.push_back({"QZ9_STARTED_BY", "qz9-read"});
+    else
+      options.unsetEnv.push_back("QZ9_STARTED_BY");
+    Terminal t(options);
+    ASSERT_TRUE(t.WaitForText(c.row, c.col, c.firstScreen)) << t.Describe();
+    t.WaitForQuiet();
+    TypeEsc(t);
+    if (c.startedByRead) {
+      ReachTitle(t, 2);
+      ASSERT_FALSE(t.Exited());
+      continue;
+    }
+    ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+    EXPECT_TRUE(WIFEXITED(t.WaitStatus()) && WEXITSTATUS(t.WaitStatus()) == 0) << t.WaitStatus();
+    EXPECT_EQ(std::string::npos, t.Transcript().find("You are running under DOS"));
+  }
+}
+
 }  // namespace
 }  // namespace qz9::e2e

@@ -343,7 +343,7 @@ TEST_F(FindFiles, OnReadOnlyMediaReadersGoOnAndAChangeSaysWhyItCannot) {
                              ShellQuote(folder) + " " + ShellQuote(ws.PathOf("images")) + " 2>&1";
   CommandResult refused = RunCommand(OnReadOnlyMedia(folder, import));
   RunCommand("chmod u+w " + ShellQuote(folder));
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);  // a catalogue that cannot be used, as in every program
   EXPECT_EQ(refused.output.rfind("qz9-import: QZ9.lck cannot be created (", 0), 0u) << refused.output;
   EXPECT_NE(refused.output.find(::geteuid() == 0 ? "Read-only file system" : "Permission denied"), std::string::npos)
       << refused.output;

@@ -118,6 +118,20 @@ TEST_F(FindProgram, TypingLetterByLetterUpdatesTheResultsAtEveryKey) {
   EXPECT_EQ(counts, expected);
 }
 
+// Ten idle seconds on the search screen: no wake-up where the keyboard cannot tell the lock
+// state, four a second on a console.
+TEST_F(FindProgram, AnIdleScreenWakesOnlyWhereTheLockStateCanBeSeen) {
+  for (const auto& [tellsLockState, wakeups] : {std::pair{false, 0}, std::pair{true, 40}}) {
+    SCOPED_TRACE(tellsLockState);
+    t.keys().wakeups = 0;
+    t.keys().tellsLockState = tellsLockState;
+    t.keys().Idle(10000);
+    t.keys().Type("\x1b");
+    RunScreen();
+    EXPECT_EQ(t.keys().wakeups, wakeups);
+  }
+}
+
 TEST_F(FindProgram, TheScreenShowsTheResultsInFileNameOrderWithTheBarOnTheFirst) {
   t.keys().Type("ws*");
   t.keys().Type("\x1b\x1b");

@@ -60,8 +60,8 @@ TEST(HostLauncher, TheCompanionFoundOnItsDriveGetsTheMachineOptions) {
   EXPECT_EQ(test::ReadHostFile(args), "--drive\nA=/some where/disk.img\n--dos\n1\n--printer\n|lp -o raw\n");
 }
 
-TEST(HostLauncher, FatalPrintsOneLineAndEndsWithStatusOne) {
-  EXPECT_EXIT(HostLauncher(Options(), nullptr).Fatal("QZ9.DT2: the disk index is damaged"), testing::ExitedWithCode(1),
+TEST(HostLauncher, FatalPrintsOneLineAndEndsWithStatusTwo) {
+  EXPECT_EXIT(HostLauncher(Options(), nullptr).Fatal("QZ9.DT2: the disk index is damaged"), testing::ExitedWithCode(2),
               "^qz9-read: QZ9.DT2: the disk index is damaged\n$");
 }
 

@@ -574,7 +574,7 @@ TEST(ImportRun, JsonObjectsPerImageAndTheSummary) {
   rig.PutFile("/images/bad.img", ToBytes("HXCHFEV3" + std::string(600, '\0')));
   ImportRequest request;
   request.paths = {"/images"};
-  request.json = true;
+  request.format = ImportFormat::Jsonl;
   RunResult run = rig.Import(request);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 R"({"status":"skipped","path":"/images/bad.img","reason":"a flux image (HFE): convert it to a sector image first"})",

@@ -101,9 +101,9 @@ TEST(SortBatch, ASelectionThatFindsNothingIsAnEmptyReport) {
   EXPECT_EQ(stars.output, Golden("sort_by_name.csv"));
 }
 
-// Failures of the catalogue: status 1, one line naming the file, nothing on standard output
-// and no file written.
-TEST(SortBatch, ACatalogueThatCannotBeReadIsStatusOne) {
+// Failures of the catalogue: status 2 (no catalogue that can be used, as every program says
+// it), one line naming the file, nothing on standard output and no file written.
+TEST(SortBatch, ACatalogueThatCannotBeReadIsStatusTwo) {
   const Bytes fixture = Golden("sort_fixture.dta");
   struct Case {
     const char* name;
@@ -128,11 +128,11 @@ TEST(SortBatch, ACatalogueThatCannotBeReadIsStatusOne) {
     if (!c.index.empty()) m.mm.fs.Put("/c/QZ9.dt2", c.index);
     for (const char* format : {"text", "records"}) {
       BatchResult r = Batch(m, {"--format", format, "--output", "/c/OUT.TXT"});
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.errors, c.error + "\n");
       EXPECT_EQ(m.mm.fs.files.count("/c/OUT.TXT"), 0u);
       BatchResult out = Batch(m, {"--format", format});
-      EXPECT_EQ(out.status, 1);
+      EXPECT_EQ(out.status, 2);
       EXPECT_TRUE(out.output.empty());
     }
   }

@@ -16,6 +16,7 @@ class WatchedKeyboard : public Keyboard {
   std::optional<Key> ReadKey(int timeoutMs) override;
   void DiscardTypeAhead() override { script_.DiscardTypeAhead(); }
   int LockState() override { return script_.LockState(); }
+  bool TellsLockState() override { return script_.TellsLockState(); }
 
   // Called before every read.
   std::function<void()> onRead;
