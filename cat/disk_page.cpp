@@ -7,6 +7,7 @@
 #include "cat/categories.h"
 #include "platform/drives.h"
 #include "platform/machine_set.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
@@ -273,6 +274,52 @@ bool FillBelow(DiskPage& d) {
   return true;
 }
 
+// Why the disk in drive letter is not the disk on the page; empty when it is. A diskette is
+// the page's disk when its volume label is the page's or its listing equals the page's
+// records; a folder when it holds every file the page lists. A drive that does not answer
+// says what option 1 says.
+std::string NotThisDisk(DiskPage& d, char letter) {
+  Drives& drives = d.p.machine.drives;
+  const std::string prefix = std::string(1, letter) + ":";
+  auto readError = [&](std::uint8_t status) {
+    std::string text = "Error reading drive " + prefix + "  ";
+    for (const std::string& m : ReadStatusMessages(status)) text += (text.back() == ' ' ? "" : ", ") + m;
+    return text;
+  };
+  const std::string other = "Drive " + prefix + " holds another disk, not " + Trimmed(d.name8) + " (label and files differ).";
+  std::vector<CatalogRecord> records;
+  for (const PageRow& r : d.rows) {
+    const std::string bytes = Padded(r.loaded);
+    CatalogRecord record;
+    std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+    records.push_back(record);
+  }
+  if (drives.IsDisketteDrive(letter)) {
+    Reader read;
+    ReadEvents quiet;
+    ReadDirectory(drives, d.p.DosMajorVersion, read, letter - 'A', quiet);
+    if (DirectoryUnread(read) || read.DiskType == 0)
+      return readError(read.failedSectors.empty() ? 0x80 : read.failedSectors.front().second);
+    SortEntries(read.EntryList);
+    const EntryList& list = read.EntryList;
+    if (list.volumeNameRow == 1) {
+      const std::string label = Fit(list.rows[1].name, 12);
+      for (const CatalogRecord& r : records)
+        if (r.category() == VolumeNameCategory && r.fileName() == label && r.date() != std::string(8, ' ')) return "";
+    }
+    return SameListing(records, d.name8, list) ? "" : other;
+  }
+  std::optional<std::vector<std::string>> names = drives.FileNames(letter);
+  if (!names) return readError(0x80);
+  for (const PageRow& r : d.rows) {
+    if (r.fixed) continue;
+    const std::string name = DosNameOf(Padded(r.loaded).substr(0, 12));
+    if (std::none_of(names->begin(), names->end(), [&](const std::string& n) { return SameDosName(n, name); }))
+      return other;
+  }
+  return "";
+}
+
 // F6: descriptions from the disk's own DESCRIPT.ION and FILE_ID.DIZ.
 void DescriptionsFromDisk(DiskPage& d) {
   Console& c = d.c();
@@ -292,6 +339,10 @@ void DescriptionsFromDisk(DiskPage& d) {
   }
   ClearMessage(d);
   const std::string prefix = std::string(1, drive) + ":";
+  if (std::string other = NotThisDisk(d, drive); !other.empty()) {
+    ShowMessage(d, other);
+    return;
+  }
   Drives& drives = d.p.machine.drives;
   std::optional<Bytes> ion = drives.ReadFile(prefix + "DESCRIPT.ION");
   std::optional<Bytes> diz = drives.ReadFile(prefix + "FILE_ID.DIZ");

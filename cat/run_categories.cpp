@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "store/store.h"
 #include "cat/categories.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "platform/machine_set.h"
 
 namespace qz9 {

@@ -8,7 +8,7 @@
 #include "store/record_text.h"
 #include "app/context.h"
 #include "store/store.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "platform/machine_set.h"
 #include "reader/reader.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fuzz/fuzz_program.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "app/catalog_screens.h"
 
 using namespace qz9;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_program.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "reader/reader.h"
 
 using namespace qz9;
@@ -38,7 +38,7 @@ void FillList(Program& p, int count) {
 bool WriteList(FuzzProgram& f, int count, char drive) {
   FillList(f.p, count);
   f.Keys(std::string("1") + drive + "\r\r");
-  WriteDiskListFile(f.p);
+  WriteDiskListFile(f.p, f.p.reader.EntryList, f.p.listings);
   for (int row = 1; row <= 25; ++row)
     if (f.p.console.Screen.RowText(f.p.console.Screen.ActivePage(), row).find("not saved") != std::string::npos)
       return false;

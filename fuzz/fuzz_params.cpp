@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_program.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "read/shell.h"
 
 using namespace qz9;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& code = table.entry[static_cast<std::size_t>(n)];
     printer.output.clear();
     printer.Open();
-    SendPrinterCode(first.p, code);
+    SendPrinterCode(first.p, code, first.p.listings.printerFailed);
     printer.Close();
     FUZZ_CHECK(printer.output.size() <= code.size());
   }

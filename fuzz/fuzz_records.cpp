@@ -18,7 +18,7 @@
 
 #include "store/store.h"
 #include "fuzz/fuzz_program.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "reader/reader.h"
 #include "app/catalog_screens.h"
 #include "read/disk_change.h"
@@ -131,7 +131,7 @@ struct Run {
       p().listings.ChosenDiskName = name;
       f.Keys(std::string(8, '\r'));
       Open();
-      GatherDiskEntries(p());
+      GatherDiskEntries(p(), p().reader.EntryList, p().listings.ChosenDiskNumber, p().listings.ChosenDiskName);
       FUZZ_CHECK(!p().catalog.OpenRecords);
       const EntryList& list = p().reader.EntryList;
       FUZZ_CHECK(list.count >= 0 && list.count <= EntryListCapacity);

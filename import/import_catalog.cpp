@@ -30,27 +30,6 @@ std::string LimitsText() {
          " records";
 }
 
-// File name, date and size as a record holds them.
-using Listed = std::tuple<std::string, std::string, std::string>;
-
-Listed ListedOf(const CatalogRecord& r) {
-  return {std::string(r.fileName()), std::string(r.date()), std::string(r.size())};
-}
-
-Listed ListedOf(const DirectoryEntry& row) {
-  CatalogRecord r;
-  r.SetFileName(row.name);
-  r.SetDate(row.date);
-  r.SetSize(row.size);
-  return ListedOf(r);
-}
-
-// The row that naming makes up for a disk without a label: its name, no date, no size.
-bool IsMadeUpVolumeName(const CatalogRecord& r, std::string_view name8) {
-  return r.category() == VolumeNameCategory && r.fileName() == Fit(name8, 12) && r.date() == std::string(8, ' ') &&
-         r.size() == std::string(6, ' ');
-}
-
 // The records of disk d (its range when usable, else the whole file).
 std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
@@ -69,17 +48,9 @@ std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view
   return records;
 }
 
-// The disk's records hold the same file names, dates and sizes as the read (the made-up
-// volume-name row aside).
+// The disk's records hold the same file names, dates and sizes as the read.
 bool SameDisk(const Program& p, int d, std::string_view name8, const EntryList& list) {
-  std::vector<Listed> stored, read;
-  for (const CatalogRecord& r : DiskRecords(p, d, name8))
-    if (!IsMadeUpVolumeName(r, name8)) stored.push_back(ListedOf(r));
-  for (int i = 1; i <= list.count; ++i) read.push_back(ListedOf(list.rows[static_cast<std::size_t>(i)]));
-  if (stored.size() != read.size()) return false;
-  std::sort(stored.begin(), stored.end());
-  std::sort(read.begin(), read.end());
-  return stored == read;
+  return SameListing(DiskRecords(p, d, name8), name8, list);
 }
 
 // The description a new record gets from the disk's own files: the volume-name row that of

@@ -35,7 +35,7 @@ ShellStep ReadDisks(Program& p) {
 
 // Options 3 and 5: the chosen disk's entries gathered from the open catalogue.
 bool GatherChosenDisk(Program& p) {
-  ChooseDisk(p);
+  ChooseDisk(p, p.listings);
   if (Cancelled(p)) return false;
   OpenCatalog(p);
   if (Cancelled(p)) return false;
@@ -48,7 +48,7 @@ bool GatherChosenDisk(Program& p) {
       return false;
     }
   }
-  GatherDiskEntries(p);
+  GatherDiskEntries(p, p.reader.EntryList, p.listings.ChosenDiskNumber, p.listings.ChosenDiskName);
   return true;
 }
 
@@ -82,17 +82,17 @@ ShellStep RunOption(Program& p, int option) {
     case 2:
       return StartCompanion(p, 2, false) ? ShellStep::End : ShellStep::ReturnToMenu;
     case 3:
-      if (GatherChosenDisk(p)) WriteDiskListFile(p);
+      if (GatherChosenDisk(p)) WriteDiskListFile(p, p.reader.EntryList, p.listings);
       return ShellStep::ReturnToMenu;
     case 4:
-      ChooseDisk(p);
+      ChooseDisk(p, p.listings);
       if (Cancelled(p)) return ShellStep::ReturnToMenu;
       p.console.Screen.Clear();
       p.console.Screen.MoveCursor(11);
       DeleteDisk(p, p.listings.ChosenDiskNumber, p.listings.ChosenDiskName);
       return ShellStep::ReturnToMenu;
     case 5:
-      if (GatherChosenDisk(p)) PrintDiskList(p);
+      if (GatherChosenDisk(p)) PrintDiskList(p, p.reader.EntryList, p.listings);
       return ShellStep::ReturnToMenu;
     case 6:
       ShowDiskNames(p);

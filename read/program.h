@@ -4,7 +4,7 @@
 #include "app/context.h"
 #include "store/catalog.h"
 #include "console/console.h"
-#include "listings/listings.h"
+#include "app/listings.h"
 #include "params/params.h"
 #include "platform/drives.h"
 #include "platform/machine.h"

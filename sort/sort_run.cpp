@@ -6,8 +6,8 @@
 #include "app/catalog_lock.h"
 #include "store/store.h"
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "sort/report.h"
 #include "sort/sort_program.h"
 

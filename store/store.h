@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/catalog.h"
 
@@ -88,6 +89,9 @@ ChangeResult CommitChange(Store& p, const RecordFile& records, const DiskIndex& 
 // A name without its trailing blanks.
 std::string Trimmed(std::string_view text);
 
+// Whether one disk's records (named name8) hold the same file names, dates and sizes as a
+// directory list, the volume-name row made up for a disk without a label aside on both sides.
+bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list);
 // The one update merge: a new read of disk k (named name, 8 characters) merged into its records
 // in records and its entry of x: found entries keep their category and description and take the
 // new date and size, gone ones are marked deleted, new ones appended after recordCount (their

@@ -1,6 +1,8 @@
 // Updating a disk's listing: the directory just read is merged into the disk's records,
 // keeping categories and descriptions; gone files are marked, new files appended.
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -119,6 +121,35 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
 }
 
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
+
+bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list) {
+  // File name, date and size as a record holds them.
+  using Listed = std::tuple<std::string, std::string, std::string>;
+  auto listed = [](const CatalogRecord& r) {
+    return Listed{std::string(r.fileName()), std::string(r.date()), std::string(r.size())};
+  };
+  // The row that naming makes up for a disk without a label: its name, no date, no size.
+  auto madeUp = [&](const CatalogRecord& r) {
+    return r.category() == VolumeNameCategory && r.fileName() == Fit(name8, 12) && r.date() == std::string(8, ' ') &&
+           r.size() == std::string(6, ' ');
+  };
+  std::vector<Listed> stored, read;
+  for (const CatalogRecord& r : records)
+    if (!madeUp(r)) stored.push_back(listed(r));
+  for (int i = 1; i <= list.count; ++i) {
+    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
+    if (i == list.volumeNameRow && row.date.empty()) continue;
+    CatalogRecord r;
+    r.SetFileName(row.name);
+    r.SetDate(row.date);
+    r.SetSize(row.size);
+    read.push_back(listed(r));
+  }
+  if (stored.size() != read.size()) return false;
+  std::sort(stored.begin(), stored.end());
+  std::sort(read.begin(), read.end());
+  return stored == read;
+}
 
 ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list) {
   ChangeResult result;

@@ -4,6 +4,7 @@
 
 #include "cat/cat_rig.h"
 #include "platform/key_decoder.h"
+#include "support/disk_images.h"
 
 namespace qz9::cattest {
 namespace {
@@ -274,6 +275,8 @@ TEST_F(DiskPageTest, F2EscLeavesTheFieldAsItWas) {
 TEST_F(DiskPageTest, F6TakesDescriptionsFromTheDisksOwnFiles) {
   t.fs().AddDirectory("/a");
   p.machine.drives.MapFolder('A', "/a");
+  // The folder holds the page's files: it is the page's disk.
+  for (const char* name : {"COPYALL.BAT", "edit.doc", "README.TXT"}) t.fs().Put(std::string("/a/") + name, "x");
   t.fs().Put("/a/descript.ion",
              "copyall.bat Copies every file of a disk to another, and more words\r\n"
              "\"docs\" The documents\r\n"
@@ -303,6 +306,8 @@ TEST_F(DiskPageTest, F6TakesDescriptionsFromTheDisksOwnFiles) {
   // A disk with neither file says so.
   t.fs().files.clear();
   t.fs().AddDirectory("/c");
+  t.fs().AddDirectory("/a");
+  for (const char* name : {"COPYALL.BAT", "EDIT.DOC", "README.TXT"}) t.fs().Put(std::string("/a/") + name, "x");
   LayUtils();
   message.clear();
   t.keys().onRead = [&] {
@@ -312,6 +317,57 @@ TEST_F(DiskPageTest, F6TakesDescriptionsFromTheDisksOwnFiles) {
   t.keys().Type("A\x1b");
   Run();
   EXPECT_EQ("The disk in drive A: has no DESCRIPT.ION and no FILE_ID.DIZ.", message);
+}
+
+TEST_F(DiskPageTest, F6TakesNothingFromAnotherDiskOrADriveThatDoesNotAnswer) {
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  const std::vector<test::DiskFile> describing = {test::DiskFile("DESCRIPT.ION", "COPYALL.BAT From the disk\r\n"),
+                                                  test::DiskFile("FILE_ID.DIZ", "ARCADE games\r\n")};
+  std::vector<test::DiskFile> utilsFiles = describing;
+  for (const char* name : {"COPYALL.BAT", "EDIT.DOC", "README.TXT"}) utilsFiles.emplace_back(name, "x");
+  struct Case {
+    const char* what;
+    std::string label;  // the image in drive A; none: drive A is a folder of these files
+    std::vector<test::DiskFile> files;
+    char drive;
+    std::string message;
+  };
+  const std::string other = "Drive A: holds another disk, not UTILS (label and files differ).";
+  const std::vector<Case> cases = {
+      {"another labelled disk", "ARCADE", describing, 'A', other},
+      {"a disk without a label and other files", "", describing, 'A', other},
+      {"a folder without the page's files", "-", describing, 'A', other},
+      {"no drive B", "ARCADE", describing, 'B', "Error reading drive B:  Drive did not respond"},
+      {"the page's label", "UTILS", describing, 'A', "Filled 2 descriptions from the disk in drive A:."},
+      {"a folder with the page's files", "-", utilsFiles, 'A', "Filled 2 descriptions from the disk in drive A:."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.fs().files.clear();
+    t.fs().AddDirectory("/c");
+    LayUtils();
+    if (c.label == "-") {
+      t.fs().AddDirectory("/a");
+      for (const test::DiskFile& f : c.files) t.fs().Put("/a/" + f.name, f.content);
+      p.machine.drives.MapFolder('A', "/a");
+    } else {
+      t.fs().Put("/a.img", test::MakeImage(test::DiskLayout(360, c.label, c.files)));
+      p.machine.drives.AddImage('A', "/a.img");
+    }
+    const std::string before = File();
+    std::string message;
+    t.keys().Press(KeyCode::F6);
+    t.keys().Type(std::string(1, c.drive));
+    t.keys().onRead = [&] {
+      const std::string row = RowText(p, 25);
+      if (message.empty() && row.find_first_not_of(" ") != std::string::npos && row.rfind("Place", 0) != 0) message = row;
+    };
+    t.keys().Type("\x1b");
+    Run();
+    t.keys().onRead = nullptr;
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(File() != before, c.message.rfind("Filled", 0) == 0);
+  }
 }
 
 TEST_F(DiskPageTest, AnotherDisksRecordsInTheRangeAreNotShown) {

@@ -30,7 +30,7 @@ TEST(ChooseDisk, Screen) {
   t.p.console.ScreenColours = {7, 0, 15};
   FiveDisks(t.p);
   t.keys().Type("\x1b");
-  ChooseDisk(t.p);
+  ChooseDisk(t.p, t.p.listings);
   EXPECT_EQ(PageText(t.p), R"(
 
 
@@ -72,7 +72,7 @@ TEST(ChooseDisk, FieldShowsTheProposal) {
     TestProgram t;
     FiveDisks(t.p);
     t.keys().Type(c.keys);
-    ChooseDisk(t.p);
+    ChooseDisk(t.p, t.p.listings);
     EXPECT_EQ(RowText(t.p, 10), std::string(29, ' ') + "Disk name:  " + c.field);
     EXPECT_EQ(RowText(t.p, 15), c.noMatchShown ? std::string(35, ' ') + "NO MATCH." : "");
   }
@@ -112,7 +112,7 @@ TEST(ChooseDisk, ScrollingTypingAndMatching) {
     TestProgram t;
     FiveDisks(t.p);
     c.keys(t.keys());
-    ChooseDisk(t.p);
+    ChooseDisk(t.p, t.p.listings);
     EXPECT_TRUE(t.keys().keys.empty());
     if (c.chosen == 0) {
       EXPECT_EQ(t.p.console.LastKey, KeyCode::Esc);
@@ -130,7 +130,7 @@ TEST(ChooseDisk, SameFirstEightCharactersGiveTheEarlierDisk) {
   FiveDisks(t.p);
   SetDisk(t.p, 6, DiskText("ALPHA", "  12"));
   t.keys().Type("-\r");
-  ChooseDisk(t.p);
+  ChooseDisk(t.p, t.p.listings);
   EXPECT_EQ(t.p.listings.ChosenDiskNumber, 1);
 }
 
@@ -138,7 +138,7 @@ TEST(ChooseDisk, ShortIndexTextGivesAPaddedName) {
   TestProgram t;
   SetDisk(t.p, 1, "OLD");
   t.keys().Type("\r");
-  ChooseDisk(t.p);
+  ChooseDisk(t.p, t.p.listings);
   EXPECT_EQ(t.p.listings.ChosenDiskName, "OLD     ");
   EXPECT_EQ(t.p.listings.ChosenDiskNumber, 1);
 }
@@ -153,7 +153,7 @@ TEST(ChooseDisk, EmptyIndexChoosesNothingAndOnlyEscLeaves) {
     TestProgram t;
     t.p.listings.ChosenDiskNumber = 7;
     t.keys().Type(c.keys);
-    ChooseDisk(t.p);
+    ChooseDisk(t.p, t.p.listings);
     EXPECT_TRUE(t.keys().keys.empty());
     EXPECT_EQ(t.p.console.LastKey, KeyCode::Esc);
     EXPECT_EQ(t.p.listings.ChosenDiskNumber, 7);

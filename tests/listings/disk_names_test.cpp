@@ -143,7 +143,7 @@ TEST(ShowDiskNames, ChooserStepsInNameOrderAfterwards) {
   t.keys().Type("\r");
   ShowDiskNames(t.p);
   t.keys().Type("+\r");
-  ChooseDisk(t.p);
+  ChooseDisk(t.p, t.p.listings);
   EXPECT_EQ(t.p.listings.ChosenDiskName, "D02     ");
 }
 

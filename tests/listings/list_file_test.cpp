@@ -49,7 +49,7 @@ void SaveList(ListProgram& d, int disk, const std::string& keys) {
   d.Choose(disk);
   d.Gather();
   d.keys().Type(keys);
-  WriteDiskListFile(d.p);
+  WriteDiskListFile(d.p, d.p.reader.EntryList, d.p.listings);
 }
 
 TEST(WriteDiskListFile, ListFilesMatchTheirGoldens) {
@@ -96,7 +96,7 @@ TEST(WriteDiskListFile, EscAtTheDriveQuestionWritesNothing) {
   d.Gather();
   d.keyboard.pages.clear();
   d.keys().Type("1\x1b");
-  WriteDiskListFile(d.p);
+  WriteDiskListFile(d.p, d.p.reader.EntryList, d.p.listings);
   ASSERT_EQ(d.keyboard.pages.size(), 2u);
   EXPECT_EQ(Row12(d.keyboard.pages[0]), std::string(24, ' ') + "Sort by <1> File name or <2> Category?");
   EXPECT_EQ(Row12(d.keyboard.pages[1]),

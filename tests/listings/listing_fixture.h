@@ -109,7 +109,7 @@ struct ListProgram {
     OpenCatalog(p);
     ASSERT_NE(p.console.LastKey, KeyCode::Esc);
     ASSERT_TRUE(p.catalog.OpenRecords);
-    GatherDiskEntries(p);
+    GatherDiskEntries(p, p.reader.EntryList, p.listings.ChosenDiskNumber, p.listings.ChosenDiskName);
   }
   std::vector<std::string> GatheredNames() const {
     std::vector<std::string> names;

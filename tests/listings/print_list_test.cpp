@@ -66,7 +66,7 @@ TEST_F(Printing, TwoColumnListingsMatchTheirGoldens) {
     fresh.p.ParameterTable.entry[Entry::Lines8] = Epson8Lines;
     c.fill(fresh.p);
     fresh.keys().Type("Y");
-    PrintDiskList(fresh.p);
+    PrintDiskList(fresh.p, fresh.p.reader.EntryList, fresh.p.listings);
     EXPECT_EQ(test::FirstDifference(test::Golden(c.golden), test::ToBytes(fresh.mm.printer.output)), "");
     EXPECT_FALSE(fresh.mm.printer.open);
     EXPECT_TRUE(fresh.p.listings.CompressedCodeSent);
@@ -78,7 +78,7 @@ TEST_F(Printing, TwoColumnListingsMatchTheirGoldens) {
 TEST_F(Printing, LeavesTheListSortedByName) {
   FiveEntriesWithLabel(t.p);
   t.keys().Type("y");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   const EntryList& list = t.p.reader.EntryList;
   EXPECT_EQ(list.volumeNameRow, 1);
   std::string names;
@@ -91,7 +91,7 @@ TEST_F(Printing, BlankVolumeDescriptionIsNotPrinted) {
   t.p.listings.ChosenDiskNumber = 1;
   FillEntries(t.p, {Row("EMPTY       ", "Vol. Name ", ""), Row("ONE     .TXT", "", "Only file")});
   t.keys().Type("Y");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_EQ(t.mm.printer.output, "\x0f\x1b" "0" + DiskText("EMPTY") + "\r\n" + std::string(38, '=') + "\r\n" +
                                      "ONE     .TXT " + test::Pad("Only file", 28) + " \r\n");
 }
@@ -102,7 +102,7 @@ TEST_F(Printing, NoOrEscPrintsNothing) {
     TestProgram fresh;
     FourEntries(fresh.p);
     fresh.keys().Type(answer);
-    PrintDiskList(fresh.p);
+    PrintDiskList(fresh.p, fresh.p.reader.EntryList, fresh.p.listings);
     EXPECT_EQ(fresh.mm.printer.output, "");
     EXPECT_FALSE(fresh.mm.printer.open);
   }
@@ -111,7 +111,7 @@ TEST_F(Printing, NoOrEscPrintsNothing) {
 TEST_F(Printing, OtherAnswersAskAgainBehindTheLastAnswer) {
   FourEntries(t.p);
   t.keys().Type("XQN");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_EQ(RowText(t.p, 25), std::string(30, ' ') + "Print hardcopy? (Y/N)  XQN");
   EXPECT_EQ(t.mm.printer.output, "");
 }
@@ -121,7 +121,7 @@ TEST_F(Printing, ManyWrongAnswersNeverReachTheLockIndicatorOrScroll) {
   t.p.console.Screen.Clear();
   PrintAt(t.p, 1, 1, "top row");
   t.keys().Type(std::string(40, 'X') + "N");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_EQ(RowText(t.p, 1), "top row");
   std::string row25 = t.p.console.Screen.RowText(0, 25);
   EXPECT_EQ(row25.substr(72), std::string(8, ' '));
@@ -150,7 +150,7 @@ TEST_F(Printing, WithoutCompressedCodeTheUserIsAskedToSetIt) {
     fresh.p.ParameterTable.entry[Entry::Compressed12] = c.entry8;
     fresh.p.ParameterTable.entry[Entry::Lines8] = c.entry10;
     fresh.keys().Type(c.compressed ? "Y" : "Y\x1b");
-    PrintDiskList(fresh.p);
+    PrintDiskList(fresh.p, fresh.p.reader.EntryList, fresh.p.listings);
     EXPECT_EQ(fresh.p.listings.CompressedCodeSent, c.compressed);
     // Esc at the request abandons the listing; the codes already sent stay sent.
     EXPECT_EQ(fresh.mm.printer.output.substr(0, c.codeBytes.size()), c.codeBytes);
@@ -168,7 +168,7 @@ TEST_F(Printing, EnterAtTheCompressedRequestPrints) {
   t.p.ParameterTable.entry[Entry::Compressed15] = "";
   t.p.ParameterTable.entry[Entry::Lines8] = "";
   t.keys().Type("Y\r");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_EQ(t.mm.printer.output.substr(0, 38), t.p.catalog.DiskIndex.entries[2].text);
   EXPECT_EQ(RowText(t.p, 25), std::string(30, ' ') + "    printing...");
 }
@@ -177,7 +177,7 @@ TEST_F(Printing, PrinterThatCannotOpenGetsAMessageAndAPause) {
   FourEntries(t.p);
   t.mm.printer.fails = true;
   t.keys().Type("Y\r");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_EQ(RowText(t.p, 24), "               The printer cannot be opened; nothing was printed.");
   EXPECT_NE(RowText(t.p, 25).find("to continue"), std::string::npos);
   EXPECT_TRUE(t.keys().keys.empty());
@@ -189,7 +189,7 @@ TEST_F(Printing, CommandThatFailsAtTheEndIsReported) {
   t.p.ParameterTable.entry[Entry::Compressed15] = "CHR$(15)";
   t.mm.printer.failsOnClose = true;
   t.keys().Type("Y\r");
-  PrintDiskList(t.p);
+  PrintDiskList(t.p, t.p.reader.EntryList, t.p.listings);
   EXPECT_FALSE(t.mm.printer.output.empty());
   EXPECT_EQ(RowText(t.p, 24), std::string(11, ' ') + "The printer command failed; the listing may be incomplete.");
   EXPECT_EQ(t.keys().exhausted, 0);
@@ -213,7 +213,7 @@ TEST_F(Printing, PrinterThatStopsGetsAMessageAndIsClosed) {
   p.ParameterTable.entry[Entry::Lines8] = Epson8Lines;
   FourEntries(p);
   t.keys().Type("Y\r");
-  PrintDiskList(p);
+  PrintDiskList(p, p.reader.EntryList, p.listings);
   EXPECT_EQ(printer.output, "\x0f\x1b" "0");
   EXPECT_FALSE(printer.open);
   EXPECT_EQ(RowText(p, 24), "         The printer stopped taking the listing; printing was given up.");

@@ -22,7 +22,7 @@ void Check(const std::vector<CodeCase>& cases) {
     SCOPED_TRACE("code [" + c.code + "]");
     TestProgram t;
     ASSERT_TRUE(t.mm.printer.Open());
-    EXPECT_EQ(SendPrinterCode(t.p, c.code), c.wellFormed);
+    EXPECT_EQ(SendPrinterCode(t.p, c.code, t.p.listings.printerFailed), c.wellFormed);
     EXPECT_EQ(t.mm.printer.output, c.bytes);
   }
 }

@@ -1,13 +1,13 @@
 // Text helpers of the listings.
-#include "listings/listing_text.h"
+#include "app/listing_text.h"
 
-#include "console/console.h"
-#include "read/program.h"
+#include "app/context.h"
+#include "app/listings.h"
 
 namespace qz9 {
 
-std::string ChosenDiskText(const Program& p) {
-  int k = p.listings.ChosenDiskNumber;
+std::string ChosenDiskText(const Context& p, const Listings& l) {
+  int k = l.ChosenDiskNumber;
   if (k < 1 || k > p.catalog.DiskIndex.diskCount) return Fit("", 38);
   return Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(k)].text, 38);
 }

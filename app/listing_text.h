@@ -10,10 +10,10 @@
 namespace qz9 {
 
 struct Context;
-struct Program;
+struct Listings;
 
 // The chosen disk's 38-character index text.
-std::string ChosenDiskText(const Program& p);
+std::string ChosenDiskText(const Context& p, const Listings& l);
 
 // A failure the user must see: the text centred on row, then the pause at the bottom.
 void ShowFault(Context& p, int row, std::string_view text);

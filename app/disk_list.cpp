@@ -5,10 +5,10 @@
 #include "app/reader_screen.h"
 #include "store/catalog.h"
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "reader/reader.h"
-#include "read/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -56,12 +56,11 @@ std::string WriteFaultText(WriteResult result, char drive, const std::string& fi
 }
 
 // The list file of the EntryList as it stands: 81-byte records, heading lines first.
-Bytes FormatDiskListFile(Program& p) {
-  const EntryList& list = p.reader.EntryList;
+Bytes FormatDiskListFile(Context& p, const EntryList& list, const Listings& l) {
   const std::string equals(79, '=');
   Bytes out;
   AppendLine(out, equals);
-  AppendLine(out, "DISK:  " + ChosenDiskText(p) + "   " + Fit(p.machine.clock.DateText(), 10) + "   " +
+  AppendLine(out, "DISK:  " + ChosenDiskText(p, l) + "   " + Fit(p.machine.clock.DateText(), 10) + "   " +
                       Fit(p.machine.clock.TimeText(), 8));
   const int v = list.volumeNameRow == 1 ? 1 : 0;
   if (v == 1) AppendLine(out, Fit(list.rows[1].description, 36));
@@ -77,10 +76,6 @@ Bytes FormatDiskListFile(Program& p) {
 }
 
 }  // namespace
-
-void GatherDiskEntries(Program& p) {
-  GatherDiskEntries(p, p.reader.EntryList, p.listings.ChosenDiskNumber, p.listings.ChosenDiskName);
-}
 
 bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::string& diskName,
                        const DiskListView& view) {
@@ -159,7 +154,7 @@ bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::s
   return leftWithEsc;
 }
 
-void WriteDiskListFile(Program& p) {
+void WriteDiskListFile(Context& p, EntryList& list, const Listings& l) {
   Console& c = p.console;
   std::string drive;
   for (;;) {
@@ -167,12 +162,12 @@ void WriteDiskListFile(Program& p) {
     PrintAt(p, 12, 25, "Sort by <1> File name or <2> Category?  ");
     c.LockIndicatorShown = 0;
     if (AskKey(p) == "1")
-      SortEntriesShown(p, p.reader.EntryList);
+      SortEntriesShown(p, list);
     else
-      SortEntriesByCategory(p.reader.EntryList);
+      SortEntriesByCategory(list);
 
     c.Screen.Clear();
-    PrintAt(p, 12, 5, "Place " + p.listings.ChosenDiskName + " disk into a drive and enter the drive spec. (A-H): ");
+    PrintAt(p, 12, 5, "Place " + l.ChosenDiskName + " disk into a drive and enter the drive spec. (A-H): ");
     c.LockIndicatorShown = 0;
     drive = AskKey(p);
     if (c.LastKey == KeyCode::Esc) return;
@@ -186,7 +181,7 @@ void WriteDiskListFile(Program& p) {
   Present(p);
 
   // The whole file replaces any old one at once: nothing half-written is ever left behind.
-  WriteResult result = p.machine.drives.WriteFile(drive + ":" + listName, FormatDiskListFile(p));
+  WriteResult result = p.machine.drives.WriteFile(drive + ":" + listName, FormatDiskListFile(p, list, l));
   if (result == WriteResult::SavedSpaceNotFreed)
     ShowFault(p, 14, "The list file is saved; the space of the old one on drive " + drive + ": stays in use.");
   else if (!Written(result))

@@ -6,10 +6,10 @@
 
 #include "app/reader_screen.h"
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "reader/reader.h"
-#include "read/program.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -47,7 +47,7 @@ std::optional<int> ByteValue(std::string_view text) {
 }
 
 // Asks "Print hardcopy? (Y/N)  " until Y, N or Esc; true for Y.
-bool AskToPrint(Program& p) {
+bool AskToPrint(Context& p) {
   Screen& s = p.console.Screen;
   PrintAt(p, 25, 31, "Print hardcopy? (Y/N)  ");
   for (;;) {
@@ -62,10 +62,9 @@ bool AskToPrint(Program& p) {
   }
 }
 
-void PrintListing(Program& p) {
-  const EntryList& list = p.reader.EntryList;
-  auto line = [&](const std::string& text) { return Send(p, text + "\r\n", p.listings.printerFailed); };
-  if (!line(ChosenDiskText(p))) return;
+void PrintListing(Context& p, const EntryList& list, Listings& l) {
+  auto line = [&](const std::string& text) { return Send(p, text + "\r\n", l.printerFailed); };
+  if (!line(ChosenDiskText(p, l))) return;
   const int v = list.volumeNameRow == 1 ? 1 : 0;
   if (v == 1) {
     std::string label = Fit(list.rows[1].description, 36);
@@ -115,10 +114,6 @@ bool SendPrinterCode(Context& p, std::string_view code, bool& printerFailed) {
   }
 }
 
-bool SendPrinterCode(Program& p, std::string_view code) {
-  return SendPrinterCode(p, code, p.listings.printerFailed);
-}
-
 ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed) {
   Console& c = p.console;
   Printer& printer = p.machine.printer;
@@ -158,21 +153,21 @@ ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed) {
   return start;
 }
 
-void PrintDiskList(Program& p) {
+void PrintDiskList(Context& p, EntryList& list, Listings& l) {
   Printer& printer = p.machine.printer;
 
   if (!AskToPrint(p)) return;
 
-  ListPrinterStart start = OpenListPrinter(p, p.listings.printerFailed);
-  p.listings.CompressedCodeSent = start.compressedCodeSent;
+  ListPrinterStart start = OpenListPrinter(p, l.printerFailed);
+  l.CompressedCodeSent = start.compressedCodeSent;
   if (start.outcome != ListPrinter::Ready) return;
 
-  SortEntriesShown(p, p.reader.EntryList);
+  SortEntriesShown(p, list);
   PrintAt(p, 25, 31, "    printing...    ");
   Present(p);
   // The line width is 132 columns: no line of the listing is longer, so none is broken.
-  PrintListing(p);
-  if (p.listings.printerFailed) {
+  PrintListing(p, list, l);
+  if (l.printerFailed) {
     printer.Close();
     ShowFault(p, 24, PrinterStoppedText);
     return;

@@ -3,8 +3,8 @@
 
 #include "store/catalog.h"
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "app/context.h"
 
 namespace qz9 {

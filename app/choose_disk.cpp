@@ -1,9 +1,8 @@
 // Choosing one catalogued disk: a typed name, or stepping through the index with + and -.
 #include "console/console.h"
-#include "listings/listing_text.h"
-#include "listings/listings.h"
+#include "app/listing_text.h"
+#include "app/listings.h"
 #include "app/context.h"
-#include "read/program.h"
 
 namespace qz9 {
 
@@ -68,11 +67,11 @@ int ChooseDiskNumber(Context& p, std::string_view title) {
   }
 }
 
-void ChooseDisk(Program& p) {
+void ChooseDisk(Context& p, Listings& l) {
   const int chosen = ChooseDiskNumber(p);
   if (chosen == 0) return;
-  p.listings.ChosenDiskName = DiskName8(p, chosen);
-  p.listings.ChosenDiskNumber = chosen;
+  l.ChosenDiskName = DiskName8(p, chosen);
+  l.ChosenDiskNumber = chosen;
 }
 
 }  // namespace qz9

@@ -9,8 +9,8 @@ namespace qz9 {
 
 struct Context;
 struct EntryList;
-struct Program;
 
+// qz9-read's chosen disk and the state of the print under way.
 struct Listings {
   int ChosenDiskNumber = 0;
   std::string ChosenDiskName;
@@ -19,12 +19,11 @@ struct Listings {
   bool printerFailed = false;
 };
 
-void ChooseDisk(Program& p);
+// The chooser for qz9-read: the chosen disk kept in l (nothing changed when cancelled).
+void ChooseDisk(Context& p, Listings& l);
 // The chooser itself: the number of the chosen disk, 0 when cancelled with Esc. A companion
 // names itself on row 1 with title.
 int ChooseDiskNumber(Context& p, std::string_view title = {});
-// Options 3 and 5: the chosen disk's entries into the EntryList.
-void GatherDiskEntries(Program& p);
 // How a disk's list is shown: the record of the record file shown highlighted (0 for none),
 // and whether Esc at a pause ends the showing.
 struct DiskListView {
@@ -36,12 +35,13 @@ struct DiskListView {
 // record's page are passed without a pause. True when the user left with Esc.
 bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::string& diskName,
                        const DiskListView& view = {});
-void WriteDiskListFile(Program& p);
-void PrintDiskList(Program& p);
+// Option 3: list sorted as asked, then saved as the list file on a drive the user names.
+void WriteDiskListFile(Context& p, EntryList& list, const Listings& l);
+// Option 5: the question, the printer prepared, list sorted by name and printed.
+void PrintDiskList(Context& p, EntryList& list, Listings& l);
 // Sends the bytes of a printer-code text; false at the first malformed item. Once the
 // printer refuses bytes, printerFailed is set and nothing more is sent.
 bool SendPrinterCode(Context& p, std::string_view code, bool& printerFailed);
-bool SendPrinterCode(Program& p, std::string_view code);
 
 // The printer opened and prepared for a list as a disk's list is printed: the compressed-print
 // code (entry 7, else entry 8) and the 8-lines-per-inch code (entry 10), then, when no
