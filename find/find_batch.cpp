@@ -140,8 +140,8 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
     const CollectionRow* deep = table.CollectionRowOf(row);
     switch (request.format) {
       case FindFormat::Text:
-        if (named) AppendCp437AsUtf8(o.out, Fit(catalog, 8) + " ");
-        AppendCp437AsUtf8(o.out, RecordLine(row.record));
+        if (named) AppendCp437(o.out, Fit(catalog, 8) + " ");
+        AppendCp437(o.out, RecordLine(row.record));
         // A deeper row's path at the end of its line.
         if (row.deeper && deep) o.out += " " + deep->row.path;
         o.out += '\n';

@@ -210,43 +210,4 @@ QueryParse ParseQuery(std::string_view text) {
   return result;
 }
 
-PcText Utf8ToCp437(std::string_view utf8, char replacement) {
-  PcText result;
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    bool valid = length != 0 && lead <= 0xF4 && i + length <= utf8.size();
-    char32_t ch = lead & (0x7F >> length);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      if (!replacement) {
-        result.error = "The query is not UTF-8 text.";
-        return result;
-      }
-      out += replacement;
-      ++i;
-      continue;
-    }
-    std::optional<std::uint8_t> code = UnicodeToCp437(ch);
-    if (!code && !replacement) {
-      result.error = "The character " + std::string(utf8.substr(i, length)) + " is not in the PC character set.";
-      return result;
-    }
-    out += code ? static_cast<char>(*code) : replacement;
-    i += length;
-  }
-  result.text = std::move(out);
-  return result;
-}
-
 }  // namespace qz9

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace qz9 {
 
 enum class Comparison { Less, LessOrEqual, Equal, GreaterOrEqual, Greater };
@@ -50,14 +52,5 @@ std::string UpperAscii(std::string_view text);
 // The whole text against a pattern in which * stands for any run of characters and ? for
 // exactly one (both already in the same case).
 bool WildcardMatch(std::string_view pattern, std::string_view text);
-
-// The command line's UTF-8 as PC bytes; nothing, with the reason, for a character the PC
-// set lacks or bytes that are not UTF-8. With a replacement, such a character (or byte)
-// becomes it instead (for names the collection file holds, which may hold any character).
-struct PcText {
-  std::optional<std::string> text;
-  std::string error;
-};
-PcText Utf8ToCp437(std::string_view utf8, char replacement = '\0');
 
 }  // namespace qz9

@@ -1,6 +1,7 @@
 // Naming an imported disk.
 #include "import/disk_name.h"
 
+#include "platform/text/utf8.h"
 #include "store/catalog.h"
 
 namespace qz9 {
@@ -23,15 +24,10 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
   return true;
 }
 
-// The length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
+// The length of the UTF-8 sequence that starts at byte i (1 for a malformed one).
 std::size_t SequenceLength(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-  if (c >= 0xF5) n = 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
+  const std::optional<Utf8Char> ch = DecodeUtf8(s, i);
+  return ch ? ch->length : 1;
 }
 
 }  // namespace

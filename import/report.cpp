@@ -10,24 +10,6 @@ namespace qz9 {
 
 namespace {
 
-// The code point of the UTF-8 sequence at i and its length; nothing for a malformed one.
-std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return std::pair<char32_t, std::size_t>{c, 1};
-  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return std::nullopt;
-  char32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past Unicode are no characters.
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
-  return std::pair<char32_t, std::size_t>{cp, n};
-}
-
 std::string ClockText(double seconds) {
   long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
   char text[32];
@@ -78,8 +60,8 @@ std::string PathText(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size();) {
     if (auto d = DecodeUtf8(path, i)) {
-      AppendUtf8(out, d->first);
-      i += d->second;
+      AppendUtf8(out, d->code);
+      i += d->length;
     } else {
       AppendUtf8(out, 0xFFFD);
       ++i;

@@ -68,4 +68,43 @@ void AppendCp437(std::string& out, std::string_view pcText) {
   out.append(pcText.substr(from));
 }
 
+std::string Cp437ToUtf8(std::string_view pcText) {
+  std::string out;
+  out.reserve(pcText.size());
+  AppendCp437(out, pcText);
+  return out;
+}
+
+PcText Utf8ToCp437(std::string_view utf8, char replacement) {
+  PcText result;
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::optional<Utf8Char> ch = DecodeUtf8(utf8, i);
+    if (!ch && replacement) {
+      out += replacement;
+      ++i;
+      continue;
+    }
+    if (!ch) {
+      result.error = "The query is not UTF-8 text.";
+      return result;
+    }
+    const std::size_t length = ch->length;
+    if (length == 1) {
+      out += static_cast<char>(ch->code);
+      ++i;
+      continue;
+    }
+    std::optional<std::uint8_t> code = UnicodeToCp437(ch->code);
+    if (!code && !replacement) {
+      result.error = "The character " + std::string(utf8.substr(i, length)) + " is not in the PC character set.";
+      return result;
+    }
+    out += code ? static_cast<char>(*code) : replacement;
+    i += length;
+  }
+  result.text = std::move(out);
+  return result;
+}
+
 }  // namespace qz9

@@ -4,6 +4,7 @@
 
 #include "app/catalog_lock.h"
 #include "app/startup.h"
+#include "platform/cp437.h"
 #include "sort/pc_text.h"
 #include "sort/sort_batch.h"
 #include "sort/sort_program.h"
@@ -41,7 +42,7 @@ BatchRequest ReadBatchRequest(const OptionsParse& parse) {
       if (!key) return fail("--by wants name, disk, category, extension, date or size, not " + Quoted(option.value));
       request.selection.by = *key;
     } else if (option.name == "--disks" || option.name == "--category") {
-      std::optional<std::string> pattern = Utf8ToPc(option.value);
+      std::optional<std::string> pattern = Utf8ToCp437(option.value).text;
       if (!pattern)
         return fail(option.name + " " + Quoted(option.value) + " holds a character the PC character set lacks");
       (option.name == "--disks" ? request.selection.disks : request.selection.category) = *pattern;

@@ -188,26 +188,6 @@ std::string RecordLine(const CatalogRecord& record) {
   return line;
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view pcText) {
-  std::size_t i = 0;
-  while (i < pcText.size()) {
-    // Codes 32 to 126 are themselves, appended a run at a time; the others are the PC's glyphs.
-    std::size_t run = i;
-    while (run < pcText.size() && pcText[run] >= 32 && pcText[run] <= 126) ++run;
-    out.append(pcText.data() + i, run - i);
-    if (run == pcText.size()) break;
-    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(pcText[run])));
-    i = run + 1;
-  }
-}
-
-std::string Cp437ToUtf8(std::string_view pcText) {
-  std::string out;
-  out.reserve(pcText.size());
-  AppendCp437AsUtf8(out, pcText);
-  return out;
-}
-
 std::string CsvHeader(bool withCatalog) {
   return std::string(withCatalog ? "catalog," : "") + "name,disk,category,description,date,size,kind\r\n";
 }

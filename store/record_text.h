@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "store/catalog.h"
 
 namespace qz9 {
@@ -47,11 +48,6 @@ std::optional<std::int64_t> RecordSizeBytes(const CatalogRecord& record);
 // date 8, size 6 (85 PC characters).
 std::string RecordLine(const CatalogRecord& record);
 inline constexpr std::size_t RecordLineLength = 85;
-
-// PC characters as the Unicode characters the screen shows, in UTF-8.
-std::string Cp437ToUtf8(std::string_view pcText);
-// The same, appended to out.
-void AppendCp437AsUtf8(std::string& out, std::string_view pcText);
 
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".

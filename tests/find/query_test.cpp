@@ -336,6 +336,9 @@ TEST(FindQuery, CommandLineTextAsPcCharacters) {
       {"\xC3", std::nullopt, "The query is not UTF-8 text."},
       {"\x82", std::nullopt, "The query is not UTF-8 text."},
       {"\xC3(", std::nullopt, "The query is not UTF-8 text."},
+      {"\xC1\xA9", std::nullopt, "The query is not UTF-8 text."},      // an overlong "i"
+      {"\xE0\x81\xA9", std::nullopt, "The query is not UTF-8 text."},  // the same in three bytes
+      {"\xED\xA0\x80", std::nullopt, "The query is not UTF-8 text."},  // a surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
