@@ -22,6 +22,7 @@
 #include <libdsk.h>
 
 #include "platform/disk/image_formats.h"
+#include "platform/disk/unar_tool.h"
 
 // Under a sanitizer, what runs when it stops the process; absent otherwise.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -35,18 +36,6 @@ constexpr std::size_t MaxSectors = MaxImageBytes / ImageSectorSize;
 
 void Quiet(const char*) {}
 void QuietEnd() {}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  auto p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::uint8_t StatusOf(dsk_err_t e) {
   switch (e) {

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/description_files.h"
+#include "platform/disk/disk_archives.h"
 #include "platform/disk/fat12_volume.h"
 #include "platform/disk/fat_entries.h"
 #include "platform/disk/image_formats.h"
@@ -23,8 +24,7 @@ using namespace fat;
 namespace {
 
 constexpr int MaxDepth = 64;
-// A file is opened as an archive from memory up to this size.
-constexpr std::uint32_t MaxArchiveBytes = 16u << 20;
+
 // DESCRIPT.ION files larger than this are not descriptions.
 constexpr std::uint32_t MaxDescriptIonBytes = 1u << 20;
 
@@ -351,6 +351,19 @@ class DeepWalk {
       foundRow = true;
       return;
     }
+    if (!whole || bytes.empty() || !RecogniseArchive(bytes)) return;
+    ArchiveRequest request{limits_, limits_.maxRowsPerDisk - std::min(limits_.maxRowsPerDisk, listing.rows.size()), wanted_};
+    ArchiveRows members = ReadArchive(bytes, path, request, 0);
+    Bytes().swap(bytes);
+    AddProblem(listing.rows[index].problem, members.problem);
+    if (listing.rows[index].description.empty()) listing.rows[index].description = members.description;
+    if (request.foundRow && !foundRow) {
+      foundRow = true;
+      found = std::move(request.found);
+      foundProblem = request.foundProblem;
+    }
+    for (DeepRow& r : members.rows)
+      if (AddRow(std::move(r)) == NoRow) return;
   }
 
   Fat12Volume& volume_;

@@ -23,6 +23,9 @@ class Fat12Volume;
 struct DeepLimits {
   std::uint64_t maxMemberBytes = 64ull << 20;
   double maxMemberSeconds = 10.0;
+  // An archive's members are read for at most this long, all together; the ones after it
+  // are listed without their bytes.
+  double maxArchiveSeconds = 60.0;
   std::size_t maxRowsPerDisk = 10000;
 };
 

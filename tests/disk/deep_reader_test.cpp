@@ -361,3 +361,142 @@ TEST(DeepReader, LimitsKeepRowsAndSaySo) {
 
 }  // namespace
 }  // namespace qz9
+
+namespace qz9 {
+namespace {
+
+bool ArchiversAvailable() {
+  return RunTool("command -v zip && command -v unzip && command -v arc && command -v arj && command -v 7z && command -v lsar && command -v unar")
+             .status == 0;
+}
+#define REQUIRE_ARCHIVERS() \
+  if (!test::ToolsAvailable() || !ArchiversAvailable()) GTEST_SKIP() << "zip, unzip, arc, arj, 7z or the unar package missing"
+
+// The members a tool no one here wrote lists in an archive, as "name<TAB>size" lines:
+// unzip -l for zip, 7z l for 7z, lsar -j for the rest.
+std::map<std::string, std::uint64_t> ToolMembers(const TempDir& dir, const std::string& archive, const std::string& tool) {
+  std::string script;
+  if (tool == "unzip")
+    script = "unzip -Z -l " + ShellQuote(archive) +
+             " | python3 -c 'import sys\nfor l in sys.stdin.read().splitlines()[2:-1]:\n f=l.split(None,9)\n "
+             "print(f[9] + \"\\t\" + (\"dir\" if f[0].startswith(\"d\") else f[3]))'";
+  else if (tool == "7z")
+    script = "7z l -slt " + ShellQuote(archive) +
+             " | python3 -c 'import sys\nb=sys.stdin.read().split(\"----------\")[1]\nfor e in b.split(\"\\n\\n\"):\n "
+             "d=dict(l.split(\" = \",1) for l in e.splitlines() if \" = \" in l)\n if \"Path\" in d: "
+             "print(d[\"Path\"] + \"\\t\" + (\"dir\" if d.get(\"Folder\")==\"+\" or d.get(\"Attributes\",\"\").startswith(\"D\") else d[\"Size\"]))'";
+  else
+    script = "lsar -j " + ShellQuote(archive) +
+             " | python3 -c 'import sys,json\nfor e in json.load(sys.stdin)[\"lsarContents\"]: "
+             "print(e[\"XADFileName\"] + \"\\t\" + (\"dir\" if e.get(\"XADIsDirectory\") else str(e[\"XADFileSize\"])))'";
+  std::map<std::string, std::uint64_t> out;
+  std::istringstream lines(Sh(dir, script));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto tab = line.find('\t');
+    std::string name = line.substr(0, tab), size = line.substr(tab + 1);
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    out[name] = size == "dir" ? ~0ull : std::stoull(size);
+  }
+  return out;
+}
+
+// The members the reader lists directly inside the archive at path (not those of nested ones).
+std::map<std::string, std::uint64_t> RowMembers(const DeepListing& l, const std::string& archive) {
+  std::map<std::string, std::uint64_t> out;
+  for (const DeepRow& r : l.rows)
+    if (r.inArchive == archive) out[r.path.substr(archive.size() + 1)] = r.directory ? ~0ull : r.size;
+  return out;
+}
+
+std::string FileSha256(const TempDir& dir, const std::string& file) {
+  return Sh(dir, "sha256sum " + ShellQuote(file) + " | cut -c1-64").substr(0, 64);
+}
+
+// A disk holding archives of every kind the tools here make, some under names that hide
+// them, one zip inside another, and one more inside that.
+struct ArchiveDisk {
+  TempDir dir;
+  std::string image = dir.File("arcs.img");
+  ArchiveDisk() {
+    Sh(dir, "mkdir src && cd src && head -c 20000 /dev/urandom > GREP.EXE && "
+            "for i in $(seq 1 300); do echo \"line $i of the readme\"; done > README.TXT && "
+            "printf '\\r\\nBest utils v1.0\\r\\nsecond line\\r\\n' > FILE_ID.DIZ && mkdir SUB && "
+            "head -c 3000 /dev/urandom > SUB/DATA.BIN && cp README.TXT 'Long name member.txt'");
+    Sh(dir, "cd src && zip -q -0 DEEPEST.ZIP README.TXT && zip -q -0 INNER.ZIP README.TXT 'Long name member.txt' DEEPEST.ZIP && "
+            "zip -q -r ../UTILS.ZIP FILE_ID.DIZ GREP.EXE SUB INNER.ZIP");
+    Sh(dir, "cd src && arc a ../TOOLS.ARC README.TXT GREP.EXE >/dev/null && arj a ../TOOLS.ARJ README.TXT GREP.EXE >/dev/null && "
+            "7z a -bd ../T.7Z README.TXT SUB >/dev/null && echo 'not an archive at all' > ../FAKE.ZIP");
+    Sh(dir, "mkfs.fat -C arcs.img 1440 >/dev/null 2>&1 && mmd -i arcs.img ::ARCS && "
+            "mcopy -i arcs.img UTILS.ZIP FAKE.ZIP :: && mcopy -i arcs.img TOOLS.ARC TOOLS.ARJ ::ARCS && "
+            "mcopy -i arcs.img T.7Z ::ARCS/DATA.DAT");
+  }
+};
+
+// Members listed as the tools list them, hashed as sha256sum hashes the files they hold,
+// found by content whatever the file's name, one nested level deep and no deeper.
+TEST(DeepArchives, MembersMatchTheToolsAndTheFilesTheyHold) {
+  REQUIRE_ARCHIVERS();
+  ArchiveDisk disk;
+  DeepListing l = ReadImage(disk.image);
+  struct Case {
+    const char* row;      // the archive's row on the disk
+    const char* archive;  // the host file the tool lists
+    const char* tool;
+  } cases[] = {
+      {"UTILS.ZIP", "UTILS.ZIP", "unzip"},
+      {"UTILS.ZIP\\INNER.ZIP", "src/INNER.ZIP", "unzip"},
+      {"ARCS\\TOOLS.ARC", "TOOLS.ARC", "lsar"},
+      {"ARCS\\TOOLS.ARJ", "TOOLS.ARJ", "lsar"},
+      {"ARCS\\DATA.DAT", "T.7Z", "7z"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::uint64_t> expected = ToolMembers(disk.dir, c.archive, c.tool);
+    EXPECT_FALSE(expected.empty()) << c.archive;
+    EXPECT_EQ(RowMembers(l, c.row), expected) << c.row;
+    const DeepRow* archive = RowOf(l, c.row);
+    ASSERT_NE(archive, nullptr) << c.row;
+    EXPECT_TRUE(archive->problem.empty()) << c.row << ": " << archive->problem;
+    EXPECT_EQ(archive->sha256, FileSha256(disk.dir, c.archive)) << c.row;
+    for (const auto& [member, size] : expected) {
+      const DeepRow* row = RowOf(l, std::string(c.row) + "\\" + member);
+      ASSERT_NE(row, nullptr) << member;
+      EXPECT_EQ(row->inArchive, c.row);
+      EXPECT_TRUE(row->problem.empty()) << row->path << ": " << row->problem;
+      if (row->directory) continue;
+      std::string source = member;
+      std::replace(source.begin(), source.end(), '\\', '/');
+      EXPECT_EQ(row->sha256, FileSha256(disk.dir, "src/" + source)) << row->path;
+      EXPECT_EQ(row->time.size(), 19u) << row->path;
+      // The bytes by path, as copying a member out reads them.
+      Volume v(disk.image);
+      std::string problem;
+      auto bytes = ReadDeepFile(v.volume, row->path, problem);
+      ASSERT_TRUE(bytes) << row->path << ": " << problem;
+      EXPECT_EQ(*bytes, test::ReadBytes(disk.dir.File("src/" + source))) << row->path;
+    }
+  }
+  // The FILE_ID.DIZ's first line with text describes its archive.
+  EXPECT_EQ(RowOf(l, "UTILS.ZIP")->description, "Best utils v1.0");
+  // A long name is the member's name where it is not 8.3.
+  EXPECT_EQ(RowOf(l, "UTILS.ZIP\\INNER.ZIP\\Long name member.txt")->longName, "Long name member.txt");
+  EXPECT_EQ(RowOf(l, "UTILS.ZIP\\GREP.EXE")->longName, "");
+  // The third level is a member, not opened.
+  ASSERT_TRUE(RowOf(l, "UTILS.ZIP\\INNER.ZIP\\DEEPEST.ZIP"));
+  EXPECT_TRUE(RowMembers(l, "UTILS.ZIP\\INNER.ZIP\\DEEPEST.ZIP").empty());
+  // A name that says zip is no archive.
+  EXPECT_TRUE(RowMembers(l, "FAKE.ZIP").empty());
+  EXPECT_TRUE(RowOf(l, "FAKE.ZIP")->problem.empty());
+  // Walk order: every member after its archive's row.
+  std::set<std::string> seen;
+  for (const DeepRow& r : l.rows) {
+    if (!r.inArchive.empty()) {
+      EXPECT_TRUE(seen.count(r.inArchive)) << r.path;
+    }
+    seen.insert(r.path);
+  }
+}
+
+}  // namespace
+}  // namespace qz9
