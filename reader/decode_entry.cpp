@@ -10,9 +10,10 @@ namespace qz9 {
 
 namespace {
 
-std::string TwoDigits(int n) {
+void PutTwoDigits(char* at, int n) {
   n %= 100;
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+  at[0] = static_cast<char>('0' + n / 10);
+  at[1] = static_cast<char>('0' + n % 10);
 }
 
 }  // namespace
@@ -32,7 +33,11 @@ std::string DateText(std::uint8_t lo, std::uint8_t hi) {
   int year = (hi & 0xFE) / 2 + 80;
   int month = (hi & 1) * 8 + (lo & 0xE0) / 32;
   int day = lo & 0x1F;
-  return TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year);
+  std::string text = "00/00/00";
+  PutTwoDigits(text.data(), month);
+  PutTwoDigits(text.data() + 3, day);
+  PutTwoDigits(text.data() + 6, year);
+  return text;
 }
 
 std::string GroupedSize(std::uint32_t size) {
@@ -62,9 +67,9 @@ void DecodeEntry(Reader& r, const std::uint8_t* entry, ReadEvents& events) {
   }
 
   DirectoryEntry& row = list.rows[static_cast<std::size_t>(list.nextRow)];
-  const std::string name8(reinterpret_cast<const char*>(entry), 8);
-  const std::string ext3(reinterpret_cast<const char*>(entry) + 8, 3);
-  row.name = name8 + "." + ext3;
+  const std::string_view name8(reinterpret_cast<const char*>(entry), 8);
+  const std::string_view ext3(reinterpret_cast<const char*>(entry) + 8, 3);
+  row.name.assign(name8).append(".").append(ext3);
 
   std::uint32_t size = static_cast<std::uint32_t>(entry[28]) | (static_cast<std::uint32_t>(entry[29]) << 8) |
                        (static_cast<std::uint32_t>(entry[30]) << 16) | (static_cast<std::uint32_t>(entry[31]) << 24);
@@ -74,13 +79,16 @@ void DecodeEntry(Reader& r, const std::uint8_t* entry, ReadEvents& events) {
   row.category.clear();
   row.description.clear();
 
-  events.EntryRead(row.name + std::string(6, ' ') + row.date + GroupedSize(size), entry[11] == 0x10);
+  std::string line;
+  line.reserve(row.name.size() + 6 + row.date.size() + 12);
+  line.append(row.name).append(6, ' ').append(row.date).append(GroupedSize(size));
+  events.EntryRead(line, entry[11] == 0x10);
 
   if (entry[11] == 0x08) {
     list.volumeNameRow = list.nextRow;
-    row.name = name8 + ext3 + " ";
+    row.name.assign(name8).append(ext3).append(" ");
   } else if (entry[11] == 0x10) {
-    row.name = name8 + ext3 + " ";
+    row.name.assign(name8).append(ext3).append(" ");
     row.category = "Subdir. ";
   }
   ++list.nextRow;

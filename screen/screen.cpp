@@ -1,6 +1,8 @@
 // The in-memory text screen.
 #include "screen/screen.h"
 
+#include <algorithm>
+
 namespace qz9 {
 
 // Numbers the display cannot show are taken modulo its range, as the adapter's
@@ -17,6 +19,7 @@ void Screen::SetTextMode() {
   border_ = 0;
   for (auto& page : pages_)
     for (auto& row : page) row.fill(Cell{});
+  top_.fill(0);
   row_ = column_ = 1;
   cursorVisible_ = false;
   ++generation_;
@@ -50,9 +53,16 @@ void Screen::SetCursorShape(int firstLine, int lastLine) {
 }
 
 void Screen::Scroll() {
-  auto& page = pages_[active_];
-  for (int r = 0; r + 1 < ScreenRows; ++r) page[r] = page[r + 1];
-  page[ScreenRows - 1].fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+  top_[active_] = (top_[active_] + 1) % ScreenRows;
+  Row(active_, ScreenRows).fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+}
+
+const Page& Screen::PageCells(int page) const {
+  // The rows put back in order when a page is looked at whole.
+  Page& cells = pages_[page];
+  if (top_[page] != 0) std::rotate(cells.begin(), cells.begin() + top_[page], cells.end());
+  top_[page] = 0;
+  return cells;
 }
 
 void Screen::NewLine() {
@@ -66,12 +76,19 @@ void Screen::NewLine() {
 
 void Screen::PutChar(std::uint8_t ch) {
   if (column_ > ScreenColumns) NewLine();
-  pages_[active_][row_ - 1][column_ - 1] = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  Row(active_, row_)[column_ - 1] = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   ++column_;
 }
 
 void Screen::Print(std::string_view text) {
-  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  const auto fg = static_cast<std::uint8_t>(fg_), bg = static_cast<std::uint8_t>(bg_);
+  // A row at a time: the cells up to column 80, then the wrap to the next row.
+  for (std::size_t i = 0; i < text.size();) {
+    if (column_ > ScreenColumns) NewLine();
+    CellRow& row = Row(active_, row_);
+    for (; i < text.size() && column_ <= ScreenColumns; ++i, ++column_)
+      row[static_cast<std::size_t>(column_ - 1)] = Cell{static_cast<std::uint8_t>(text[i]), fg, bg};
+  }
   // The cursor stands behind the text; a full row leaves it at column 1 of the next.
   if (column_ > ScreenColumns) NewLine();
   ++generation_;
@@ -93,7 +110,7 @@ void Screen::SetVisiblePage(int page) {
 
 std::string Screen::RowText(int page, int row) const {
   std::string text;
-  for (const Cell& cell : pages_[page][row - 1]) text.push_back(static_cast<char>(cell.ch));
+  for (const Cell& cell : Row(page, row)) text.push_back(static_cast<char>(cell.ch));
   return text;
 }
 

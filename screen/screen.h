@@ -72,11 +72,11 @@ class Screen {
   int ActivePage() const { return active_; }
   int VisiblePage() const { return visible_; }
 
-  const Page& PageCells(int page) const { return pages_[page]; }
-  const Cell& At(int page, int row, int column) const { return pages_[page][row - 1][column - 1]; }
+  const Page& PageCells(int page) const;
+  const Cell& At(int page, int row, int column) const { return Row(page, row)[column - 1]; }
   // Puts a cell back where it was taken from (row and column from 1, the active page).
   void Put(int row, int column, const Cell& cell) {
-    pages_[active_][row - 1][column - 1] = cell;
+    Row(active_, row)[column - 1] = cell;
     ++generation_;
   }
   // The characters of one row of a page (80 bytes of code page 437).
@@ -86,10 +86,16 @@ class Screen {
   std::uint64_t Generation() const { return generation_; }
 
  private:
+  using CellRow = std::array<Cell, ScreenColumns>;
+  // Row 1 to 25 of a page where it is stored: a scroll moves where row 1 begins, not the rows.
+  CellRow& Row(int page, int row) const {
+    return pages_[page][static_cast<std::size_t>((top_[page] + row - 1) % ScreenRows)];
+  }
   void PutChar(std::uint8_t ch);
   void Scroll();
 
-  std::array<Page, PageCount> pages_{};
+  mutable std::array<Page, PageCount> pages_{};
+  mutable std::array<int, PageCount> top_{};  // where each page's row 1 is stored
   int active_ = 0;
   int visible_ = 0;
   int fg_ = 7;

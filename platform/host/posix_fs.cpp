@@ -115,7 +115,10 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 }  // namespace
 
-void PosixFs::Confine(const std::string& folder) { confined_.insert(folder); }
+void PosixFs::Confine(const std::string& folder) {
+  confined_.insert(folder);
+  Release();  // opened under the rules before
+}
 
 bool PosixFs::Confined(const std::string& path) const { return confined_.count(Parent(path)) > 0; }
 
@@ -247,8 +250,33 @@ std::unique_ptr<FileView> PosixFs::View(const std::string& path) {
   return HostFs::View(path);
 }
 
+PosixFs::~PosixFs() { Release(); }
+
+void PosixFs::Release() {
+  if (held_.fd >= 0) ::close(held_.fd);
+  held_ = Held{};
+}
+
+int PosixFs::ReadDescriptor(const std::string& path) {
+  struct stat now {};
+  // Kept while the name still leads to the same file: one that was replaced, removed or made a
+  // link to another file is opened again, through every check Open makes.
+  if (held_.fd >= 0 && held_.path == path && ::stat(path.c_str(), &now) == 0 && now.st_dev == held_.device &&
+      now.st_ino == held_.inode)
+    return held_.fd;
+  Release();
+  const int fd = Open(path, O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  held_ = Held{path, fd, st.st_dev, st.st_ino};
+  return fd;
+}
+
 std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) {
-  int fd = Open(path, O_RDONLY);
+  const int fd = ReadDescriptor(path);
   if (fd < 0) return std::nullopt;
   Bytes bytes(count);
   std::size_t got = 0;
@@ -256,13 +284,12 @@ std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offs
     ssize_t n = ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
+      Release();
       return std::nullopt;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   bytes.resize(got);
   return bytes;
 }

@@ -15,11 +15,18 @@ class PosixFs : public HostFs {
   // The name a replace writes beside its file before renaming it over the file.
   static constexpr const char* TemporarySuffix = ".qz9-new";
 
+  PosixFs() = default;
+  ~PosixFs() override;
+  PosixFs(const PosixFs&) = delete;
+  PosixFs& operator=(const PosixFs&) = delete;
+
   Kind Stat(const std::string& path) override;
   std::optional<std::vector<std::string>> List(const std::string& dir) override;
   std::optional<Bytes> Read(const std::string& path) override;
   // mmap(2) of the file, read-only and private.
   std::unique_ptr<FileView> View(const std::string& path) override;
+  // The file stays open from one read to the next of the same name (a diskette image is read
+  // a sector at a time), checked at every read to be the file the name now leads to.
   std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
   bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
   bool CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) override;
@@ -49,7 +56,18 @@ class PosixFs : public HostFs {
   // path, opened without waiting: a FIFO or a device that would block is never waited for.
   int Open(const std::string& path, int flags, mode_t mode = 0) const;
 
+  // The descriptor ReadAt reads path through: the one held when the name still leads to its
+  // file, else a new one (-1 when the file cannot be opened).
+  int ReadDescriptor(const std::string& path);
+  void Release();
+
   std::set<std::string> confined_;
+  struct Held {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  } held_;
 };
 
 }  // namespace qz9

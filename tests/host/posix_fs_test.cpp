@@ -218,6 +218,42 @@ TEST(PosixFs, AViewHoldsWhatAReadGives) {
   EXPECT_FALSE(pfs.View(dir.Path("NONE.DTA")));
 }
 
+// An image read sector by sector stays open between reads only while its name leads to it:
+// written in place, it reads the new bytes; replaced, removed, or made a link out of its
+// confined folder, the next read sees that at once.
+TEST(PosixFs, ReadsAtOffsetsFollowWhatTheNameLeadsTo) {
+  test::TempFolder root;
+  const std::string folder = root.Path("c"), image = root.Path("c/disk.img");
+  fs::create_directory(folder);
+  test::WriteHostFile(image, std::string(1024, 'a'));
+  test::WriteHostFile(root.Path("outside.img"), std::string(1024, 'o'));
+  PosixFs pfs;
+  pfs.Confine(folder);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::optional<Bytes> read;
+  } steps[] = {
+      {"first read", [] {}, B("aaaa")},
+      {"written in place", [&] { ASSERT_TRUE(pfs.WriteAt(image, 512, B("bbbb"))); }, B("bbbb")},
+      {"replaced", [&] { ASSERT_TRUE(pfs.ReplaceAtomically(image, Bytes(1024, 'c'))); }, B("cccc")},
+      {"removed", [&] { fs::remove(image); }, std::nullopt},
+      {"made again", [&] { test::WriteHostFile(image, std::string(1024, 'd')); }, B("dddd")},
+      {"a link out of the folder",
+       [&] {
+         fs::remove(image);
+         ASSERT_EQ(::symlink(root.Path("outside.img").c_str(), image.c_str()), 0);
+       },
+       std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(pfs.ReadAt(image, 512, 4), step.read);
+    EXPECT_EQ(pfs.ReadAt(image, 512, 4), step.read);  // the same again, from what is held
+  }
+}
+
 // A FIFO (or a character device) where a file or an image is expected is refused at once:
 // nothing waits for a writer or a reader.
 TEST(PosixFs, AFifoIsRefusedWithoutWaiting) {
