@@ -576,9 +576,13 @@ TEST(ImportRun, JsonObjectsPerImageAndTheSummary) {
   request.paths = {"/images"};
   request.format = ImportFormat::Jsonl;
   RunResult run = rig.Import(request);
+  // The image's SHA-256 as sha256sum gives it.
+  TempDir dir;
+  WriteBytes(dir.File("one.img"), *rig.mm.fs.Read("/images/one.img"));
+  const std::string sha256 = RunTool("sha256sum " + ShellQuote(dir.File("one.img"))).output.substr(0, 64);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                R"({"status":"skipped","path":"/images/bad.img","reason":"a flux image (HFE): convert it to a sector image first"})",
-                                R"({"status":"added","name":"ONE","path":"/images/one.img","entries":2})",
+                                R"({"status":"skipped","path":"/images/bad.img","reason":"a flux image (HFE): convert it to a sector image first","sha256":null})",
+                                R"({"status":"added","name":"ONE","path":"/images/one.img","entries":2,"sha256":")" + sha256 + R"("})",
                                 R"({"summary":{"images":2,"added":1,"updated":0,"unchanged":0,"skipped":1,"refused":0,"passed over":0}})",
                             }));
 }
