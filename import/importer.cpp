@@ -53,7 +53,7 @@ class Run {
       if (out_.progress) out_.progress->Start(total);
       std::map<std::string, int> members;
       for (const ImageSource& image : listing.images) {
-        const std::string shown = image.member.empty() ? candidate.path : candidate.path + "/" + image.member;
+        const std::string shown = image.Path();
         if (out_.progress) out_.progress->Show(done, shown);
         // A second member of one name in one archive is told apart by "#2" after its path.
         const int seen = ++members[image.member];
