@@ -4,8 +4,7 @@
 
 #include <ctime>
 
-#include "platform/digest.h"
-#include "platform/disk/archive_reader.h"
+#include "platform/hash.h"
 #include "platform/disk/diskette.h"
 #include "platform/disk/fat12_volume.h"
 #include "platform/disk/image_formats.h"
@@ -38,19 +37,27 @@ std::string Grouped(std::uint64_t n) {
 // member's path in it. Nothing when no such file is there.
 std::optional<ImageSource> SourceOf(HostFs& fs, const std::string& path) {
   if (path.empty()) return std::nullopt;
-  if (fs.Stat(path) == HostFs::Kind::File) return ImageSource{path, ""};
+  if (fs.Stat(path) == HostFs::Kind::File) {
+    ImageSource file;
+    file.path = path;
+    return file;
+  }
   for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
        slash = path.rfind('/', slash - 1)) {
     const std::string archive = path.substr(0, slash);
     const HostFs::Kind kind = fs.Stat(archive);
     if (kind == HostFs::Kind::Directory) return std::nullopt;
     if (kind != HostFs::Kind::File) continue;
-    std::string member = path.substr(slash + 1);
-    const std::size_t hash = member.rfind('#');
-    if (hash != std::string::npos && hash + 1 < member.size() &&
-        member.find_first_not_of("0123456789", hash + 1) == std::string::npos)
-      member.resize(hash);
-    return ImageSource{archive, member};
+    ImageSource source;
+    source.path = archive;
+    source.member = path.substr(slash + 1);
+    const std::size_t hash = source.member.rfind('#');
+    if (hash != std::string::npos && hash + 1 < source.member.size() && hash + 6 > source.member.size() &&
+        source.member.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+      source.occurrence = std::stoi(source.member.substr(hash + 1));
+      source.member.resize(hash);
+    }
+    return source;
   }
   return std::nullopt;
 }
@@ -113,7 +120,7 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
   std::string problem;
   if (source) {
     bytes = source->member.empty() ? fs.Read(source->path)
-                                   : ReadArchiveMember(fs, source->path, source->member, MaxImageBytes, problem);
+                                   : ReadImageMember(fs, *source, MaxImageBytes, problem);
   }
   if (!bytes) {
     o.message = "The image is no longer at " + image.path + ".";
@@ -122,14 +129,14 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
   // The one read: its size and time, or else its bytes.
   const std::optional<std::int64_t> mtime = fs.ModifiedTime(source->path);
   const bool same = (bytes->size() == image.size && mtime && *mtime == image.mtime) ||
-                    (!image.sha256.empty() && Sha256Hex(bytes->data(), bytes->size()) == image.sha256);
+                    (!image.sha256.empty() && Sha256Of(bytes->data(), bytes->size()) == image.sha256);
   if (!same) {
     o.message = "The image has changed since it was read.";
     return o;
   }
   Fat12Volume volume(DecodeDiskette(*bytes, source->Name()), dos1Numbering);
   std::optional<Bytes> file = ReadDeepFile(volume, row.path, problem, limits);
-  if (!file || row.sha256.empty() || Sha256Hex(file->data(), file->size()) != row.sha256) {
+  if (!file || row.sha256.empty() || Sha256Of(file->data(), file->size()) != row.sha256) {
     o.message = "The file's bytes do not match the catalogue.";
     return o;
   }
