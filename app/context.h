@@ -30,7 +30,9 @@ struct Context {
 };
 
 // The parameter file of the context's program drive (its drive prompt when it is not found).
-inline void LoadParameterFile(Context& p) { LoadParameterFile(p.console, p.ParameterTable); }
+inline void LoadParameterFile(Context& p, bool askForDrive = true) {
+  LoadParameterFile(p.console, p.ParameterTable, askForDrive);
+}
 inline void SaveParameterFile(Context& p) { SaveParameterFile(p.console, p.ParameterTable); }
 
 // Restores the terminal, prints one line naming the fault and ends the program.

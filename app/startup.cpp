@@ -33,7 +33,8 @@ StartOutcome StartCompanionProgram(Context& p) {
   PrintAt(p, 12, 35, "Loading data...");
   Present(p);
   StartMachine(p);
-  LoadParameterFile(p);
+  // A companion takes the installed default at once where the program drive has no file.
+  LoadParameterFile(p, false);
   TakeColours(p);
   SetNormalColours(p);
   // The store takes the lock for the load (and an interrupted commit's recovery).

@@ -2,7 +2,9 @@
 //   a full 1.44M directory (224 entries) read as option 1 reads it, beside a bare pread of its
 //   14 root sectors; opening an IMD and a TD0 image (decoded by libdsk in its child process)
 //   and reading their boot sector, beside the same of the raw image; loading a changer of
-//   1,000 images from a pattern, beside glob(3) of the same pattern.
+//   1,000 images from a pattern, beside glob(3) of the same pattern; every member of a zip of
+//   2,000 one-byte members, and every image of a tgz of 400 360K images, listed and opened
+//   (its boot sector read), beside the same 400 images opened from a folder.
 // The images are made once by mkfs.fat, mcopy and dsktrans in a temporary folder (the 1,000
 // images are hard links of one).
 //
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/reader_screen.h"
 #include "platform/disk/diskette.h"
@@ -33,7 +36,7 @@ namespace fs = std::filesystem;
 
 struct Images {
   fs::path dir;
-  std::string full144, imd, td0, pattern;
+  std::string full144, imd, td0, pattern, zip2000, tgz400, folder400;
   std::string problem;
 
   Images() {
@@ -47,6 +50,9 @@ struct Images {
     imd = (dir / "full144.imd").string();
     td0 = (dir / "full144.td0").string();
     pattern = (dir / "many").string() + "/DISK*.IMG";
+    zip2000 = (dir / "many.zip").string();
+    tgz400 = (dir / "images.tgz").string();
+    folder400 = (dir / "four").string();
     const std::string d = dir.string();
     // 224 files of 1 to 224 bytes on a 1.44M disk, one mcopy; then its IMD and TD0 copies, and
     // 1,000 names for one 360K image.
@@ -57,7 +63,11 @@ struct Images {
                          "dsktrans -itype raw -otype imd full144.img full144.imd >/dev/null 2>&1; " +
                          "dsktrans -itype raw -otype tele full144.img full144.td0 >/dev/null 2>&1; " +
                          "mkfs.fat -C --invariant many/DISK1.IMG 360 >/dev/null; " +
-                         "for i in $(seq 2 1000); do ln many/DISK1.IMG many/DISK$i.IMG; done";
+                         "for i in $(seq 2 1000); do ln many/DISK1.IMG many/DISK$i.IMG; done; " +
+                         "python3 -c \"import zipfile; z = zipfile.ZipFile('many.zip', 'w'); "
+                         "[z.writestr('m%04d.img' % i, b'x') for i in range(2000)]; z.close()\"; " +
+                         "mkdir four; for i in $(seq 1 400); do ln many/DISK1.IMG four/DISK$i.IMG; done; " +
+                         "tar -C four --hard-dereference -czf images.tgz .";
     std::ofstream((dir / "make.sh").string()) << script << "\n";
     if (std::system(("sh '" + d + "/make.sh' >/dev/null 2>&1").c_str()) != 0) problem = "mkfs.fat, mtools or dsktrans failed";
   }
@@ -180,6 +190,38 @@ void BM_DisketteChanger1000Glob(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DisketteChanger1000Glob)->Unit(benchmark::kMillisecond);
+
+// Every image of an archive (or a folder) listed and opened, its boot sector read, as qz9-import
+// reads them one after another.
+void OpenEvery(benchmark::State& state, const std::string& path, std::size_t count, bool folder) {
+  PosixFs posix;
+  std::uint8_t sector[512];
+  for (auto _ : state) {
+    std::vector<ImageSource> images;
+    if (folder) {
+      for (std::size_t i = 1; i <= count; ++i) images.push_back({path + "/DISK" + std::to_string(i) + ".IMG", ""});
+    } else {
+      images = ListImages(posix, path).images;
+    }
+    if (images.size() != count) state.SkipWithError("the images were not all listed");
+    for (const ImageSource& image : images) OpenDiskette(posix, image)->Read(0, 1, sector);
+  }
+}
+void BM_DisketteZip2000MembersEachOpened(benchmark::State& state) {
+  const Images& im = TheImages(state);
+  if (im.problem.empty()) OpenEvery(state, im.zip2000, 2000, false);
+}
+void BM_DisketteTgz400ImagesEachOpened(benchmark::State& state) {
+  const Images& im = TheImages(state);
+  if (im.problem.empty()) OpenEvery(state, im.tgz400, 400, false);
+}
+void BM_DisketteFolder400ImagesEachOpened(benchmark::State& state) {
+  const Images& im = TheImages(state);
+  if (im.problem.empty()) OpenEvery(state, im.folder400, 400, true);
+}
+BENCHMARK(BM_DisketteZip2000MembersEachOpened)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisketteTgz400ImagesEachOpened)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisketteFolder400ImagesEachOpened)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz9

@@ -1,6 +1,7 @@
 // Reading a query: words and phrases, the keywords disk:, cat:, size and date, exclusions.
 #include "find/query.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "store/record_text.h"
@@ -202,6 +203,12 @@ QueryParse ParseQuery(std::string_view text) {
     std::string why = ReadTerm(w, term);
     if (!why.empty()) {
       result.error = why;
+      return result;
+    }
+    // A word given again adds nothing to what a record must match.
+    if (std::find(query.terms.begin(), query.terms.end(), term) != query.terms.end()) continue;
+    if (query.terms.size() == MaxQueryTerms) {
+      result.error = "The query has more than 1,000 different words: search with fewer.";
       return result;
     }
     query.terms.push_back(std::move(term));

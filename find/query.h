@@ -31,6 +31,7 @@ struct QueryTerm {
   // The period a date names, as year * 10000 + month * 100 + day, both days included.
   int firstDay = 0;
   int lastDay = 0;
+  friend bool operator==(const QueryTerm&, const QueryTerm&) = default;
 };
 
 struct Query {
@@ -42,7 +43,11 @@ struct QueryParse {
   std::string error;  // why the query cannot be read (PC bytes), when it cannot
 };
 
-// Reads a query typed as PC bytes: words separated by blanks, "phrases" in quotes.
+// The most terms a query may hold: a search costs terms times records.
+inline constexpr std::size_t MaxQueryTerms = 1000;
+
+// Reads a query typed as PC bytes: words separated by blanks, "phrases" in quotes. A word
+// given again is one term; more than MaxQueryTerms different ones cannot be read.
 QueryParse ParseQuery(std::string_view text);
 
 // Letters a to z in upper case; every other byte as it is.

@@ -210,6 +210,14 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
   return Outcome(Status::Refused, name, "every name of the series " + ShownName(name) + "-2 ... is taken");
 }
 
+ImageOutcome MergeIntoDisk(Program& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices) {
+  p.reader = read.reader;
+  const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
+  const int d = FindDiskByName(p, Fit(name8, 8));
+  if (d == 0) return Outcome(Status::Refused, name8, "the disk is no longer in the catalog");
+  return UpdateDisk(p, d, Fit(name8, 8), descriptions);
+}
+
 std::string CommitChange(Program& p) {
   Catalog& c = p.catalog;
   const Bytes index = FormatIndexFile(c.DiskIndex);

@@ -17,6 +17,9 @@ struct ImageOutcome {
   int added = 0;     // updated: entries appended
   int deleted = 0;   // updated: entries marked deleted
   std::string reason;
+  std::string sha256;      // of the image file's bytes; empty when unknown
+  bool sameImage = false;  // unchanged: a disk already catalogued was read from the same image
+  bool refreshed = false;  // updated: re-read from the disk's stored image
   bool Changes() const { return status == Status::Added || status == Status::Updated; }
 };
 
@@ -33,6 +36,10 @@ std::string LoadCatalog(Program& p);
 // Names the disk read from the image file fileName (the last part of its path) and makes its
 // add or merge in memory, in p.catalog; nothing changes for an unchanged or refused disk.
 ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices);
+
+// Merges the read into the catalogued disk named name8 as --update merges it (a refresh of
+// the disk from its stored image); refused when the disk is not in the catalogue.
+ImageOutcome MergeIntoDisk(Program& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices);
 
 // Writes the change PlaceDisk made with the commit of one add of qz9-read. Empty on success;
 // else what failed, and the catalogue in memory is as it was before the change.

@@ -1,9 +1,13 @@
 // The run of an import.
 #include "import/importer.h"
 
+#include <map>
+
 #include "app/catalog_lock.h"
+#include "import/collection_rows.h"
 #include "platform/disk/diskette.h"
 #include "read/program.h"
+#include "store/store.h"
 
 namespace qz9 {
 
@@ -47,15 +51,19 @@ class Run {
       }
       total += static_cast<int>(listing.images.size()) - 1;
       if (out_.progress) out_.progress->Start(total);
+      std::map<std::string, int> members;
       for (const ImageSource& image : listing.images) {
-        const std::string shown = image.member.empty() ? candidate.path : candidate.path + "/" + image.member;
+        const std::string shown = image.Path();
         if (out_.progress) out_.progress->Show(done, shown);
-        ImageOutcome outcome = One(image);
+        // A second member of one name in one archive is told apart by "#2" after its path.
+        const int seen = ++members[image.member];
+        ImageOutcome outcome = One(image, seen > 1 ? shown + "#" + std::to_string(seen) : shown);
         if (stopped_) break;
         Report(outcome, shown);
         ++done;
       }
     }
+    if (request_.refresh && !stopped_) Refresh();
     if (out_.progress) out_.progress->Clear();
     // A CSV table holds image rows only: its summary goes to standard error.
     switch (request_.format) {
@@ -68,13 +76,16 @@ class Run {
   }
 
  private:
-  ImageOutcome One(const ImageSource& image) {
+  // imagePath: where the collection file says the disk was read from.
+  ImageOutcome One(const ImageSource& image, const std::string& imagePath) {
     ImageOutcome outcome;
     ImageRead read = ReadImage(p_.machine, image, p_.DosMajorVersion, request_.naming.descriptions);
     if (!read.problem.empty()) {
       outcome.reason = read.problem;
       return outcome;
     }
+    std::string identityProblem;
+    const std::optional<ImageIdentity> identity = IdentifyImage(p_.machine.drives.Host(), image, identityProblem);
     // Every change starts from the files as they are under the exclusive lock; a dry run
     // reads them once and keeps its changes in memory.
     std::unique_ptr<FileLock> lock;
@@ -84,14 +95,124 @@ class Run {
       if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
       loaded_ = true;
     }
+    // An image a catalogued disk with current rows was read from is that disk, unless copies
+    // are kept: what an add would change is put back.
+    const std::optional<std::string> same =
+        identity && !request_.keepCopies ? DiskOfSameImage(p_, identity->sha256) : std::nullopt;
+    std::optional<RecordFile> recordsBefore;
+    std::optional<DiskIndex> indexBefore;
+    if (same && p_.catalog.OpenRecords) {
+      recordsBefore = *p_.catalog.OpenRecords;
+      indexBefore = p_.catalog.DiskIndex;
+    }
     outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming);
+    if (same && recordsBefore && outcome.status == ImageOutcome::Status::Added) {
+      p_.catalog.OpenRecords = std::make_unique<RecordFile>(std::move(*recordsBefore));
+      p_.catalog.DiskIndex = std::move(*indexBefore);
+      outcome = ImageOutcome{};
+      outcome.status = ImageOutcome::Status::Unchanged;
+      outcome.name = *same;
+      outcome.sameImage = true;
+    }
+    if (identity) outcome.sha256 = identity->sha256;
+    // The rows of a disk added or merged go with its commit; a disk found unchanged gets its
+    // rows alone when they are missing or stale.
+    const bool rows = !request_.dryRun && identity && !outcome.sameImage &&
+                      (outcome.Changes() || (outcome.status == ImageOutcome::Status::Unchanged && !RowsCurrent(p_, outcome.name)));
+    std::optional<CollectionChange> change;
+    if (rows && OpenCollection(p_, true)) {
+      change = ImageCollectionChange(p_, image, *identity, imagePath, outcome.name);
+      if (outcome.Changes() && request_.naming.descriptions) FillArchiveDescriptions(p_, outcome.name, change->rows);
+    }
     if (outcome.Changes()) {
       if (request_.dryRun) {
         KeepChange(p_);
-      } else if (std::string failure = CommitChange(p_); !failure.empty()) {
-        outcome.status = ImageOutcome::Status::Refused;
-        outcome.reason = "the catalog was not changed: " + failure;
+      } else {
+        p_.catalog.collectionChange = std::move(change);
+        if (std::string failure = CommitChange(p_); !failure.empty()) {
+          outcome.status = ImageOutcome::Status::Refused;
+          outcome.reason = "the catalog was not changed: " + failure;
+        }
       }
+    } else if (change) {
+      if (std::string failure = WriteCollectionRows(p_, std::move(*change)); !failure.empty())
+        p_.catalog.collectionProblem = failure;
+    }
+    if (!identityProblem.empty() && !request_.dryRun) Message(PathText(imagePath) + ": " + identityProblem);
+    if (!p_.catalog.collectionProblem.empty()) {
+      Message(p_.catalog.collectionProblem);
+      p_.catalog.collectionProblem.clear();
+    }
+    if (std::string notice = TakeCollectionNotice(p_); !notice.empty()) Message(notice);
+    return outcome;
+  }
+
+  // Every disk whose rows are missing or stale, read again from its stored image and merged
+  // as --update merges, its rows written anew.
+  void Refresh() {
+    std::unique_ptr<FileLock> lock = LockCatalogWaiting(p_, LockMode::Exclusive, out_.lockWaitMs);
+    if (!lock) {
+      Stop(CatalogInUseText);
+      return;
+    }
+    if (std::string fault = LoadCatalog(p_); !fault.empty()) {
+      Stop(fault);
+      return;
+    }
+    std::vector<std::string> names;
+    for (int d = 1; d <= p_.catalog.DiskIndex.diskCount; ++d)
+      names.push_back(Fit(p_.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 8));
+    for (const std::string& name8 : names) {
+      if (RowsCurrent(p_, name8)) continue;
+      std::string shown;
+      ImageOutcome outcome = RefreshDisk(name8, shown);
+      // A disk not read again is named by its name; a disk read, by its image.
+      Report(outcome, outcome.status == ImageOutcome::Status::Skipped ? NameText(name8) : PathText(shown));
+    }
+  }
+
+  ImageOutcome RefreshDisk(const std::string& name8, std::string& shown) {
+    ImageOutcome outcome;
+    outcome.name = name8;
+    CollectionFile* file = OpenCollection(p_, false);
+    const std::optional<CollectionDisk> stored = file ? file->Disk(CollectionDiskName(name8)) : std::nullopt;
+    if (!stored || stored->image.path.empty()) {
+      outcome.reason = stored ? "read from a folder, no image stored" : "no image stored";
+      return outcome;
+    }
+    const std::string path = stored->image.path;
+    shown = path;
+    const std::optional<ImageSource> image = StoredImage(p_.machine.drives.Host(), path);
+    if (!image) {
+      outcome.reason = "the image is no longer at " + PathText(path);
+      return outcome;
+    }
+    ImageRead read = ReadImage(p_.machine, *image, p_.DosMajorVersion, request_.naming.descriptions);
+    std::string identityProblem;
+    const std::optional<ImageIdentity> identity =
+        read.problem.empty() ? IdentifyImage(p_.machine.drives.Host(), *image, identityProblem) : std::nullopt;
+    if (!identity) {
+      outcome.reason = PathText(path) + " " + (read.problem.empty() ? identityProblem : read.problem);
+      return outcome;
+    }
+    outcome = MergeIntoDisk(p_, read, name8, request_.naming);
+    outcome.sha256 = identity->sha256;
+    if (outcome.status != ImageOutcome::Status::Updated) return outcome;
+    outcome.refreshed = true;
+    if (!request_.dryRun) {
+      if (OpenCollection(p_, true)) {
+        CollectionChange change = ImageCollectionChange(p_, *image, *identity, path, name8);
+        if (request_.naming.descriptions) FillArchiveDescriptions(p_, name8, change.rows);
+        p_.catalog.collectionChange = std::move(change);
+      }
+      if (std::string failure = CommitChange(p_); !failure.empty()) {
+        outcome.status = ImageOutcome::Status::Refused;
+        outcome.refreshed = false;
+        outcome.reason = "the catalog was not changed: " + failure;
+        return outcome;
+      }
+    } else {
+      KeepChange(p_);
     }
     return outcome;
   }

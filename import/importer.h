@@ -19,6 +19,8 @@ struct ImportRequest {
   NamingChoices naming;
   bool dryRun = false;
   ImportFormat format = ImportFormat::Text;
+  bool keepCopies = false;  // an image a catalogued disk was read from is added all the same
+  bool refresh = false;     // re-read the disks whose collection rows are missing or stale
 };
 
 struct ImportOutput {

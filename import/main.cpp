@@ -19,7 +19,7 @@ namespace {
 const qz9::ProgramInfo& ImportProgramInfo() {
   static const qz9::ProgramInfo info{
       "qz9-import",
-      "[OPTION]... PATH...",
+      "[OPTION]... PATH...  or  [OPTION]... --refresh [PATH]...",
       "KORAVEL import: reads every diskette image in the PATHs (images, archives, folders) into the catalogue.",
       "  --name label|file  name each disk by its volume label (default; the image's file\n"
       "                     name when it has none) or always by the image's file name\n"
@@ -27,12 +27,17 @@ const qz9::ProgramInfo& ImportProgramInfo() {
       "                     (otherwise it is added as NAME-2, NAME-3, ...)\n"
       "  --no-descriptions  leave descriptions blank instead of taking DESCRIPT.ION\n"
       "                     and FILE_ID.DIZ\n"
+      "  --refresh          read again, from its stored image, every disk whose rows in the\n"
+      "                     collection file are missing or stale, and merge it as --update\n"
+      "                     does (after the PATHs, if any are given)\n"
+      "  --keep-copies      add an image even when a catalogued disk was read from the\n"
+      "                     same image (same SHA-256)\n"
       "  --dry-run          read and report, write nothing\n"
       "  --format FORMAT    text (default): a line per image and the summary; csv: a\n"
       "                     header and a row per image (the summary on standard error);\n"
       "                     jsonl: one JSON object per image and one for the summary\n"
       "  --json             the same as --format jsonl\n",
-      {"--update", "--no-descriptions", "--dry-run", "--json"},
+      {"--update", "--no-descriptions", "--refresh", "--keep-copies", "--dry-run", "--json"},
       {"--name", "--format"},
       true,
       "Exit status: 0 when every image was added, updated or unchanged; 1 when any was\n"
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
         for (const qz9::ProgramOption& o : run.parse.programOptions) {
           if (o.name == "--update") request.naming.update = true;
           else if (o.name == "--no-descriptions") request.naming.descriptions = false;
+          else if (o.name == "--refresh") request.refresh = true;
+          else if (o.name == "--keep-copies") request.keepCopies = true;
           else if (o.name == "--dry-run") request.dryRun = true;
           else if (o.name == "--json") request.format = qz9::ImportFormat::Jsonl;
           else if (o.name == "--format") {
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
           }
         }
         request.paths = run.parse.arguments;
-        if (request.paths.empty()) return Usage("no PATH given");
+        if (request.paths.empty() && !request.refresh) return Usage("no PATH given");
         // Options come before the PATHs; an option word among them that names nothing is a slip.
         for (const std::string& path : request.paths) {
           std::error_code ec;

@@ -38,6 +38,9 @@ const char* StatusWord(ImageOutcome::Status s) {
   return "";
 }
 
+// The first word of an image's line: its status, or "refreshed" for a disk read again.
+const char* OutcomeWord(const ImageOutcome& o) { return o.refreshed ? "refreshed" : StatusWord(o.status); }
+
 }  // namespace
 
 void ImportCounts::Count(ImageOutcome::Status s) {
@@ -99,8 +102,9 @@ std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
     case ImageOutcome::Status::Added:
       return "added " + name + " " + where + " " + std::to_string(o.entries) + " entries";
     case ImageOutcome::Status::Updated:
+      if (o.refreshed) return "refreshed " + name + " " + where;
       return "updated " + name + " " + where + " +" + std::to_string(o.added) + " -" + std::to_string(o.deleted);
-    case ImageOutcome::Status::Unchanged: return "unchanged " + name + " " + where;
+    case ImageOutcome::Status::Unchanged: return "unchanged " + name + " " + where + (o.sameImage ? " (same image)" : "");
     case ImageOutcome::Status::Skipped: return "skipped " + where + ": " + o.reason;
     case ImageOutcome::Status::Refused: return "refused " + where + ": " + o.reason;
   }
@@ -108,21 +112,23 @@ std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
 }
 
 std::string OutcomeJson(const ImageOutcome& o, const std::string& path) {
-  std::string out = "{\"status\":" + JsonString(StatusWord(o.status));
+  std::string out = "{\"status\":" + JsonString(OutcomeWord(o));
   if (!o.name.empty() && o.status != ImageOutcome::Status::Skipped) out += ",\"name\":" + JsonString(NameText(o.name));
   out += ",\"path\":" + JsonString(PathText(path));
   if (o.status == ImageOutcome::Status::Added) out += ",\"entries\":" + std::to_string(o.entries);
   if (o.status == ImageOutcome::Status::Updated)
     out += ",\"added\":" + std::to_string(o.added) + ",\"deleted\":" + std::to_string(o.deleted);
   if (!o.reason.empty()) out += ",\"reason\":" + JsonString(o.reason);
+  out += ",\"sha256\":" + (o.sha256.empty() ? std::string("null") : JsonString(o.sha256));
+  if (o.sameImage) out += ",\"same image\":true";
   return out + "}";
 }
 
-std::string OutcomeCsvHeader() { return "status,name,path,entries,added,deleted,reason\r\n"; }
+std::string OutcomeCsvHeader() { return "status,name,path,entries,added,deleted,reason,sha256\r\n"; }
 
 std::string OutcomeCsv(const ImageOutcome& o, const std::string& path) {
   std::string out;
-  AppendCsvField(out, StatusWord(o.status));
+  AppendCsvField(out, OutcomeWord(o));
   out += ',';
   if (o.status != ImageOutcome::Status::Skipped) AppendCsvField(out, NameText(o.name));
   out += ',';
@@ -134,6 +140,8 @@ std::string OutcomeCsv(const ImageOutcome& o, const std::string& path) {
   else out += ',';
   out += ',';
   AppendCsvField(out, o.reason);
+  out += ',';
+  AppendCsvField(out, o.sha256);
   return out + "\r\n";
 }
 

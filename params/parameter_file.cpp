@@ -129,12 +129,16 @@ int ColourNumber(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-void LoadParameterFile(Console& c, ParameterTable& t) {
+void LoadParameterFile(Console& c, ParameterTable& t, bool askForDrive) {
   const std::optional<std::string> fallback = c.machine.launcher.DefaultParameterFile();
-  std::optional<Bytes> bytes;
+  std::optional<Bytes> bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta"));
   std::string name;
   t.defaultFile.clear();
-  while (!(bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta")))) {
+  if (!bytes && !askForDrive && fallback && (bytes = c.machine.drives.Host().Read(*fallback))) {
+    t.defaultFile = *fallback;
+    c.machine.launcher.Note(DefaultFileNote(FileName(t, "QZ9-PGM.DTA"), *fallback));
+  }
+  while (!bytes && !(bytes = c.machine.drives.ReadFile(FileName(t, "qz9-pgm.dta")))) {
     if (AskParameterDrive(c, t, fallback)) continue;
     if ((bytes = c.machine.drives.Host().Read(*fallback))) {
       t.defaultFile = *fallback;

@@ -70,9 +70,10 @@ Bytes FormatParameterFile(const ParameterTable& table);
 int ColourNumber(std::string_view text);
 
 // Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive, where Esc
-// takes the default parameter file installed with the programs (when there is one).
-// A damaged file is fatal and changes nothing.
-void LoadParameterFile(Console& console, ParameterTable& table);
+// takes the default parameter file installed with the programs (when there is one). Without
+// askForDrive the default is taken at once, said in one note, and the question comes only
+// when there is none. A damaged file is fatal and changes nothing.
+void LoadParameterFile(Console& console, ParameterTable& table, bool askForDrive = true);
 // The batch form: entry 12 + "qz9-pgm.dta", or else the installed default, said in one note.
 // An error text names the file that is missing or damaged.
 std::string LoadParameterFileQuietly(Console& console, ParameterTable& table);

@@ -110,7 +110,8 @@ class Launcher {
   // The program of the system that started this one by a hand-off (its name); nothing when
   // it was started otherwise, from a shell.
   virtual std::optional<std::string> StartedBy() = 0;
-  // One line on standard error, after the program's name; the program goes on.
+  // One line on standard error, after the program's name; the program goes on. While the
+  // program holds the terminal the line waits until the terminal is given back.
   virtual void Note(const std::string& text) = 0;
   // Restores the terminal, prints one line on standard error and ends the program with
   // status 2 (a parameter file or catalogue that cannot be used).

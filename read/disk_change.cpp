@@ -1,6 +1,7 @@
 // qz9-read's changes to the catalogue around the store's operations.
 #include "read/disk_change.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/catalog_screens.h"
@@ -74,6 +75,24 @@ bool ConfirmDoubtfulRead(Program& p) {
   }
 }
 
+// The collection file's rows of the disk just read, when it was read from a diskette image
+// and the catalogue lies on a file drive: nothing otherwise.
+std::optional<CollectionChange> DiskImageRows(Program& p, const std::string& indexText) {
+  Drives& d = p.machine.drives;
+  const char letter = static_cast<char>('A' + p.reader.driveIndex);
+  if (!d.IsDisketteDrive(letter) || d.Images(letter).empty() || !OpenCollection(p, true)) return std::nullopt;
+  const std::vector<ImageSource>& images = d.Images(letter);
+  const ImageSource& image = images[d.Loaded(letter)];
+  std::string problem;
+  const std::optional<ImageIdentity> identity = IdentifyImage(d.Host(), image, problem);
+  if (!identity) return std::nullopt;
+  std::string path = image.member.empty() ? image.path : image.path + "/" + image.member;
+  // A second member of one name in one archive is told apart by "#2" after its path.
+  const long nth = std::count(images.begin(), images.begin() + static_cast<long>(d.Loaded(letter)) + 1, image);
+  if (nth > 1) path += "#" + std::to_string(nth);
+  return ImageCollectionChange(p, image, *identity, path, Fit(indexText, 8));
+}
+
 // From menu option 4 a "no" ends the function; from the naming dialogue it asks again.
 void DeclineDelete(Program& p) {
   if (p.MenuOption == 4) p.console.LastKey = KeyCode::Esc;
@@ -107,6 +126,7 @@ void FinishDiskChange(Program& p, int entry) {
   CloseCatalog(p);
   c.currentEntry = entry;
   CompleteCurrentText(p);
+  c.collectionChange = DiskImageRows(p, c.DiskIndex.entries[static_cast<std::size_t>(entry)].text);
   SaveDiskIndex(p);
 }
 
@@ -238,6 +258,11 @@ void DeleteDisk(Program& p, int diskNumber, const std::string& name8) {
     // The dots are the progress: each is shown as it comes.
     Present(p);
   });
+  // The disk's rows in the collection file go with it.
+  CollectionChange gone;
+  gone.name8 = name;
+  gone.remove = true;
+  p.catalog.collectionChange = std::move(gone);
   SaveDiskIndex(p);
 }
 

@@ -24,6 +24,10 @@ const std::array<const char*, 10> MenuLines = {
     "Q  Quit - return to DOS.",
 };
 
+// The two programs that no option starts, on row 24 below the menu's own rows (which keep
+// their places and words): Find and the import of a folder of images.
+constexpr const char* ShellProgramsLine = "From the shell: qz9-find finds a file, qz9-import reads a folder of images.";
+
 }  // namespace
 
 void CloseAllFiles(Program& p) {
@@ -42,6 +46,7 @@ void DrawMenu(Program& p) {
   HighlightText(p, "|KORAVEL| FILE CATALOG");
   for (std::size_t i = 0; i < MenuLines.size(); ++i) PrintAt(p, 6 + static_cast<int>(i), 21, MenuLines[i]);
   PrintAt(p, 18, 21, "   Select an option.");
+  PrintAt(p, 24, 3, ShellProgramsLine);
 }
 
 void ShowMenu(Program& p) {

@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "reader/reader.h"
+#include "platform/disk/diskette.h"
 #include "store/collection_file.h"
 
 namespace qz9 {
@@ -310,6 +311,11 @@ void ApplyCollectionChange(Store& p, const Bytes& newIndex);
 // listing of its records as the files hold them now: for a disk whose records need no change.
 // Empty on success (or where there is no collection file to delete from), else what failed.
 std::string WriteCollectionRows(Store& p, CollectionChange change);
+// The rows and disk row of the disk named name8 (its kind as the index holds it now) from
+// the deep read of a diskette image with the identity given; imagePath (made absolute) is
+// where the disk was read from.
+CollectionChange ImageCollectionChange(Store& p, const ImageSource& image, const ImageIdentity& identity,
+                                       const std::string& imagePath, std::string_view name8);
 // Deletes the rows of disks the index file no longer holds (under the exclusive lock, once
 // per program).
 void PruneCollection(Store& p);

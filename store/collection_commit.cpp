@@ -1,7 +1,9 @@
 // The collection file in the catalogue's commit: opened beside the record file on a file
 // drive, written between the records and the index, pruned of disks the index dropped.
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/disk/fat12_volume.h"
 #include "store/catalog_lock.h"
 #include "store/store.h"
 
@@ -104,6 +106,27 @@ std::string WriteCollectionRows(Store& p, CollectionChange change) {
   std::optional<Bytes> index = p.drives.ReadFile(IndexFileName(p));
   if (!index) return IndexFileName(p) + " cannot be read";
   return Apply(p, std::move(change), *index);
+}
+
+CollectionChange ImageCollectionChange(Store& p, const ImageSource& image, const ImageIdentity& identity,
+                                       const std::string& imagePath, std::string_view name8) {
+  CollectionChange change;
+  change.name8 = Fit(name8, 8);
+  change.disk.image = identity;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(imagePath, ec);
+  change.disk.image.path = ec ? imagePath : absolute.lexically_normal().string();
+  if (const int d = FindDiskByName(p, change.name8); d > 0) {
+    // The index's 20 characters of its kind, blanks off at both ends.
+    const std::string kind = Trimmed(Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 28).substr(8));
+    change.disk.kind = kind.substr(std::min(kind.find_first_not_of(' '), kind.size()));
+  }
+  // The files are read by their clusters, whatever numbering the DOS version gives sectors.
+  Fat12Volume volume(OpenDiskette(p.drives.Host(), image), false);
+  DeepListing deep = ReadDeep(volume);
+  change.disk.label = deep.label;
+  change.rows = std::move(deep.rows);
+  return change;
 }
 
 void PruneCollection(Store& p) {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "params/params.h"
-#include "platform/digest.h"
+#include "platform/hash.h"
 #include "store/catalog.h"
 #include "store/record_text.h"
 #include "store/store.h"
@@ -62,12 +62,6 @@ class Statement {
  private:
   sqlite3_stmt* s_ = nullptr;
 };
-
-std::string Crc32Text(std::uint32_t v) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                  static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-  return HexText(bytes, 4);
-}
 
 std::optional<std::uint32_t> Crc32Value(const std::string& text) {
   if (text.size() != 8) return std::nullopt;
@@ -132,12 +126,13 @@ std::string CollectionFileName(const ParameterTable& table) { return DataFileNam
 std::string CollectionDiskName(std::string_view name8) { return Cp437ToUtf8(Trimmed(name8)); }
 
 std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
-  Sha256 h;
+  StreamHash h(StreamHash::Sha256);
   for (const CatalogRecord& r : records) {
-    h.Add(r.bytes.data(), 12);
-    h.Add(r.bytes.data() + 66, 14);
+    h.Update(r.bytes.data(), 12);
+    h.Update(r.bytes.data() + 66, 14);
   }
-  return h.Hex();
+  h.Finish();
+  return h.Sha256Hex();
 }
 
 std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
@@ -262,7 +257,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
       f.Number(6, static_cast<std::int64_t>(r.size));
       f.Text(7, r.time);
       f.Number(8, r.attributes);
-      f.Text(9, r.crc32 ? Crc32Text(*r.crc32) : std::string());
+      f.Text(9, r.crc32 ? Crc32Hex(*r.crc32) : std::string());
       f.Text(10, r.sha256);
       f.Text(11, r.description);
       f.Text(12, r.problem);
@@ -343,9 +338,23 @@ std::optional<std::vector<DeepRow>> CollectionFile::CurrentRows(const std::strin
   // One read transaction: the disk row and its rows as one commit left them.
   if (!Execute("BEGIN").empty()) return std::nullopt;
   std::optional<std::vector<DeepRow>> out;
-  if (std::optional<CollectionDisk> d = Disk(name); d && !d->listing.empty() && d->listing == fingerprint)
-    out = RowsOf(name);
+  if (HasCurrentRows(name, fingerprint)) out = RowsOf(name);
   Execute("COMMIT");
+  return out;
+}
+
+bool CollectionFile::HasCurrentRows(const std::string& name, const std::string& fingerprint) {
+  std::optional<CollectionDisk> d = Disk(name);
+  return d && !d->listing.empty() && d->listing == fingerprint;
+}
+
+std::vector<std::string> CollectionFile::DisksOfImage(const std::string& sha256) {
+  std::vector<std::string> out;
+  if (!usable() || sha256.empty()) return out;
+  Statement s(db_, "SELECT name FROM disks WHERE sha256 = ?1 ORDER BY name");
+  if (!s) return out;
+  s.Text(1, sha256);
+  while (s.Step() == SQLITE_ROW) out.push_back(s.TextAt(0));
   return out;
 }
 

@@ -123,6 +123,10 @@ class CollectionFile {
   std::vector<CollectionRow> CurrentRows(const std::map<std::string, std::string>& fingerprints);
   // One disk's current rows; nothing when it has none that count (missing or stale).
   std::optional<std::vector<DeepRow>> CurrentRows(const std::string& name, const std::string& fingerprint);
+  // Whether the disk has rows that count: its stored listing equals fingerprint.
+  bool HasCurrentRows(const std::string& name, const std::string& fingerprint);
+  // The names of the disks whose image has this SHA-256, by name.
+  std::vector<std::string> DisksOfImage(const std::string& sha256);
 
  private:
   CollectionFile() = default;

@@ -1,5 +1,6 @@
 // libarchive over HostFs: reads in 64 KB blocks at any offset, so that zip's central
-// directory is found by seeking rather than by reading the whole archive.
+// directory is found by seeking rather than by reading the whole archive; one reader kept
+// open from member to member.
 #include "platform/disk/archive_reader.h"
 
 #include <archive.h>
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace qz9 {
 
@@ -77,7 +79,7 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
 
-ArchivePtr Open(Source& source, std::string& problem) {
+ArchivePtr OpenArchive(Source& source, std::string& problem) {
   ArchivePtr a(archive_read_new());
   if (!a) {
     problem = "libarchive could not start";
@@ -99,72 +101,187 @@ ArchivePtr Open(Source& source, std::string& problem) {
   return a;
 }
 
+std::string TooLarge(std::size_t limit) {
+  return "it unpacks to more than " + std::to_string(limit >> 20) + " MB, more than any diskette holds";
+}
+
+std::string Damaged(struct archive* a) {
+  const char* why = archive_error_string(a);
+  return std::string("the archive is damaged (") + (why ? why : "unreadable") + ")";
+}
+
 }  // namespace
 
-std::optional<std::vector<ArchiveMember>> ListArchive(HostFs& fs, const std::string& path, std::string& problem) {
-  Source source{fs, path, 0, 0, {}};
-  source.size = SizeOf(fs, path);
-  ArchivePtr a = Open(source, problem);
-  if (!a) return std::nullopt;
+struct ArchiveReader::Open {
+  explicit Open(HostFs& fs, const std::string& path) : source{fs, path, 0, 0, {}} {}
+  Source source;
+  ArchivePtr archive;
+};
+
+ArchiveReader::ArchiveReader(HostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
+bool ArchiveReader::Reopen(std::string& problem) {
+  open_ = std::make_unique<Open>(fs_, path_);
+  open_->source.size = SizeOf(fs_, path_);
+  open_->archive = OpenArchive(open_->source, problem);
+  ++opens_;
+  next_ = 0;
+  if (!open_->archive) open_.reset();
+  return open_ != nullptr;
+}
+
+std::optional<Bytes> ArchiveReader::ReadData(std::size_t limit, std::string& problem) {
+  struct archive* a = open_->archive.get();
+  Bytes data;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
+    if (n == 0) return data;
+    if (n < 0) {
+      const char* why = archive_error_string(a);
+      problem = std::string("libarchive cannot unpack it (") + (why ? why : "unknown method") + ")";
+      return std::nullopt;
+    }
+    if (data.size() + static_cast<std::size_t>(n) > limit) {
+      problem = TooLarge(limit);
+      return std::nullopt;
+    }
+    data.insert(data.end(), chunk, chunk + n);
+  }
+}
+
+std::optional<std::vector<ArchiveMember>> ArchiveReader::List(const std::function<bool(const ArchiveMember&)>& wanted,
+                                                              std::size_t limit, std::string& problem) {
+  wanted_.clear();
+  sizes_.clear();
+  kept_.clear();
+  keptBytes_ = 0;
+  last_.reset();
+  if (!Reopen(problem)) return std::nullopt;
   std::vector<ArchiveMember> members;
+  std::vector<std::size_t> order;  // the members to be read, in the archive's order until planned
+  std::map<std::string, int> seen;
   for (;;) {
     archive_entry* entry = nullptr;
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = archive_read_next_header(open_->archive.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
-      const char* why = archive_error_string(a.get());
-      problem = std::string("the archive is damaged (") + (why ? why : "unreadable") + ")";
+      problem = Damaged(open_->archive.get());
+      open_.reset();
       return std::nullopt;
     }
     // A member that only warns (an odd header field) is still listed.
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const char* name = archive_entry_pathname(entry);
-    members.push_back({name ? name : "", static_cast<std::uint64_t>(archive_entry_size(entry))});
+    ArchiveMember m{name ? name : "", static_cast<std::uint64_t>(archive_entry_size(entry)), next_++, 0};
+    m.occurrence = ++seen[m.path];
+    if (wanted && wanted(m)) {
+      wanted_.insert(m.index);
+      sizes_[m.index] = m.size;
+      order.push_back(m.index);
+      // Kept now, while the listing passes it, where the budget allows: read in this one pass.
+      if (m.size <= limit && keptBytes_ + m.size <= KeptBudget) Keep(m.index, limit);
+    }
+    members.push_back(std::move(m));
     if (members.size() > 100000) {
       problem = "the archive holds more than 100,000 files";
+      open_.reset();
       return std::nullopt;
     }
   }
+  Plan(order);
   return members;
 }
 
-std::optional<Bytes> ReadArchiveMember(HostFs& fs, const std::string& path, const std::string& memberPath,
-                                       std::size_t limit, std::string& problem) {
-  Source source{fs, path, 0, 0, {}};
-  source.size = SizeOf(fs, path);
-  ArchivePtr a = Open(source, problem);
-  if (!a) return std::nullopt;
+std::optional<Bytes> ArchiveReader::Read(std::size_t index, std::size_t limit, std::string& problem) {
+  std::optional<Bytes> data = ReadMember(index, limit, problem);
+  if (data) last_.emplace(index, *data);
+  return data;
+}
+
+std::optional<Bytes> ArchiveReader::ReadMember(std::size_t index, std::size_t limit, std::string& problem) {
+  const auto tooLarge = [&]() -> std::optional<Bytes> {
+    problem = TooLarge(limit);
+    return std::nullopt;
+  };
+  if (last_ && last_->first == index) return last_->second.size() <= limit ? std::optional<Bytes>(last_->second) : tooLarge();
+  wanted_.erase(index);
+  if (auto k = kept_.find(index); k != kept_.end()) {
+    Bytes data = std::move(k->second);
+    keptBytes_ -= data.size();
+    kept_.erase(k);
+    if (data.size() <= limit) return data;
+    return tooLarge();
+  }
+  // On the way, the next members to be asked for are kept, as many as the budget holds;
+  // kept members asked for later than those are let go to make room.
+  const std::set<std::size_t> window = Window(index);
+  for (auto k = kept_.begin(); k != kept_.end();) {
+    if (window.count(k->first)) {
+      ++k;
+      continue;
+    }
+    keptBytes_ -= k->second.size();
+    k = kept_.erase(k);
+  }
+  std::size_t first = index;
+  for (std::size_t w : window)
+    if (!kept_.count(w)) first = std::min(first, w);
+  // A member behind the reader (or none opened yet): from the front again.
+  if ((!open_ || next_ > first) && !Reopen(problem)) return std::nullopt;
   for (;;) {
     archive_entry* entry = nullptr;
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = archive_read_next_header(open_->archive.get(), &entry);
     if (r == ARCHIVE_EOF) {
       problem = "it is no longer in the archive";
+      open_.reset();
       return std::nullopt;
     }
     if (r == ARCHIVE_FATAL) {
-      const char* why = archive_error_string(a.get());
-      problem = std::string("the archive is damaged (") + (why ? why : "unreadable") + ")";
+      problem = Damaged(open_->archive.get());
+      open_.reset();
       return std::nullopt;
     }
-    const char* name = archive_entry_pathname(entry);
-    if (archive_entry_filetype(entry) != AE_IFREG || !name || memberPath != name) continue;
-    Bytes data;
-    std::uint8_t chunk[65536];
-    for (;;) {
-      la_ssize_t n = archive_read_data(a.get(), chunk, sizeof chunk);
-      if (n == 0) return data;
-      if (n < 0) {
-        const char* why = archive_error_string(a.get());
-        problem = std::string("libarchive cannot unpack it (") + (why ? why : "unknown method") + ")";
-        return std::nullopt;
-      }
-      if (data.size() + static_cast<std::size_t>(n) > limit) {
-        problem = "it unpacks to more than " + std::to_string(limit >> 20) + " MB, more than any diskette holds";
-        return std::nullopt;
-      }
-      data.insert(data.end(), chunk, chunk + n);
-    }
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const std::size_t at = next_++;
+    if (at == index) return ReadData(limit, problem);
+    if (window.count(at) && !kept_.count(at)) Keep(at, limit);
   }
+}
+
+std::set<std::size_t> ArchiveReader::Window(std::size_t index) const {
+  std::set<std::size_t> window{index};
+  auto at = orderPlace_.find(index);
+  if (at == orderPlace_.end()) return window;
+  std::size_t bytes = 0;
+  for (std::size_t k = at->second + 1; k < order_.size(); ++k) {
+    const std::size_t member = order_[k];
+    if (!wanted_.count(member)) continue;
+    auto kept = kept_.find(member);
+    const std::uint64_t size = kept != kept_.end() ? kept->second.size() : sizes_.at(member);
+    if (bytes + size > KeptBudget) break;
+    bytes += static_cast<std::size_t>(size);
+    window.insert(member);
+  }
+  return window;
+}
+
+void ArchiveReader::Keep(std::size_t index, std::size_t limit) {
+  if (keptBytes_ >= KeptBudget) return;
+  std::string ignored;
+  // A member whose header told no size, or a wrong one, never takes more than the budget left.
+  if (std::optional<Bytes> data = ReadData(std::min(limit, KeptBudget - keptBytes_), ignored)) {
+    keptBytes_ += data->size();
+    kept_.emplace(index, std::move(*data));
+  }
+}
+
+void ArchiveReader::Plan(const std::vector<std::size_t>& order) {
+  order_ = order;
+  orderPlace_.clear();
+  for (std::size_t k = 0; k < order_.size(); ++k) orderPlace_[order_[k]] = k;
 }
 
 }  // namespace qz9

@@ -13,7 +13,6 @@
 #include "platform/disk/fat12_volume.h"
 #include "platform/disk/fat_entries.h"
 #include "platform/disk/image_formats.h"
-#include "platform/disk/archive_reader.h"
 #include "platform/disk/little_endian.h"
 #include "platform/hash.h"
 
@@ -431,7 +430,8 @@ std::optional<ImageIdentity> IdentifyImage(HostFs& fs, const ImageSource& source
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(source.path, error);
   const std::string hostPath = error ? source.path : absolute.lexically_normal().string();
-  id.path = source.member.empty() ? hostPath : hostPath + "/" + source.member;
+  // A second member of one name as "#2" after its path.
+  id.path = ImageSource{hostPath, source.member, source.occurrence}.Path();
   id.mtime = fs.ModifiedTime(source.path).value_or(0);
   StreamHash hash(StreamHash::Sha256 | StreamHash::Sha1 | StreamHash::Md5);
   if (!source.member.empty()) {
@@ -440,7 +440,7 @@ std::optional<ImageIdentity> IdentifyImage(HostFs& fs, const ImageSource& source
       problem = source.path + " cannot be read";
       return std::nullopt;
     }
-    auto bytes = ReadArchiveMember(fs, source.path, source.member, MaxImageBytes + 1, problem);
+    auto bytes = ReadImageMember(fs, source, MaxImageBytes + 1, problem);
     if (!bytes) return std::nullopt;
     if (bytes->size() > MaxImageBytes) {
       problem = source.Display() + " is larger than any diskette image";

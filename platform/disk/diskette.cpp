@@ -76,7 +76,12 @@ std::unique_ptr<SectorDevice> Decode(const Bytes& bytes, const std::string& name
 
 std::string ImageSource::Name() const { return Printable(LastPart(member.empty() ? path : member)); }
 
-std::string ImageSource::Display() const { return Printable(member.empty() ? path : path + "/" + member); }
+std::string ImageSource::Path() const {
+  if (member.empty()) return path;
+  return path + "/" + member + (occurrence > 1 ? "#" + std::to_string(occurrence) : "");
+}
+
+std::string ImageSource::Display() const { return Printable(Path()); }
 
 bool LooksLikeImage(const std::string& memberPath, std::uint64_t size) {
   static const char* const extensions[] = {".img", ".ima", ".dsk", ".vfd", ".flp", ".imd", ".td0", ".cqm", ".gz"};
@@ -106,26 +111,51 @@ ImageListing ListImages(HostFs& fs, const std::string& path) {
     return listing;
   }
   std::string problem;
-  auto members = ListArchive(fs, path, problem);
+  // One reader for every image of the archive: the listing keeps their bytes as it passes them.
+  auto reader = std::make_shared<ArchiveReader>(fs, path);
+  auto members = reader->List([](const ArchiveMember& m) { return LooksLikeImage(m.path, m.size); }, MaxImageBytes,
+                              problem);
   if (!members) {
     listing.problem = whole.Name() + ": " + problem;
     return listing;
   }
   for (const ArchiveMember& m : *members)
-    if (LooksLikeImage(m.path, m.size)) listing.images.push_back({path, m.path});
+    if (LooksLikeImage(m.path, m.size)) listing.images.push_back({path, m.path, m.occurrence, reader, m.index});
   std::stable_sort(listing.images.begin(), listing.images.end(),
                    [](const ImageSource& a, const ImageSource& b) { return NaturalLess(a.member, b.member); });
+  std::vector<std::size_t> order;
+  for (const ImageSource& image : listing.images) order.push_back(image.index);
+  reader->Plan(order);
   if (listing.images.empty()) listing.problem = whole.Name() + ": the archive holds no diskette image";
   return listing;
 }
 
 std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name) { return Decode(bytes, name, 0); }
 
+std::optional<Bytes> ReadImageMember(HostFs& fs, const ImageSource& source, std::size_t limit, std::string& problem) {
+  std::shared_ptr<ArchiveReader> reader = source.archive;
+  std::size_t index = source.index;
+  if (!reader) {
+    // Named without a listing: the archive listed for this member (its occurrence-th of the path).
+    const auto isIt = [&](const ArchiveMember& m) { return m.path == source.member && m.occurrence == source.occurrence; };
+    reader = std::make_shared<ArchiveReader>(fs, source.path);
+    auto members = reader->List(isIt, limit, problem);
+    if (!members) return std::nullopt;
+    auto found = std::find_if(members->begin(), members->end(), isIt);
+    if (found == members->end()) {
+      problem = "it is no longer in the archive";
+      return std::nullopt;
+    }
+    index = found->index;
+  }
+  return reader->Read(index, limit, problem);
+}
+
 std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source, ImageLocker locker) {
   const std::string name = source.Name();
   std::string problem;
   if (!source.member.empty()) {
-    auto bytes = ReadArchiveMember(fs, source.path, source.member, MaxImageBytes, problem);
+    auto bytes = ReadImageMember(fs, source, MaxImageBytes, problem);
     if (!bytes) return Refused(name, problem);
     return Decode(*bytes, name, 0);
   }

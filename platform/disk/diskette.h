@@ -16,7 +16,9 @@
 // OpenDiskette gives the sector device alone (for a Fat12Volume, or for reading sectors).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,16 +27,31 @@
 
 namespace qz9 {
 
+class ArchiveReader;
+
 // One diskette image: a host file, or one member of an archive file.
 struct ImageSource {
   std::string path;    // the host file
   std::string member;  // the member's path inside the archive; empty for the file itself
-  friend bool operator==(const ImageSource&, const ImageSource&) = default;
+  // An archive may hold several members of one path, each an image of its own: which of them
+  // this is (1 for the first, 2 for the second ...). Display shows a second one as "#2".
+  int occurrence = 1;
+  // The open reader of the archive this member was listed from, shared by every image of
+  // that listing, so that reading them all costs one pass over the archive (empty for a file,
+  // or for a member named without a listing: then the archive is read for it alone).
+  std::shared_ptr<ArchiveReader> archive = nullptr;
+  std::size_t index = 0;  // the member's place in that reader's listing
+  friend bool operator==(const ImageSource& a, const ImageSource& b) {
+    return a.path == b.path && a.member == b.member && a.occurrence == b.occurrence;
+  }
 
   // The name shown for it: the last part of the member's or the file's path, with any
   // control character shown as "?".
   std::string Name() const;
-  // The path as messages give it: the file's, or the archive's, "/" and the member's.
+  // The path whole: the file's, or the archive's, "/" and the member's, with "#2" ("#3" ...)
+  // after a second (third ...) member of one path.
+  std::string Path() const;
+  // Path as messages give it, with any control character shown as "?".
   std::string Display() const;
 };
 
@@ -58,6 +75,10 @@ bool LooksLikeImage(const std::string& memberPath, std::uint64_t size);
 // answer "drive not ready" and whose Problem() says why.
 // locker: how a raw image file is locked for a write (its own flock when empty).
 std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source, ImageLocker locker = {});
+// The bytes of an archive member's image, up to limit: through the reader of its listing (one
+// pass for all the images of an archive), or by listing the archive for it; nothing, with the
+// reason, when they cannot be had.
+std::optional<Bytes> ReadImageMember(HostFs& fs, const ImageSource& source, std::size_t limit, std::string& problem);
 // The same for image bytes already in memory; name is the one Problem() texts use.
 std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name);
 

@@ -196,6 +196,7 @@ bool HostLauncher::StartProgram(const std::string& hostPath) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   if (display_) display_->Suspend();
+  PrintNotes();
   ::signal(SIGPIPE, SIG_DFL);
   ::setenv(StartedByVariable, programName_.c_str(), 1);
   ::execv(hostPath.c_str(), argv.data());
@@ -237,15 +238,25 @@ std::optional<std::string> HostLauncher::StartedBy() {
   return startedBy;
 }
 
-void HostLauncher::Note(const std::string& text) { std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str()); }
+void HostLauncher::Note(const std::string& text) {
+  notes_.push_back(programName_ + ": " + text + "\n");
+  if (!display_) PrintNotes();
+}
+
+void HostLauncher::PrintNotes() {
+  for (const std::string& note : notes_) std::fputs(note.c_str(), stderr);
+  notes_.clear();
+}
 
 void HostLauncher::Exit(int status) {
   RestoreTerminal();
+  PrintNotes();
   std::exit(status);
 }
 
 void HostLauncher::Fatal(const std::string& text) {
   RestoreTerminal();
+  PrintNotes();
   std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str());
   // Every such fault is a parameter file or catalogue that cannot be used: status 2, as in
   // the batch forms.
@@ -258,5 +269,10 @@ TerminalMachine::TerminalMachine(const MachineOptions& options, Drives& drives)
       speaker(display.InputFd()),
       printer(options.printer),
       launcher(options, &display) {}
+
+TerminalMachine::~TerminalMachine() {
+  RestoreTerminal();
+  launcher.PrintNotes();
+}
 
 }  // namespace qz9

@@ -74,6 +74,8 @@ class HostLauncher : public Launcher {
   std::optional<std::string> DefaultParameterFile() override;
   std::optional<std::string> StartedBy() override;
   void Note(const std::string& text) override;
+  // Prints the notes that waited for the terminal to be given back.
+  void PrintNotes();
   [[noreturn]] void Fatal(const std::string& text) override;
   [[noreturn]] void Exit(int status) override;
 
@@ -82,11 +84,14 @@ class HostLauncher : public Launcher {
   std::string programName_;
   std::vector<std::string> passOn_;
   TerminalDisplay* display_;
+  std::vector<std::string> notes_;
 };
 
 // Everything a Program needs, on the terminal of this process.
 struct TerminalMachine {
   TerminalMachine(const MachineOptions& options, Drives& drives);
+  // Gives the terminal back, then prints the notes that waited for it.
+  ~TerminalMachine();
 
   TerminalDisplay display;
   TerminalKeyboard keyboard;

@@ -111,9 +111,9 @@ TEST_F(Conventions, TheFormatsOfTheBatchFormsAreCsvAndJsonLines) {
       {"qz9-sort --format csv --by disk", "csv", "2 name,disk,category,description,date,size,kind HELLO\n"},
       {"qz9-sort --format jsonl --by disk", "json", "2 name,disk,category,description,date,size,kind HELLO\n"},
       {"qz9-import --format csv ../../images/hello.img", "csv",
-       "1 status,name,path,entries,added,deleted,reason HELLO\n"},
-      {"qz9-import --format jsonl ../../images/hello.img", "json", "2 status,name,path HELLO\n"},
-      {"qz9-import --json ../../images/hello.img", "json", "2 status,name,path HELLO\n"},
+       "1 status,name,path,entries,added,deleted,reason,sha256 HELLO\n"},
+      {"qz9-import --format jsonl ../../images/hello.img", "json", "2 status,name,path,sha256 HELLO\n"},
+      {"qz9-import --json ../../images/hello.img", "json", "2 status,name,path,sha256 HELLO\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -51,6 +51,7 @@ std::string MenuScreen() {
       {15, 21, "Q  Quit - return to DOS."},
       {18, 21, "   Select an option."},
       {22, 18, "Press  Esc  at most prompts to cancel function."},
+      {24, 3, "From the shell: qz9-find finds a file, qz9-import reads a folder of images."},
   });
 }
 

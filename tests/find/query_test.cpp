@@ -253,6 +253,40 @@ TEST(FindQuery, QueriesThatCannotBeReadSayWhy) {
   }
 }
 
+// A search costs terms times records: a word given again is one term, and a query of more
+// than 1,000 different words cannot be read.
+TEST(FindQuery, RepeatedWordsCountOnceAndAThousandDifferentOnesAreTheMost) {
+  auto words = [](int count, int repeats) {
+    std::string q;
+    for (int r = 0; r < repeats; ++r)
+      for (int i = 0; i < count; ++i) q += "w" + std::to_string(i) + "* ";
+    return q;
+  };
+  struct Case {
+    std::string query;
+    std::size_t terms;  // 0: refused
+  };
+  const Case cases[] = {
+      {"ws ws WS ws", 1},
+      {"ws -ws ws* \"ws\" cat:ws disk:ws", 5},  // "ws" as a phrase is the word ws
+      {"size>1K size>1024 size>=1K", 2},
+      {words(1, 100000), 1},
+      {words(1000, 3), 1000},
+      {words(1001, 1), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query.substr(0, 40));
+    QueryParse parse = ParseQuery(c.query);
+    if (c.terms == 0) {
+      EXPECT_FALSE(parse.query);
+      EXPECT_EQ(parse.error, "The query has more than 1,000 different words: search with fewer.");
+    } else {
+      ASSERT_TRUE(parse.query) << parse.error;
+      EXPECT_EQ(parse.query->terms.size(), c.terms);
+    }
+  }
+}
+
 TEST(FindQuery, WordsBecomeTerms) {
   QueryParse parse = ParseQuery("  -Ws* \"a  b\" disk:\"MY DISK\" -cat:x? size>=2k date<87-6 -\"-y\" --z  ");
   ASSERT_TRUE(parse.query);

@@ -276,6 +276,35 @@ TEST(ImportRun, ASecondRunChangesNoByte) {
   EXPECT_EQ(rig.Files(), files);
 }
 
+// Two members of one name in a zip (python's zipfile writes them, with a warning) are two
+// diskettes: each added, the second shown with "#2"; a second run finds both unchanged.
+TEST(ImportRun, TwoMembersOfOneNameInAnArchiveAreTwoDisks) {
+  if (!ToolsAvailable() || RunTool("command -v python3").status != 0) GTEST_SKIP() << "mkfs.fat, mtools, python3 needed";
+  TempDir dir;
+  WriteBytes(dir.File("one.img"), MakeImage(DiskLayout(360, "ONE", Files("1", 1))));
+  WriteBytes(dir.File("two.img"), MakeImage(DiskLayout(360, "TWO", Files("22", 2))));
+  ASSERT_EQ(RunTool("cd " + ShellQuote(dir.Path()) +
+                    " && python3 -W ignore -c \"import zipfile; z = zipfile.ZipFile('same.zip', 'w'); "
+                    "z.write('one.img', 'disk.img'); z.write('two.img', 'disk.img'); z.close()\"")
+                .status,
+            0);
+  ImportRig rig;
+  rig.PutFile("/images/same.zip", ReadBytes(dir.File("same.zip")));
+  RunResult first = rig.Import();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{
+                                  "added ONE /images/same.zip/disk.img 2 entries",
+                                  "added TWO /images/same.zip/disk.img#2 3 entries",
+                                  "2 images: 2 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over",
+                              }));
+  RunResult second = rig.Import();
+  EXPECT_EQ(Lines(second.out), (std::vector<std::string>{
+                                   "unchanged ONE /images/same.zip/disk.img",
+                                   "unchanged TWO /images/same.zip/disk.img#2",
+                                   "2 images: 0 added, 0 updated, 2 unchanged, 0 skipped, 0 refused, 0 passed over",
+                               }));
+}
+
 TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
@@ -576,9 +605,13 @@ TEST(ImportRun, JsonObjectsPerImageAndTheSummary) {
   request.paths = {"/images"};
   request.format = ImportFormat::Jsonl;
   RunResult run = rig.Import(request);
+  // The image's SHA-256 as sha256sum gives it.
+  TempDir dir;
+  WriteBytes(dir.File("one.img"), *rig.mm.fs.Read("/images/one.img"));
+  const std::string sha256 = RunTool("sha256sum " + ShellQuote(dir.File("one.img"))).output.substr(0, 64);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                R"({"status":"skipped","path":"/images/bad.img","reason":"a flux image (HFE): convert it to a sector image first"})",
-                                R"({"status":"added","name":"ONE","path":"/images/one.img","entries":2})",
+                                R"({"status":"skipped","path":"/images/bad.img","reason":"a flux image (HFE): convert it to a sector image first","sha256":null})",
+                                R"({"status":"added","name":"ONE","path":"/images/one.img","entries":2,"sha256":")" + sha256 + R"("})",
                                 R"({"summary":{"images":2,"added":1,"updated":0,"unchanged":0,"skipped":1,"refused":0,"passed over":0}})",
                             }));
 }

@@ -268,23 +268,25 @@ TEST_F(ParameterFileOnDrives, FailedSaveIsReportedAndLeavesTheFile) {
 }
 
 // A folder without the parameter file: the default installed with the programs, where there
-// is one. The screen form asks for the drive, and Esc there takes the default; the batch form
-// takes it at once and says so in one note.
+// is one. qz9-read asks for the drive, and Esc there takes the default; a companion's screen
+// and the batch forms take it at once and say so in one note.
 TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
   std::vector<std::string> values = DemoValues();
   values[0] = "DEFREAD";
+  enum class Form { Asking, Companion, Batch };
   const struct {
     const char* name;
     bool installed;  // the default file is there
-    bool batch;
+    Form form;
     std::string keys;
     std::string taken;  // entry 1 taken, "" when the load fails
     int notes;
   } cases[] = {
-      {"screen: Esc takes the default", true, false, "\x1b", "DEFREAD", 0},
-      {"screen: a drive first, then Esc", true, false, "b\x1b", "DEFREAD", 0},
-      {"batch: the default, said once", true, true, "", "DEFREAD", 1},
-      {"batch: no default either", false, true, "", "", 0},
+      {"qz9-read: Esc takes the default", true, Form::Asking, "\x1b", "DEFREAD", 0},
+      {"qz9-read: a drive first, then Esc", true, Form::Asking, "b\x1b", "DEFREAD", 0},
+      {"companion: the default at once, said once", true, Form::Companion, "", "DEFREAD", 1},
+      {"batch: the default, said once", true, Form::Batch, "", "DEFREAD", 1},
+      {"batch: no default either", false, Form::Batch, "", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,10 +301,10 @@ TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
     Program& q = fresh.p;
     fresh.keys().Type(c.keys);
     std::string fault;
-    if (c.batch)
+    if (c.form == Form::Batch)
       fault = LoadParameterFileQuietly(q.console, q.ParameterTable);
     else
-      LoadParameterFile(q);
+      LoadParameterFile(q, c.form == Form::Asking);
     EXPECT_TRUE(fresh.keys().keys.empty());
     EXPECT_EQ(c.notes, static_cast<int>(fresh.mm.launcher.notes.size()));
     if (c.taken.empty()) {
@@ -312,7 +314,7 @@ TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
     EXPECT_EQ("", fault);
     EXPECT_EQ(c.taken, q.ParameterTable.entry[Entry::ReadProgram]);
     EXPECT_EQ("/usr/share/koravel/QZ9-PGM.DTA", q.ParameterTable.defaultFile);
-    if (c.batch) {
+    if (c.form != Form::Asking) {
       EXPECT_EQ("QZ9-PGM.DTA is not on the program drive: the default parameter file /usr/share/koravel/QZ9-PGM.DTA is used",
                 fresh.mm.launcher.notes[0]);
     } else {
@@ -322,15 +324,22 @@ TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
   }
 }
 
-// Without an installed default, Esc at the drive prompt asks again as before.
+// Without an installed default, Esc at the drive prompt asks again as before, in qz9-read
+// and in a companion alike.
 TEST_F(ParameterFileOnDrives, WithoutADefaultEscAsksAgain) {
   t.fs().Put("/b/QZ9-PGM.DTA", FileText(DemoValues()));
-  t.keys().Type("\x1b");
-  t.keys().Type("b");
-  LoadParameterFile(p);
-  EXPECT_TRUE(t.keys().keys.empty());
-  EXPECT_EQ("QZ9-SORT", p.ParameterTable.entry[Entry::SortProgram]);
-  EXPECT_EQ(std::string::npos, test::PageText(p).find("Esc: the default")) << test::PageText(p);
+  for (bool asking : {true, false}) {
+    SCOPED_TRACE(asking ? "qz9-read" : "companion");
+    p.ParameterTable.entry[Entry::ProgramDrive].clear();
+    p.ParameterTable.entry[Entry::SortProgram].clear();
+    t.keys().Type("\x1b");
+    t.keys().Type("b");
+    LoadParameterFile(p, asking);
+    EXPECT_TRUE(t.keys().keys.empty());
+    EXPECT_EQ("QZ9-SORT", p.ParameterTable.entry[Entry::SortProgram]);
+    EXPECT_EQ(std::string::npos, test::PageText(p).find("Esc: the default")) << test::PageText(p);
+    EXPECT_TRUE(t.mm.launcher.notes.empty());
+  }
 }
 
 // A save after the default was taken writes a new file on the drive the user names (the

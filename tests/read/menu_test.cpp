@@ -35,7 +35,7 @@ const char* const MenuText = R"(
 
                  Press  Esc  at most prompts to cancel function.
 
-
+  From the shell: qz9-find finds a file, qz9-import reads a folder of images.
 
 )";
 
