@@ -50,7 +50,7 @@ class Run {
         continue;
       }
       total += static_cast<int>(listing.images.size()) - 1;
-      if (out_.progress) out_.progress->Start(total);
+      if (out_.progress) out_.progress->SetTotal(total);
       std::map<std::string, int> members;
       for (const ImageSource& image : listing.images) {
         const std::string shown = image.Path();

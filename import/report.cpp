@@ -159,7 +159,14 @@ std::string SummaryJson(const ImportCounts& c) {
          ",\"passed over\":" + std::to_string(c.passedOver) + "}}";
 }
 
-Progress::Progress(std::FILE* out, int width, int total) : out_(out), width_(width), total_(total) {}
+Progress::Progress(std::FILE* out, int width, int total, std::function<double()> seconds)
+    : out_(out), width_(width), total_(total), seconds_(std::move(seconds)) {
+  if (!seconds_)
+    seconds_ = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+  start_ = seconds_();
+}
 
 std::string Progress::Text(int done, int total, const std::string& path, double seconds, int width) {
   std::string rate = "-", left = "-";
@@ -190,11 +197,11 @@ std::string Progress::Text(int done, int total, const std::string& path, double 
 
 void Progress::Start(int total) {
   total_ = total;
-  start_ = std::chrono::steady_clock::now();
+  start_ = seconds_();
 }
 
 void Progress::Show(int done, const std::string& path) {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds = seconds_() - start_;
   std::fprintf(out_, "\r%s\x1b[K", Text(done, total_, path, seconds, width_).c_str());
   std::fflush(out_);
   shown_ = true;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "import/import_catalog.h"
@@ -42,9 +43,12 @@ std::string SummaryJson(const ImportCounts& c);
 // cut to the terminal's width and redrawn in place.
 class Progress {
  public:
-  Progress(std::FILE* out, int width, int total);
+  // seconds: a clock in seconds (the steady clock when empty).
+  Progress(std::FILE* out, int width, int total, std::function<double()> seconds = {});
   // The number of images and the start of the clock.
   void Start(int total);
+  // The number of images, grown as archives are opened; the clock goes on.
+  void SetTotal(int total) { total_ = total; }
   void Show(int done, const std::string& path);
   // Takes the line away (before a line of standard output, and at the end).
   void Clear();
@@ -55,7 +59,8 @@ class Progress {
   int width_;
   int total_;
   bool shown_ = false;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::function<double()> seconds_;
+  double start_ = 0;
 };
 
 }  // namespace qz9

@@ -379,7 +379,7 @@ TEST(TerminalBreak, CtrlCEndsAWaitForAnotherProgramsLock) {
     auto lock = childFs.Lock(lockFile, LockMode::Exclusive, 20000);
     ::_exit(lock ? 0 : 1);
   }
-  ::close(slave);
+  // The parent keeps the slave open to read the terminal's modes as the child sets them.
   // Keeps reading what the child draws, so that it never waits on its output either.
   auto drain = [&](int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -389,7 +389,18 @@ TEST(TerminalBreak, CtrlCEndsAWaitForAnotherProgramsLock) {
       if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) <= 0) break;
     }
   };
-  drain(800);  // the child has taken the terminal and waits for the lock
+  // The child has taken the terminal (no line editing) and waits for the lock (Ctrl-C a signal
+  // again for the wait): only then is Ctrl-C typed, however slowly the child starts.
+  auto inTheWait = [&] {
+    termios modes{};
+    return ::tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ISIG) != 0 && (modes.c_lflag & ICANON) == 0;
+  };
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    drain(10);
+    waiting = inTheWait();
+  }
+  ASSERT_TRUE(waiting) << "the child never reached the wait for the lock";
   ASSERT_EQ(::write(master, "\x03", 1), 1);
   int status = 0;
   pid_t done = 0;
@@ -402,6 +413,7 @@ TEST(TerminalBreak, CtrlCEndsAWaitForAnotherProgramsLock) {
     ::waitpid(child, &status, 0);
   }
   ::close(master);
+  ::close(slave);
   ASSERT_NE(done, 0) << "Ctrl-C did not end the wait";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);

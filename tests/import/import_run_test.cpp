@@ -95,6 +95,7 @@ class ImportRig {
   // Every file of drive C but the lock file.
   std::map<std::string, Bytes> Files();
 
+  Progress* progress = nullptr;  // given to the run when set
   MemoryMachine mm;
   KillableFs killable{mm.fs};
   Drives drives{killable, 2};
@@ -154,6 +155,7 @@ RunResult ImportRig::Import(ImportRequest request) {
       output.out = out;
       output.err = err;
       output.lockWaitMs = 0;
+      output.progress = progress;
       result.status = ImportImages(p, request, output);
     }
   } catch (const ImportKilled&) {
@@ -303,6 +305,46 @@ TEST(ImportRun, TwoMembersOfOneNameInAnArchiveAreTwoDisks) {
                                    "unchanged TWO /images/same.zip/disk.img#2",
                                    "2 images: 0 added, 0 updated, 2 unchanged, 0 skipped, 0 refused, 0 passed over",
                                }));
+}
+
+// The progress line's clock runs from the start of the run: an archive met on the way adds its
+// images to the total and leaves the clock be. The clock here goes on by one second each time
+// it is read.
+TEST(ImportRun, TheProgressClockRunsFromTheStartOfTheRun) {
+  if (!ToolsAvailable() || RunTool("command -v zip").status != 0) GTEST_SKIP() << "mkfs.fat, mtools, zip needed";
+  ImportRig rig;
+  TempDir dir;
+  WriteBytes(dir.File("x.img"), MakeImage(DiskLayout(360, "XDISK", Files("1", 1))));
+  WriteBytes(dir.File("y.img"), MakeImage(DiskLayout(360, "YDISK", Files("22", 1))));
+  ASSERT_EQ(RunTool("cd " + ShellQuote(dir.Path()) + " && zip -q b.zip x.img y.img").status, 0);
+  rig.PutImage("a.img", DiskLayout(360, "ADISK", Files("333", 1)));
+  rig.PutFile("/images/b.zip", ReadBytes(dir.File("b.zip")));
+  rig.PutImage("c.img", DiskLayout(360, "CDISK", Files("4444", 1)));
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* line = open_memstream(&buffer, &size);
+  double now = 0;
+  Progress progress(line, 200, 0, [&] { return now += 1; });
+  rig.progress = &progress;
+  RunResult run = rig.Import();
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::fclose(line);
+  const std::string shown(buffer, size);
+  std::free(buffer);
+  // Each line: "DONE/TOTAL PATH  M:SS elapsed  RATE/s  M:SS left".
+  std::vector<std::string> heads;
+  std::vector<int> elapsed;
+  for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at + 1)) {
+    const std::string text = shown.substr(at + 1, shown.find('\x1b', at) - at - 1);
+    const std::size_t clock = text.find(" elapsed");
+    if (clock == std::string::npos) continue;
+    heads.push_back(text.substr(0, text.find(' ')));
+    const std::string mss = text.substr(text.rfind(' ', clock - 1) + 1, clock - text.rfind(' ', clock - 1) - 1);
+    elapsed.push_back(std::stoi(mss.substr(0, mss.find(':'))) * 60 + std::stoi(mss.substr(mss.find(':') + 1)));
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"0/3", "1/4", "2/4", "3/4"}));
+  ASSERT_EQ(elapsed.size(), 4u);
+  for (std::size_t i = 1; i < elapsed.size(); ++i) EXPECT_GT(elapsed[i], elapsed[i - 1]) << shown;
 }
 
 TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
