@@ -430,7 +430,7 @@ bool ReadWithUnar(const Bytes& bytes, const std::string& archivePath, ArchiveReq
 
 bool MayBeArchive(const std::uint8_t* b, std::size_t count) {
   if (count < 4) return false;
-  return At(b, count, 0, "PK", 2) || At(b, count, 0, "MZ", 2) || At(b, count, 0, "7z\xBC\xAF", 4) ||
+  return At(b, count, 0, "PK", 2) || At(b, count, 0, "MZ", 2) || At(b, count, 0, "ZM", 2) || At(b, count, 0, "\x7F" "ELF", 4) || At(b, count, 0, "7z\xBC\xAF", 4) ||
          At(b, count, 0, "Rar!", 4) || At(b, count, 0, "MSCF", 4) || (b[0] == 0x60 && b[1] == 0xEA) || b[0] == 0x1A ||
          (count >= 7 && b[2] == '-' && b[3] == 'l') || (count >= 24 && ZooHeader(b, count)) || At(b, count, 0, "ZOO ", 4);
 }
@@ -446,7 +446,9 @@ std::optional<ArchiveKind> RecogniseArchive(const Bytes& bytes) {
   if (ArjHeaderAt(b, n, 0)) return ArchiveKind::Arj;
   if (ZooHeader(b, n)) return ArchiveKind::Zoo;
   if (ArcHeaderAt(b, n)) return ArchiveKind::Arc;
-  if ((At(b, n, 0, "MZ", 2) || At(b, n, 0, "ZM", 2)) && HoldsArchive(b, n)) return ArchiveKind::SelfExtracting;
+  // DOS programs, and the self-extracting modules of the archivers' ports to this system.
+  if ((At(b, n, 0, "MZ", 2) || At(b, n, 0, "ZM", 2) || At(b, n, 0, "\x7F" "ELF", 4)) && HoldsArchive(b, n))
+    return ArchiveKind::SelfExtracting;
   return std::nullopt;
 }
 

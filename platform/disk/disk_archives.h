@@ -20,8 +20,9 @@ namespace qz9 {
 constexpr std::size_t MaxArchiveBytes = 16u << 20;
 
 enum class ArchiveKind { Zip, SevenZip, Rar, Cab, Lzh, Arc, Arj, Zoo, SelfExtracting };
-// The kind of archive the bytes are, from their content; nothing for other files. A DOS
-// program (MZ) counts when an archive's signature follows its code.
+// The kind of archive the bytes are, from their content; nothing for other files. A program
+// (a DOS one, or an ELF one of the archivers' ports) counts when an archive's signature
+// follows its code, and is read as an archive when a reader finds one there.
 std::optional<ArchiveKind> RecogniseArchive(const Bytes& bytes);
 // Whether the first bytes of a file may begin an archive (or a program that may hold one).
 bool MayBeArchive(const std::uint8_t* head, std::size_t count);

@@ -410,6 +410,10 @@ std::map<std::string, std::uint64_t> RowMembers(const DeepListing& l, const std:
   return out;
 }
 
+std::string Sha256Hex(const std::string& text) {
+  return Sh(TempDir(), "printf %s " + ShellQuote(text) + " | sha256sum | cut -c1-64").substr(0, 64);
+}
+
 std::string FileSha256(const TempDir& dir, const std::string& file) {
   return Sh(dir, "sha256sum " + ShellQuote(file) + " | cut -c1-64").substr(0, 64);
 }
@@ -496,6 +500,209 @@ TEST(DeepArchives, MembersMatchTheToolsAndTheFilesTheyHold) {
     }
     seen.insert(r.path);
   }
+}
+
+// Self-extracting archives as the tools make them: ARJ's and 7-Zip's own modules, and a
+// DOS program stub with a zip behind it whose offsets zip -A set.
+TEST(DeepArchives, SelfExtractingArchivesAreOpened) {
+  REQUIRE_ARCHIVERS();
+  TempDir dir;
+  Sh(dir, "head -c 9000 /dev/urandom > GREP.EXE && for i in $(seq 1 100); do echo \"line $i\"; done > README.TXT");
+  Sh(dir, "arj a -je ARJSFX README.TXT GREP.EXE >/dev/null && 7z a -bd -sfx S7.EXE README.TXT GREP.EXE >/dev/null && "
+          "printf 'MZ\\220\\000\\003\\000\\000\\000\\004\\000\\000\\000\\377\\377\\000\\000' > stub && head -c 600 /dev/zero >> stub && "
+          "zip -q z.zip README.TXT GREP.EXE && cat stub z.zip > ZIPSFX.EXE && zip -q -A ZIPSFX.EXE && "
+          "head -c 30000 /dev/urandom > PLAIN.EXE && printf 'MZ' | dd of=PLAIN.EXE conv=notrunc 2>/dev/null");
+  Sh(dir, "mkfs.fat -C d.img 1440 >/dev/null 2>&1 && mcopy -i d.img ARJSFX ::ARJSFX.EXE && mcopy -i d.img S7.EXE ZIPSFX.EXE PLAIN.EXE ::");
+  ASSERT_EQ(Sh(dir, "unzip -Z1 ZIPSFX.EXE | sort"), "GREP.EXE\nREADME.TXT\n");
+  DeepListing l = ReadImage(dir.File("d.img"));
+  for (const char* archive : {"ARJSFX.EXE", "S7.EXE", "ZIPSFX.EXE"}) {
+    std::map<std::string, std::uint64_t> members = RowMembers(l, archive);
+    EXPECT_EQ(members, (std::map<std::string, std::uint64_t>{{"GREP.EXE", 9000}, {"README.TXT", 792}})) << archive;
+    for (const char* member : {"GREP.EXE", "README.TXT"}) {
+      const DeepRow* row = RowOf(l, std::string(archive) + "\\" + member);
+      ASSERT_NE(row, nullptr);
+      // unar cannot unpack the packed members of ARJ's own self-extractor (it gives no
+      // bytes): such a row keeps no checksum and says why.
+      const std::string unar = Sh(dir, "unar -o - -i " + ShellQuote(archive == std::string("ARJSFX.EXE") ? "ARJSFX" : archive) +
+                                           " " + (std::string(member) == "GREP.EXE" ? "1" : "0") + " 2>/dev/null | sha256sum | cut -c1-64");
+      if (std::string(archive) == "ARJSFX.EXE" && unar.substr(0, 64) != FileSha256(dir, member)) {
+        EXPECT_TRUE(row->sha256.empty()) << row->path;
+        EXPECT_NE(row->problem.find("the archive gives 0 of its"), std::string::npos) << row->problem;
+        continue;
+      }
+      EXPECT_EQ(row->sha256, FileSha256(dir, member)) << row->path << ": " << row->problem;
+    }
+  }
+  // A program that holds no archive is a file like any other.
+  EXPECT_TRUE(RowMembers(l, "PLAIN.EXE").empty());
+  EXPECT_TRUE(RowOf(l, "PLAIN.EXE")->problem.empty());
+}
+
+// The peak resident memory since the call before (Linux: clear_refs 5 resets VmHWM); nothing
+// where that cannot be had.
+std::optional<long> PeakKilobytes(bool reset) {
+  if (reset) {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return std::nullopt;
+    bool ok = std::fputs("5", f) >= 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return std::nullopt;
+  }
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return std::nullopt;
+  char line[256];
+  std::optional<long> kb;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+  std::fclose(f);
+  return kb;
+}
+
+// Files in a folder and below it, by path.
+std::set<std::string> FilesUnder(const std::string& folder) {
+  std::set<std::string> out;
+  std::istringstream lines(RunTool("find " + ShellQuote(folder) + " -mindepth 1").output);
+  std::string line;
+  while (std::getline(lines, line)) out.insert(line);
+  return out;
+}
+
+// A hand-made ARC archive (stored members), for names no archiver writes: 0x1A, method 2,
+// a 13-byte name, sizes, DOS stamp, ARC's CRC-16, the bytes; 0x1A 0x00 at the end.
+const char* MakeArcScript = R"PY(
+import struct, sys
+def crc16(b):
+    c = 0
+    for x in b:
+        c ^= x
+        for _ in range(8): c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+out = bytearray()
+for name, data in [(b'../EVIL.TXT', b'evil\r\n'), (b'/ABS.TXT', b'absolute\r\n'), (b'GOOD.TXT', b'good\r\n')]:
+    out += b'\x1a\x02' + name.ljust(13, b'\0') + struct.pack('<IHHHI', len(data), 0x1c21, 0x6000, crc16(data), len(data)) + data
+out += b'\x1a\x00'
+open(sys.argv[1], 'wb').write(out)
+)PY";
+
+// Hostile archives: a zip bomb, 100,000 tiny members, names that lead out of the archive:
+// bounded in rows and memory, every problem said, nothing written anywhere.
+TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
+  REQUIRE_ARCHIVERS();
+  TempDir dir;
+  // The bomb: 200 MiB of zeros in a few hundred K; 100,000 members of a few bytes each; a
+  // zip whose members are named ../../ and /.
+  Sh(dir, "dd if=/dev/zero bs=1M count=200 2>/dev/null | zip -q -9 BOMB.ZIP - && "
+          "python3 -c \"import zipfile\nz=zipfile.ZipFile('MANY.ZIP','w')\nfor i in range(100000): z.writestr('%05d' % i, b'x')\" && "
+          "python3 -c \"import zipfile\nz=zipfile.ZipFile('EVIL.ZIP','w')\nz.writestr('../../evil.txt', b'evil')\n"
+          "z.writestr('/tmp/abs-evil.txt', b'abs')\nz.writestr('ok.txt', b'ok')\"");
+  std::string arc = MakeArcScript;
+  test::WriteBytes(dir.File("makearc.py"), Bytes(arc.begin(), arc.end()));
+  Sh(dir, "python3 makearc.py EVIL.ARC");
+  ASSERT_NE(Sh(dir, "lsar -j EVIL.ARC").find("../EVIL.TXT"), std::string::npos);
+  // A FAT12 volume large enough for the archive of 100,000 members.
+  // The archive of many members last, so that the rows it leaves out are its own.
+  Sh(dir, "mkfs.fat -C -F 12 -s 16 d.img 24000 >/dev/null 2>&1 && mcopy -i d.img BOMB.ZIP EVIL.ZIP EVIL.ARC :: && "
+          "mmd -i d.img ::SUB && mcopy -i d.img MANY.ZIP ::SUB");
+  const std::set<std::string> before = FilesUnder(dir.Path());
+  const std::set<std::string> tmpBefore = FilesUnder("/tmp");
+  Volume v(dir.File("d.img"));
+  const std::optional<long> base = PeakKilobytes(true);
+  DeepListing l = ReadDeep(v.volume);
+  const std::optional<long> peak = PeakKilobytes(false);
+  if (base && peak) {
+    EXPECT_LT(*peak - *base, 64 * 1024) << "peak resident memory rose by " << (*peak - *base) << " K";
+  }
+
+  const DeepRow* bomb = RowOf(l, "BOMB.ZIP\\-");
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_EQ(bomb->size, 200u << 20);
+  EXPECT_TRUE(bomb->sha256.empty());
+  EXPECT_NE(bomb->problem.find("over the size limit"), std::string::npos) << bomb->problem;
+
+  const DeepRow* out = RowOf(l, "EVIL.ZIP\\..\\..\\evil.txt");
+  ASSERT_NE(out, nullptr);
+  EXPECT_NE(out->problem.find("leads out"), std::string::npos) << out->problem;
+  EXPECT_EQ(out->sha256, Sha256Hex("evil"));
+  const DeepRow* absolute = RowOf(l, "EVIL.ZIP\\tmp\\abs-evil.txt");
+  ASSERT_NE(absolute, nullptr);
+  EXPECT_NE(absolute->problem.find("absolute"), std::string::npos) << absolute->problem;
+  EXPECT_TRUE(RowOf(l, "EVIL.ZIP\\ok.txt")->problem.empty());
+  // The same through lsar and unar.
+  const DeepRow* arcOut = RowOf(l, "EVIL.ARC\\..\\EVIL.TXT");
+  ASSERT_NE(arcOut, nullptr);
+  EXPECT_NE(arcOut->problem.find("leads out"), std::string::npos) << arcOut->problem;
+  EXPECT_EQ(arcOut->sha256, Sha256Hex("evil\r\n"));
+  ASSERT_TRUE(RowOf(l, "EVIL.ARC\\ABS.TXT"));
+  EXPECT_NE(RowOf(l, "EVIL.ARC\\ABS.TXT")->problem.find("absolute"), std::string::npos);
+  EXPECT_EQ(RowOf(l, "EVIL.ARC\\GOOD.TXT")->sha256, Sha256Hex("good\r\n"));
+
+  // 100,000 members: the disk's rows stop at the limit, and say so.
+  EXPECT_TRUE(l.truncated);
+  EXPECT_EQ(l.rows.size(), DeepLimits{}.maxRowsPerDisk);
+  EXPECT_NE(l.rows.back().problem.find("limit of 10000"), std::string::npos) << l.rows.back().problem;
+  EXPECT_EQ(l.rows.back().inArchive, "SUB\\MANY.ZIP");
+  // Nothing was written: no file came or went in the test's folder or in /tmp.
+  EXPECT_EQ(FilesUnder(dir.Path()), before);
+  std::set<std::string> tmpAfter = FilesUnder("/tmp"), appeared;
+  for (const std::string& f : tmpAfter)
+    if (!tmpBefore.count(f) && f.find("evil") != std::string::npos) appeared.insert(f);
+  EXPECT_TRUE(appeared.empty()) << *appeared.begin();
+}
+
+// lsar or unar that hang, or unar that pours out bytes without end: killed at the limit,
+// every process of theirs gone, the problem said.
+TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
+  REQUIRE_ARCHIVERS();
+  TempDir dir;
+  Sh(dir, "for i in $(seq 1 100); do echo \"line $i\"; done > README.TXT && arc a T.ARC README.TXT >/dev/null && "
+          "mkfs.fat -C d.img 720 >/dev/null 2>&1 && mcopy -i d.img T.ARC ::");
+  // Fakes earlier on PATH: each waits under a marker no other process carries.
+  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec sleep 31.25\\n' > hang/lsar && chmod +x hang/lsar && "
+          "printf '#!/bin/sh\\nexec sleep 31.5\\n' > hang/unar && chmod +x hang/unar && "
+          "printf '#!/bin/sh\\nexec cat /dev/zero\\n' > pour/unar && chmod +x pour/unar && ln -s \"$(command -v lsar)\" pour/lsar");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  DeepLimits limits;
+  limits.maxMemberSeconds = 1;
+  limits.maxMemberBytes = 1 << 20;
+  struct Case {
+    const char* fakes;
+    const char* archiveProblem;  // in the archive's row
+    const char* memberProblem;   // in README.TXT's row; none when it is not listed
+  } cases[] = {
+      {"hang", "lsar over the time limit of 1 s", nullptr},
+      {"pour", "", "over the size limit of 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("PATH", (dir.File(c.fakes) + ":" + path).c_str(), 1);
+    Volume v(dir.File("d.img"));
+    DeepListing l = ReadDeep(v.volume, limits);
+    ::setenv("PATH", path.c_str(), 1);
+    const DeepRow* archive = RowOf(l, "T.ARC");
+    ASSERT_NE(archive, nullptr) << c.fakes;
+    if (*c.archiveProblem) {
+      EXPECT_NE(archive->problem.find(c.archiveProblem), std::string::npos) << archive->problem;
+    } else {
+      EXPECT_TRUE(archive->problem.empty()) << archive->problem;
+    }
+    const DeepRow* member = RowOf(l, "T.ARC\\README.TXT");
+    if (!c.memberProblem) {
+      EXPECT_EQ(member, nullptr);
+      continue;
+    }
+    ASSERT_NE(member, nullptr) << c.fakes;
+    EXPECT_TRUE(member->sha256.empty());
+    EXPECT_NE(member->problem.find(c.memberProblem), std::string::npos) << member->problem;
+  }
+  // The hanging unar: the member's row stays, with the time limit said.
+  Sh(dir, "rm hang/lsar && ln -s \"$(command -v lsar)\" hang/lsar");
+  ::setenv("PATH", (dir.File("hang") + ":" + path).c_str(), 1);
+  Volume v(dir.File("d.img"));
+  DeepListing l = ReadDeep(v.volume, limits);
+  ::setenv("PATH", path.c_str(), 1);
+  const DeepRow* member = RowOf(l, "T.ARC\\README.TXT");
+  ASSERT_NE(member, nullptr);
+  EXPECT_NE(member->problem.find("over the time limit of 1 s"), std::string::npos) << member->problem;
+  EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.25|slee[p] 31.5|ca[t] /dev/zero'").status, 1) << "a killed tool lives on";
 }
 
 }  // namespace
