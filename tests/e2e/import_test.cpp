@@ -63,17 +63,6 @@ Catalogue CatalogueIn(Workspace& ws, const std::string& folder) {
   return c;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 // Option 1 of qz9-read over the disks in drive A's changer, each named as given.
 void AddThroughOption1(Workspace& ws, const std::string& at, const std::vector<std::string>& images,
                        const std::vector<std::string>& names, int dos) {
