@@ -120,6 +120,17 @@ TEST_F(SortScreen, TheFormAsItOpens) {
   EXPECT_EQ(seen[0].attributes4.substr(39, 2), "R.");  // the field being edited, in reverse
 }
 
+// Started from a shell, Esc ends the program, and the keys line says so.
+TEST_F(SortScreen, FromAShellEscEnds) {
+  m->mm.launcher.startedBy.reset();
+  Type("\x1b");
+  EXPECT_FALSE(Run());
+  ASSERT_GE(seen.size(), 1u);
+  const std::string keys = "Up Down move   Enter next   F10 run   Esc end";
+  EXPECT_EQ(Row(seen[0], 22), std::string(static_cast<std::size_t>(Centred(keys) - 1), ' ') + keys);
+  EXPECT_TRUE(m->mm.launcher.tried.empty());
+}
+
 TEST_F(SortScreen, AnswersMoveOnAndTheirWordsFollow) {
   Type("3");     // sort by category: on to Disks
   Type("\r\r");  // Disks and Category left blank
