@@ -36,8 +36,6 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
 
-
-
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.
 struct Columns {
