@@ -705,5 +705,45 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.25|slee[p] 31.5|ca[t] /dev/zero'").status, 1) << "a killed tool lives on";
 }
 
+// The real diskettes, read where they lie: every folder and file as mdir lists it, and the
+// members of every archive among them as lsar lists them (on a copy mtype gives).
+TEST(DeepReaderOnRealDisks, TreesAndArchivesMatchTheTools) {
+  const std::string folder = test::RealDisksFolder();
+  if (std::string missing = test::RealDisksMissing(folder); !missing.empty()) GTEST_SKIP() << missing;
+  REQUIRE_TOOLS();
+  const bool lsar = RunTool("command -v lsar").status == 0;
+  int disks = 0, archives = 0;
+  for (const std::string& file : FilesUnder(folder)) {
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".img") != 0) continue;
+    DeepListing l = ReadImage(file);
+    test::ToolResult mdir = RunTool("mdir -/ -a -i " + ShellQuote(file) + " ::");
+    if (mdir.status != 0) continue;  // a disk mtools cannot read (no parameter block)
+    ++disks;
+    EXPECT_EQ(AsMdir(l), ParseMdir(mdir.output)) << file;
+    EXPECT_EQ(l.label, test::MdirLabel(test::ReadBytes(file))) << file;
+    EXPECT_FALSE(l.truncated) << file;
+    TempDir dir;
+    for (const DeepRow& r : l.rows) {
+      if (!r.inArchive.empty() || r.directory) continue;
+      EXPECT_FALSE(r.sha256.empty()) << file << " " << r.path << ": " << r.problem;
+      if (!lsar) continue;
+      std::string dosPath = r.path;
+      std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
+      Sh(dir, "mtype -i " + ShellQuote(file) + " " + ShellQuote("::" + dosPath) + " > f.bin");
+      EXPECT_EQ(FileSha256(dir, "f.bin"), r.sha256) << r.path;
+      std::map<std::string, std::uint64_t> members = RowMembers(l, r.path);
+      if (RunTool("lsar " + ShellQuote(dir.File("f.bin"))).status != 0) {
+        // Not an archive to lsar either (a program, a text), or one it cannot read.
+        EXPECT_TRUE(members.empty()) << r.path;
+        continue;
+      }
+      ++archives;
+      EXPECT_EQ(members, ToolMembers(dir, "f.bin", "lsar")) << file << " " << r.path;
+    }
+  }
+  EXPECT_GT(disks, 0);
+  std::cout << disks << " real disks and " << archives << " archives on them compared\n";
+}
+
 }  // namespace
 }  // namespace qz9
