@@ -154,11 +154,11 @@ struct Json {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<Json> items;   // of an array; of an object, the values of keys in turn
+  std::vector<std::string> keys;
   const Json* Get(const std::string& key) const {
-    for (const auto& [k, v] : members)
-      if (k == key) return &v;
+    for (std::size_t i = 0; i < keys.size() && i < items.size(); ++i)
+      if (keys[i] == key) return &items[i];
     return nullptr;
   }
 };
@@ -245,7 +245,8 @@ class JsonParser {
         if (!key || !Take(':')) return std::nullopt;
         auto item = Value(depth + 1);
         if (!item) return std::nullopt;
-        v.members.emplace_back(std::move(*key), std::move(*item));
+        v.keys.push_back(std::move(*key));
+        v.items.push_back(std::move(*item));
       } while (Take(','));
       if (!Take('}')) return std::nullopt;
       return v;
