@@ -23,6 +23,13 @@ bool RowsCurrent(Program& p, std::string_view name8) {
   return file && d > 0 && file->HasCurrentRows(CollectionDiskName(Fit(name8, 8)), ListingNow(p, d));
 }
 
+bool ImageChangedSince(Program& p, std::string_view name8, const std::string& imagePath, const std::string& sha256) {
+  CollectionFile* file = OpenCollection(p, false);
+  if (!file) return false;
+  const std::optional<CollectionDisk> stored = file->Disk(CollectionDiskName(Fit(name8, 8)));
+  return stored && stored->image.path == AbsoluteImagePath(imagePath) && stored->image.sha256 != sha256;
+}
+
 std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return std::nullopt;

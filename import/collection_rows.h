@@ -19,6 +19,10 @@ std::string ListingNow(const Program& p, int d);
 // Whether the disk named name8 has rows in the collection file that count (nothing to
 // write for it). False where there is no collection file.
 bool RowsCurrent(Program& p, std::string_view name8);
+// Whether the disk's rows were read from the image at imagePath (made absolute) when it held
+// other bytes than sha256 says it holds now: the root the records hold is the same, but the
+// folders below it or the files' bytes are not.
+bool ImageChangedSince(Program& p, std::string_view name8, const std::string& imagePath, const std::string& sha256);
 // The name (8 characters) of a catalogued disk with current rows whose image has this
 // SHA-256; nothing when there is none.
 std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256);

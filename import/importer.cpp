@@ -118,7 +118,9 @@ class Run {
     // The rows of a disk added or merged go with its commit; a disk found unchanged gets its
     // rows alone when they are missing or stale.
     const bool rows = !request_.dryRun && identity && !outcome.sameImage &&
-                      (outcome.Changes() || (outcome.status == ImageOutcome::Status::Unchanged && !RowsCurrent(p_, outcome.name)));
+                      (outcome.Changes() || (outcome.status == ImageOutcome::Status::Unchanged &&
+                                              (!RowsCurrent(p_, outcome.name) ||
+                                               ImageChangedSince(p_, outcome.name, imagePath, identity->sha256))));
     std::optional<CollectionChange> change;
     if (rows && OpenCollection(p_, true)) {
       change = ImageCollectionChange(p_, image, *identity, imagePath, outcome.name);

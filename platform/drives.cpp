@@ -122,6 +122,11 @@ bool Drives::IsFileDrive(char letter) const {
   return d && !d->folder.empty();
 }
 
+std::string Drives::Folder(char letter) const {
+  const Drive* d = Find(letter);
+  return d ? d->folder : std::string();
+}
+
 bool Drives::IsDisketteDrive(char letter) const {
   const Drive* d = Find(letter);
   return d && !d->images.empty();
@@ -182,15 +187,37 @@ FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
 
 bool SameDosName(const std::string& a, const std::string& b) { return SameName(a, b); }
 
-std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
-  if (!IsPlainFileName(name)) return std::nullopt;
-  if (auto names = fs_.List(folder)) {
+std::vector<std::string> Drives::Spellings(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  if (auto names = fs_.List(folder))
     for (const std::string& existing : *names)
-      if (SameName(existing, name)) return folder + "/" + existing;
-  } else {
-    return std::nullopt;
-  }
-  return folder + "/" + name;
+      if (SameName(existing, name)) found.push_back(existing);
+  return found;
+}
+
+// Two spellings of one name in a folder are ambiguous: neither is taken.
+std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
+  if (!IsPlainFileName(name) || !fs_.List(folder)) return std::nullopt;
+  const std::vector<std::string> found = Spellings(folder, name);
+  if (found.size() > 1) return std::nullopt;
+  return folder + "/" + (found.empty() ? name : found.front());
+}
+
+std::string Drives::AmbiguousName(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const Drive* d = Find(n.drive ? n.drive : current_);
+  if (!d || d->folder.empty() || !IsPlainFileName(n.name)) return "";
+  const std::vector<std::string> found = Spellings(d->folder, n.name);
+  if (found.size() < 2) return "";
+  std::string text;
+  for (const std::string& f : found) text += (text.empty() ? "" : ", ") + f;
+  return text;
+}
+
+std::optional<std::string> Drives::FolderOf(char letter) const {
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  return d->folder;
 }
 
 std::optional<Bytes> Drives::ReadFile(const std::string& dosName) {
@@ -245,12 +272,16 @@ WriteResult Drives::WriteFile(const std::string& dosName, const Bytes& bytes) {
   return fs_.ReplaceAtomically(*path, bytes) ? WriteResult::Ok : WriteResult::Failed;
 }
 
-bool Drives::DeleteFile(const std::string& dosName) {
+bool Drives::DeleteFile(const std::string& dosName) { return Delete(dosName, true); }
+
+bool Drives::DeleteFileUnflushed(const std::string& dosName) { return Delete(dosName, false); }
+
+bool Drives::Delete(const std::string& dosName, bool flushed) {
   DosName n = SplitDosName(dosName);
   char letter = n.drive ? n.drive : current_;
   if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->DeleteFile(n.name);
   auto path = HostPath(dosName);
-  return path && fs_.Remove(*path);
+  return path && (flushed ? fs_.Remove(*path) : fs_.RemoveUnflushed(*path));
 }
 
 WriteResult Drives::WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes) {

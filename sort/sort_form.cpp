@@ -119,7 +119,9 @@ void DrawForm(SortProgram& p, int current) {
     PrintAt(p, NoteRow, LabelColumn, "Sort and selection do not apply to a record-file copy.");
   const std::string answers = Fields[static_cast<std::size_t>(current)].answers;
   PrintCentred(p, AnswersRow, answers);
-  const std::string keys = "|Up| |Down| move   |Enter| next   |F10| run   |Esc| back to Disk Read";
+  // Esc hands back to Disk Read where that started this program, and ends it otherwise.
+  const std::string keys = std::string("|Up| |Down| move   |Enter| next   |F10| run   |Esc| ") +
+                           (p.machine.launcher.StartedBy() ? "back to Disk Read" : "end");
   s.MoveCursor(22, (80 - static_cast<int>(keys.size() - 10)) / 2 + 1);
   HighlightText(p, keys);
   if (!p.message.empty()) PrintAt(p, 25, 1, Fit(p.message, MessageWidth));

@@ -311,6 +311,8 @@ void ApplyCollectionChange(Store& p, const Bytes& newIndex);
 // listing of its records as the files hold them now: for a disk whose records need no change.
 // Empty on success (or where there is no collection file to delete from), else what failed.
 std::string WriteCollectionRows(Store& p, CollectionChange change);
+// An image's path as the collection file stores it: absolute, without "." and ".." parts.
+std::string AbsoluteImagePath(const std::string& path);
 // The rows and disk row of the disk named name8 (its kind as the index holds it now) from
 // the deep read of a diskette image with the identity given; imagePath (made absolute) is
 // where the disk was read from.

@@ -108,14 +108,18 @@ std::string WriteCollectionRows(Store& p, CollectionChange change) {
   return Apply(p, std::move(change), *index);
 }
 
+std::string AbsoluteImagePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 CollectionChange ImageCollectionChange(Store& p, const ImageSource& image, const ImageIdentity& identity,
                                        const std::string& imagePath, std::string_view name8) {
   CollectionChange change;
   change.name8 = Fit(name8, 8);
   change.disk.image = identity;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(imagePath, ec);
-  change.disk.image.path = ec ? imagePath : absolute.lexically_normal().string();
+  change.disk.image.path = AbsoluteImagePath(imagePath);
   if (const int d = FindDiskByName(p, change.name8); d > 0) {
     // The index's 20 characters of its kind, blanks off at both ends.
     const std::string kind = Trimmed(Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 28).substr(8));

@@ -2,6 +2,7 @@
 // and the messages of a refused or failed change.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ void CheckCatalogFiles(Store& p, const DiskIndex& index);
 // line naming both files when the record file on the data drive holds records (a new
 // catalogue would write over them); empty when it holds none.
 std::string RecordsWithoutIndexFault(Store& p);
+// The DOS names of every file of the catalogue: the record file, the index, the journal, the
+// lock, the collection file and the commit's temporaries.
+std::vector<std::string> CatalogFileNames(const Store& p);
+// The line naming a catalogue file that its folder holds under two spellings (QZ9.dt2 and
+// Qz9.Dt2, which neither read nor write takes); empty when there is none.
+std::string AmbiguousCatalogFault(Store& p);
 // A record file just read: Fatal naming it when its records do not end in CR LF.
 void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the
@@ -92,6 +99,19 @@ std::string Trimmed(std::string_view text);
 // Whether one disk's records (named name8) hold the same file names, dates and sizes as a
 // directory list, the volume-name row made up for a disk without a label aside on both sides.
 bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list);
+// The same comparison of one directory list with the records of many disks: the list's side
+// is made once.
+class ListingComparison {
+ public:
+  explicit ListingComparison(const EntryList& list);
+  bool Same(const std::vector<CatalogRecord>& records, std::string_view name8) const;
+
+ private:
+  // File name, date and size as a record holds them, in order.
+  using Listed = std::array<char, 26>;
+  static Listed Of(const CatalogRecord& r);
+  std::vector<Listed> read_;
+};
 // The one update merge: a new read of disk k (named name, 8 characters) merged into its records
 // in records and its entry of x: found entries keep their category and description and take the
 // new date and size, gone ones are marked deleted, new ones appended after recordCount (their

@@ -63,17 +63,6 @@ Catalogue CatalogueIn(Workspace& ws, const std::string& folder) {
   return c;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 // Option 1 of qz9-read over the disks in drive A's changer, each named as given.
 void AddThroughOption1(Workspace& ws, const std::string& at, const std::vector<std::string>& images,
                        const std::vector<std::string>& names, int dos) {
@@ -145,6 +134,16 @@ TEST_P(ImportCollection, TheCatalogueEqualsOption1sAndASecondRunChangesNoByte) {
   ASSERT_FALSE(read.index.empty());
   EXPECT_EQ(imported.index, read.index);
   EXPECT_EQ(imported.records, read.records);
+  // Option 1 from an image drive writes the collection file's rows as the import does.
+  auto rows = [&ws](const std::string& at, const std::string& query) {
+    return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
+  };
+  const char* files = "SELECT * FROM files ORDER BY disk, rowid";
+  const char* disks = "SELECT name, listing, label, kind, image, format, image_size, image_mtime, sha256, sha1, md5, crc32 "
+                      "FROM disks ORDER BY name";
+  EXPECT_NE(rows("imp", files), "");
+  EXPECT_EQ(rows("read", files), rows("imp", files));
+  EXPECT_EQ(rows("read", disks), rows("imp", disks));
 
   CommandResult second = RunImport(ws, "imp", "--dos " + std::to_string(dos) + " ../../images 2>/dev/null");
   EXPECT_EQ(Lines(second.output).back(),

@@ -142,5 +142,42 @@ TEST_F(Parameters, OptionSevenAsksForTheDriveWhenTheProgramIsNowhere) {
   EscThenQuit(t);
 }
 
+// A new, empty folder: Esc at the parameter file's drive question takes the default installed
+// with the programs (the source tree's, for the build tree), Esc at the catalogue's starts a
+// new one, and option 9 saves the parameters on the drive the user names.
+TEST(FreshFolder, EscTakesTheDefaultParametersAndOptionNineSavesThemWhereAsked) {
+  Workspace ws;
+  ws.Folder("c");
+  Terminal t(ProgramIn(ws));
+  ASSERT_TRUE(t.WaitForText(12, 20, "Enter drive containing QZ9-PGM.DTA:")) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(14, 20, "Esc: the default parameter file installed with KORAVEL")) << t.Describe();
+  t.WaitForQuiet();
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForText(12, 20, "Drive containing QZ9:")) << t.Describe();
+  ReachMenu(t);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_FALSE(ws.Exists("c/QZ9-PGM.DTA"));
+  t.Type("9");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{6, 33}; })) << t.Describe();
+  // Through the fields, one key per field once the cursor is there; a new code in field 7.
+  for (int row : {7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 22, 23, 24}) {
+    t.Type(row == 14 ? "CHR$(30)\r" : Down);
+    ASSERT_TRUE(t.WaitFor([&] { return t.Cursor() == std::pair{row, 33}; })) << t.Describe();
+  }
+  t.Type(Enter);
+  ASSERT_TRUE(t.WaitForText(25, 25, "Make changes permanent? (Y/N)")) << t.Describe();
+  t.Type("y");
+  ASSERT_TRUE(t.WaitForText(12, 20, "Save QZ9-PGM.DTA on drive:")) << t.Describe();
+  t.WaitForQuiet();
+  t.Type("c");
+  ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
+  QuitFromMenu(t);
+  // The shipped file with the new code, its program drive now the drive it was saved on.
+  Workspace expected;
+  expected.Folder("c");
+  expected.PlaceParameterFile("c", {{7, "CHR$(30)"}, {12, "C:"}});
+  EXPECT_EQ(ws.ReadFile("c/QZ9-PGM.DTA"), expected.ReadFile("c/QZ9-PGM.DTA"));
+}
+
 }  // namespace
 }  // namespace qz9::e2e

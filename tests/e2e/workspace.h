@@ -65,6 +65,9 @@ class Workspace {
   std::string root_;
 };
 
+// A program's output split into its lines (without their line ends).
+std::vector<std::string> Lines(const std::string& text);
+
 // The bytes of a host file ("" when it cannot be read).
 std::string ReadHostFile(const std::string& path);
 

@@ -120,6 +120,17 @@ TEST_F(SortScreen, TheFormAsItOpens) {
   EXPECT_EQ(seen[0].attributes4.substr(39, 2), "R.");  // the field being edited, in reverse
 }
 
+// Started from a shell, Esc ends the program, and the keys line says so.
+TEST_F(SortScreen, FromAShellEscEnds) {
+  m->mm.launcher.startedBy.reset();
+  Type("\x1b");
+  EXPECT_FALSE(Run());
+  ASSERT_GE(seen.size(), 1u);
+  const std::string keys = "Up Down move   Enter next   F10 run   Esc end";
+  EXPECT_EQ(Row(seen[0], 22), std::string(static_cast<std::size_t>(Centred(keys) - 1), ' ') + keys);
+  EXPECT_TRUE(m->mm.launcher.tried.empty());
+}
+
 TEST_F(SortScreen, AnswersMoveOnAndTheirWordsFollow) {
   Type("3");     // sort by category: on to Disks
   Type("\r\r");  // Disks and Category left blank
@@ -290,6 +301,10 @@ TEST_F(SortScreen, FilesThatCannotBeWrittenAreSaidOnTheScreen) {
   const std::vector<Case> cases = {
       {"QZ9.DTA", "That is a file of the catalog itself; choose another name."},
       {"c:qz9.dt2", "That is a file of the catalog itself; choose another name."},
+      {"Qz9.Dt2", "That is a file of the catalog itself; choose another name."},
+      {"qz9.DTJ", "That is a file of the catalog itself; choose another name."},
+      {"QZ9.lck", "That is a file of the catalog itself; choose another name."},
+      {"d:qz9.DB", "That is a file of the catalog itself; choose another name."},
       {"D:QZ9.DTA", "That is a file of the catalog itself; choose another name."},  // D is C's folder too
       {"E:OUT.TXT", "There is no drive E:; nothing was written."},
       {"BAD*NAME.TXT", "BAD*NAME.TXT is not a DOS file name."},
