@@ -4,9 +4,11 @@
 #include "platform/disk/deep_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -604,7 +606,6 @@ TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
   Sh(dir, "mkfs.fat -C -F 12 -s 16 d.img 24000 >/dev/null 2>&1 && mcopy -i d.img BOMB.ZIP EVIL.ZIP EVIL.ARC :: && "
           "mmd -i d.img ::SUB && mcopy -i d.img MANY.ZIP ::SUB");
   const std::set<std::string> before = FilesUnder(dir.Path());
-  const std::set<std::string> tmpBefore = FilesUnder("/tmp");
   Volume v(dir.File("d.img"));
   const std::optional<long> base = PeakKilobytes(true);
   DeepListing l = ReadDeep(v.volume);
@@ -641,12 +642,14 @@ TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
   EXPECT_EQ(l.rows.size(), DeepLimits{}.maxRowsPerDisk);
   EXPECT_NE(l.rows.back().problem.find("limit of 10000"), std::string::npos) << l.rows.back().problem;
   EXPECT_EQ(l.rows.back().inArchive, "SUB\\MANY.ZIP");
-  // Nothing was written: no file came or went in the test's folder or in /tmp.
+  // Nothing was written: no file came or went in the test's folder.
   EXPECT_EQ(FilesUnder(dir.Path()), before);
-  std::set<std::string> tmpAfter = FilesUnder("/tmp"), appeared;
-  for (const std::string& f : tmpAfter)
-    if (!tmpBefore.count(f) && f.find("evil") != std::string::npos) appeared.insert(f);
-  EXPECT_TRUE(appeared.empty()) << *appeared.begin();
+  // Nor where the names lead, from the test's folder, from the working folder or from the root.
+  const std::string cwd = std::filesystem::current_path().string();
+  for (const std::string& from : {dir.Path(), dir.Path() + "/src", cwd, std::string("/")})
+    for (const char* name : {"../evil.txt", "../../evil.txt", "../EVIL.TXT", "ABS.TXT"})
+      EXPECT_FALSE(std::filesystem::exists(from + "/" + name)) << from << "/" << name;
+  EXPECT_FALSE(std::filesystem::exists("/tmp/abs-evil.txt"));
 }
 
 // lsar or unar that hang, or unar that pours out bytes without end: killed at the limit,
@@ -656,23 +659,28 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   TempDir dir;
   Sh(dir, "for i in $(seq 1 100); do echo \"line $i\"; done > README.TXT && arc a T.ARC README.TXT >/dev/null && "
           "mkfs.fat -C d.img 720 >/dev/null 2>&1 && mcopy -i d.img T.ARC ::");
-  // Fakes earlier on PATH: each waits under a marker no other process carries.
-  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec sleep 31.25\\n' > hang/lsar && chmod +x hang/lsar && "
-          "printf '#!/bin/sh\\nexec sleep 31.5\\n' > hang/unar && chmod +x hang/unar && "
-          "printf '#!/bin/sh\\nexec cat /dev/zero\\n' > pour/unar && chmod +x pour/unar && ln -s \"$(command -v lsar)\" pour/lsar");
+  // Fakes earlier on PATH: each runs under a marker no other process carries (this process's
+  // id: other runs of this test may run at the same time).
+  const std::string id = std::to_string(::getpid());
+  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec sleep 31.1" + id + "\\n' > hang/lsar && chmod +x hang/lsar && "
+          "printf '#!/bin/sh\\nexec sleep 31.2" + id + "\\n' > hang/unar && chmod +x hang/unar && "
+          "printf '#!/bin/sh\\nexec cat /dev/zero /nonexistent-" + id + "\\n' > pour/unar && chmod +x pour/unar && "
+          "ln -s \"$(command -v lsar)\" pour/lsar");
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   DeepLimits limits;
   limits.maxMemberSeconds = 1;
   limits.maxMemberBytes = 1 << 20;
   struct Case {
     const char* fakes;
+    double seconds;              // the time limit: far off where the size limit is to stop it
     const char* archiveProblem;  // in the archive's row
     const char* memberProblem;   // in README.TXT's row; none when it is not listed
   } cases[] = {
-      {"hang", "lsar over the time limit of 1 s", nullptr},
-      {"pour", "", "over the size limit of 1 MiB"},
+      {"hang", 1, "lsar over the time limit of 1 s", nullptr},
+      {"pour", 60, "", "over the size limit of 1 MiB"},
   };
   for (const Case& c : cases) {
+    limits.maxMemberSeconds = c.seconds;
     ::setenv("PATH", (dir.File(c.fakes) + ":" + path).c_str(), 1);
     Volume v(dir.File("d.img"));
     DeepListing l = ReadDeep(v.volume, limits);
@@ -694,6 +702,7 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
     EXPECT_NE(member->problem.find(c.memberProblem), std::string::npos) << member->problem;
   }
   // The hanging unar: the member's row stays, with the time limit said.
+  limits.maxMemberSeconds = 1;
   Sh(dir, "rm hang/lsar && ln -s \"$(command -v lsar)\" hang/lsar");
   ::setenv("PATH", (dir.File("hang") + ":" + path).c_str(), 1);
   Volume v(dir.File("d.img"));
@@ -702,7 +711,7 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   const DeepRow* member = RowOf(l, "T.ARC\\README.TXT");
   ASSERT_NE(member, nullptr);
   EXPECT_NE(member->problem.find("over the time limit of 1 s"), std::string::npos) << member->problem;
-  EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.25|slee[p] 31.5|ca[t] /dev/zero'").status, 1) << "a killed tool lives on";
+  EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.1" + id + "|slee[p] 31.2" + id + "|ca[t] /dev/zero /nonexistent-" + id + "'").status, 1) << "a killed tool lives on";
 }
 
 // The real diskettes, read where they lie: every folder and file as mdir lists it, and the
