@@ -154,11 +154,14 @@ struct Json {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<Json> items;   // of an array; of an object, the values of keys in turn
+  std::vector<Json> items;
+  // An object's members: their names, and their values at the same places (a vector of the
+  // type being defined is allowed; a pair holding it is not).
   std::vector<std::string> keys;
+  std::vector<Json> values;
   const Json* Get(const std::string& key) const {
-    for (std::size_t i = 0; i < keys.size() && i < items.size(); ++i)
-      if (keys[i] == key) return &items[i];
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return &values[i];
     return nullptr;
   }
 };
@@ -246,7 +249,7 @@ class JsonParser {
         auto item = Value(depth + 1);
         if (!item) return std::nullopt;
         v.keys.push_back(std::move(*key));
-        v.items.push_back(std::move(*item));
+        v.values.push_back(std::move(*item));
       } while (Take(','));
       if (!Take('}')) return std::nullopt;
       return v;
