@@ -11,6 +11,7 @@
 #include "store/collection_rows.h"
 #include "find/find_catalogs.h"
 #include "find/query.h"
+#include "platform/text/json.h"
 
 namespace qz9 {
 
