@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/text/json.h"
 #include "reader/reader.h"
 #include "store/record_text.h"
 
