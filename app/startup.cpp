@@ -61,6 +61,7 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode) 
   TakeColours(p);
   p.catalog.StartNewCatalog = false;
 
+  if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) return {Outcome::Failed, fault, ""};
   // An exclusive hold finishes or rolls back an interrupted commit first.
   p.catalog.batchLocking = true;
   CatalogHold hold = HoldCatalog(p, mode);

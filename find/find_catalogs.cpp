@@ -70,6 +70,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     if (message_.empty()) message_ = why;
     return Outcome::Failed;
   };
+  if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) return fail(fault);
   auto lock = TakeLock(p, LockMode::Shared, screen);
   if (!lock) {
     lockRefused_ = true;

@@ -151,6 +151,7 @@ bool HoldsLabel(const Program& p, int d, std::string_view name8, const std::stri
 std::string LoadCatalog(Program& p) {
   Catalog& c = p.catalog;
   Drives& drives = p.machine.drives;
+  if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) return fault;
   RecoverCatalog(p);
   if (drives.FileExists(CommitMarkerName(p)))
     return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + CommitMarkerName(p) +

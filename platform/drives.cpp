@@ -182,15 +182,37 @@ FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
 
 bool SameDosName(const std::string& a, const std::string& b) { return SameName(a, b); }
 
-std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
-  if (!IsPlainFileName(name)) return std::nullopt;
-  if (auto names = fs_.List(folder)) {
+std::vector<std::string> Drives::Spellings(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  if (auto names = fs_.List(folder))
     for (const std::string& existing : *names)
-      if (SameName(existing, name)) return folder + "/" + existing;
-  } else {
-    return std::nullopt;
-  }
-  return folder + "/" + name;
+      if (SameName(existing, name)) found.push_back(existing);
+  return found;
+}
+
+// Two spellings of one name in a folder are ambiguous: neither is taken.
+std::optional<std::string> Drives::ResolveOnFolder(const std::string& folder, const std::string& name) {
+  if (!IsPlainFileName(name) || !fs_.List(folder)) return std::nullopt;
+  const std::vector<std::string> found = Spellings(folder, name);
+  if (found.size() > 1) return std::nullopt;
+  return folder + "/" + (found.empty() ? name : found.front());
+}
+
+std::string Drives::AmbiguousName(const std::string& dosName) {
+  DosName n = SplitDosName(dosName);
+  const Drive* d = Find(n.drive ? n.drive : current_);
+  if (!d || d->folder.empty() || !IsPlainFileName(n.name)) return "";
+  const std::vector<std::string> found = Spellings(d->folder, n.name);
+  if (found.size() < 2) return "";
+  std::string text;
+  for (const std::string& f : found) text += (text.empty() ? "" : ", ") + f;
+  return text;
+}
+
+std::optional<std::string> Drives::FolderOf(char letter) const {
+  const Drive* d = Find(letter);
+  if (!d || d->folder.empty()) return std::nullopt;
+  return d->folder;
 }
 
 std::optional<Bytes> Drives::ReadFile(const std::string& dosName) {

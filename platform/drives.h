@@ -127,6 +127,12 @@ class Drives {
   // folder", "is not a regular file" (a FIFO, a device), "is a link that leads out of its
   // folder"; empty when it is a regular file or nothing (and on a diskette drive).
   std::string NotAFile(const std::string& dosName);
+  // The spellings a file drive's folder holds of the name, joined by ", ", when it holds more
+  // than one (QZ9.dt2, Qz9.Dt2): such a name is ambiguous, and no call reads or writes it.
+  // Empty otherwise.
+  std::string AmbiguousName(const std::string& dosName);
+  // The host folder of a file drive; nothing for other drives.
+  std::optional<std::string> FolderOf(char letter) const;
   // What changes whenever the file changes, on a file drive; nothing elsewhere.
   std::optional<std::string> Stamp(const std::string& dosName);
   // The names of the files on a file drive; nothing for a diskette drive or an unmapped one.
@@ -148,6 +154,7 @@ class Drives {
   Fat12Volume* Volume(char letter);
   // The host path for a name on a file drive; the existing spelling when one matches.
   std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
+  std::vector<std::string> Spellings(const std::string& folder, const std::string& name);
   // The host path of an existing regular file of a file drive.
   std::optional<std::string> FolderFile(char letter, const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/context.h"
+#include "store/store.h"
 #include "sort/export.h"
 #include "sort/report.h"
 
@@ -103,22 +104,32 @@ bool IsCatalogFile(Context& p, const std::string& dosName) {
   Drives& drives = p.machine.drives;
   DosName target = SplitDosName(dosName);
   const char targetDrive = target.drive ? target.drive : drives.Current();
-  for (const std::string& own : {RecordFileName(p), IndexFileName(p)}) {
+  for (const std::string& own : CatalogFileNames(p)) {
     DosName n = SplitDosName(own);
     const char drive = n.drive ? n.drive : drives.Current();
     if (drive == targetDrive && SameDosName(n.name, target.name)) return true;
     // Two drive letters may be mapped to one folder.
-    std::optional<std::string> ownPath = drives.HostPath(own), targetPath = drives.HostPath(dosName);
-    if (ownPath && targetPath && SameHostFile(*ownPath, *targetPath)) return true;
+    std::optional<std::string> ownFolder = drives.FolderOf(drive), targetFolder = drives.FolderOf(targetDrive);
+    if (ownFolder && targetFolder && SameHostFile(*ownFolder, *targetFolder) && SameDosName(n.name, target.name))
+      return true;
   }
   return false;
 }
 
 bool IsCatalogHostFile(Context& p, const std::string& hostPath) {
   Drives& drives = p.machine.drives;
-  for (const std::string& own : {RecordFileName(p), IndexFileName(p)})
+  const std::filesystem::path target(hostPath);
+  std::string folder = target.parent_path().string();
+  if (folder.empty()) folder = ".";
+  for (const std::string& own : CatalogFileNames(p)) {
     if (std::optional<std::string> ownPath = drives.HostPath(own))
       if (SameHostFile(*ownPath, hostPath)) return true;
+    // A name of the catalogue's in its folder, in any letter case, is the catalogue's even
+    // before it exists: another spelling would make the name ambiguous.
+    DosName n = SplitDosName(own);
+    std::optional<std::string> ownFolder = drives.FolderOf(n.drive ? n.drive : drives.Current());
+    if (ownFolder && SameHostFile(*ownFolder, folder) && SameDosName(n.name, target.filename().string())) return true;
+  }
   // On a diskette drive the catalogue lives inside an image: that file is never written over.
   DosName data = SplitDosName(RecordFileName(p));
   const char drive = data.drive ? data.drive : drives.Current();

@@ -29,10 +29,12 @@ struct OutputBytes {
 OutputBytes MakeOutput(const CatalogSnapshot& snapshot, const Selection& selection, OutputFormat format,
                        const std::string& date, bool stream);
 
-// Whether a DOS file name is one of the catalogue's own files (record file or index), on the
-// data drive or through another drive mapped to the same folder.
+// Whether a DOS file name is one of the catalogue's own files (record file, index, journal,
+// lock, collection file, the commit's temporaries) in any letter case, on the data drive or
+// through another drive mapped to the same folder.
 bool IsCatalogFile(Context& p, const std::string& dosName);
-// The same for a host path: the record file, the index, or the diskette image that holds them.
+// The same for a host path (its last part in any letter case, in the catalogue's folder), or
+// the diskette image that holds the catalogue.
 bool IsCatalogHostFile(Context& p, const std::string& hostPath);
 
 // "A:NAME.EXT", "NAME.EXT", "NAME": a drive letter A to H and a DOS name of up to 8 characters

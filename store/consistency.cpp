@@ -2,6 +2,8 @@
 // do not fit together stops the program naming the file, before anything is changed.
 #include <cstdlib>
 
+#include "store/catalog_lock.h"
+#include "store/collection_file.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -63,6 +65,19 @@ std::string CatalogFilesFault(Store& p, const DiskIndex& index) {
   if (problem == "crlf") return dta + ": the record file is damaged: its lines end in LF alone, not CR LF";
   if (problem.rfind("index:", 0) == 0) return IndexFileName(p) + ": the index file is damaged: " + problem.substr(6);
   return dta + ": the record file does not fit the index " + IndexFileName(p) + ": " + problem.substr(8);
+}
+
+std::vector<std::string> CatalogFileNames(const Store& p) {
+  return {RecordFileName(p),          IndexFileName(p),          JournalFileName(p),     LockFileName(p.names),
+          CollectionFileName(p.names), PendingRecordFileName(p), PendingIndexFileName(p), CommitMarkerName(p)};
+}
+
+std::string AmbiguousCatalogFault(Store& p) {
+  for (const std::string& name : CatalogFileNames(p))
+    if (std::string spellings = p.drives.AmbiguousName(name); !spellings.empty())
+      return name + " is spelt two ways in its folder (" + spellings +
+             "): which is the catalog's cannot be told; rename or remove the stray one";
+  return "";
 }
 
 std::string RecordsWithoutIndexFault(Store& p) {

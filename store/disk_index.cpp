@@ -178,6 +178,7 @@ std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes) {
 // program left.
 IndexLoad LoadIndexFile(Store& p) {
   Catalog& c = p.catalog;
+  if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) StoreFault(p, fault);
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
   if (!hold) {
     c.DiskIndex = DiskIndex{};

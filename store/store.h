@@ -73,6 +73,12 @@ void CheckCatalogFiles(Store& p, const DiskIndex& index);
 // line naming both files when the record file on the data drive holds records (a new
 // catalogue would write over them); empty when it holds none.
 std::string RecordsWithoutIndexFault(Store& p);
+// The DOS names of every file of the catalogue: the record file, the index, the journal, the
+// lock, the collection file and the commit's temporaries.
+std::vector<std::string> CatalogFileNames(const Store& p);
+// The line naming a catalogue file that its folder holds under two spellings (QZ9.dt2 and
+// Qz9.Dt2, which neither read nor write takes); empty when there is none.
+std::string AmbiguousCatalogFault(Store& p);
 // A record file just read: Fatal naming it when its records do not end in CR LF.
 void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the

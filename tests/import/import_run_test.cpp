@@ -403,7 +403,7 @@ TEST(ImportRun, UpdateMergesTheChangedDiskIntoItsRecords) {
   const std::size_t keep = records.find("KEEP    .TXT");
   ASSERT_NE(keep, std::string::npos);
   records.replace(keep + 20, 46, Fit("TEXTS", 10) + Fit("Kept through the merge", 36));
-  rig.fs().Put("/c/QZ9.DTA", ToBytes(records));
+  rig.fs().Put("/c/QZ9.dta", ToBytes(records));
 
   rig.fs().files.erase("/images/old.img");
   rig.fs().files.erase("/images/other.img");
@@ -508,6 +508,25 @@ TEST(ImportRun, ARecordFileWithoutItsIndexIsRefusedAndNothingChanges) {
               "over it (restore the index, or move the record file away)\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(rig.Files(), files);
+  }
+}
+
+TEST(ImportRun, ACatalogueFileSpeltTwoWaysIsAmbiguousAndNothingChanges) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  for (const char* stray : {"/c/Qz9.Dt2", "/c/qz9.DTA", "/c/QZ9.LCK"}) {
+    SCOPED_TRACE(stray);
+    ImportRig rig;
+    rig.PutImage("one.img", DiskLayout(360, "ONE", Files("1", 2)));
+    ASSERT_EQ(rig.Import().status, 0);
+    rig.PutImage("two.img", DiskLayout(360, "TWO", Files("2", 2)));
+    rig.PutFile(stray, ToBytes("a stray file"));
+    const auto files = rig.fs().files;
+    RunResult run = rig.Import();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(" is spelt two ways in its folder ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(stray + 3), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(rig.fs().files, files);
   }
 }
 

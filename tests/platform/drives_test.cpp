@@ -57,6 +57,29 @@ TEST(Drives, ReplacesTheExistingSpellingAndCreatesNewAsSpelled) {
   EXPECT_EQ(f.fs.files.count("/data/qz9.dt2"), 1u);
 }
 
+TEST(Drives, TwoSpellingsOfOneNameAreAmbiguousAndNeitherIsTaken) {
+  Folders f;
+  f.fs.Put("/data/QZ9.dt2", "first");
+  f.fs.Put("/data/Qz9.Dt2", "second");
+  f.fs.Put("/data/ONE.TXT", "one");
+  for (const char* name : {"B:QZ9.DT2", "B:qz9.dt2", "B:Qz9.Dt2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(f.drives.AmbiguousName(name), "QZ9.dt2, Qz9.Dt2");
+    EXPECT_FALSE(f.drives.ReadFile(name));
+    EXPECT_FALSE(f.drives.ReadFileAt(name, 0, 10));
+    EXPECT_FALSE(f.drives.FileExists(name));
+    EXPECT_FALSE(f.drives.HostPath(name));
+    EXPECT_FALSE(Written(f.drives.WriteFile(name, ToBytes("x"))));
+    EXPECT_FALSE(f.drives.DeleteFile(name));
+  }
+  EXPECT_EQ(ToString(f.fs.files.at("/data/QZ9.dt2")), "first");
+  EXPECT_EQ(ToString(f.fs.files.at("/data/Qz9.Dt2")), "second");
+  // One spelling is no ambiguity.
+  EXPECT_EQ(f.drives.AmbiguousName("B:one.txt"), "");
+  EXPECT_EQ(f.drives.AmbiguousName("B:none.txt"), "");
+  EXPECT_TRUE(f.drives.ReadFile("B:one.txt"));
+}
+
 TEST(Drives, NamesWithoutDriveUseTheCurrentDrive) {
   Folders f;
   f.fs.Put("/other/QZ9-PGM.DTA", "here");

@@ -177,6 +177,11 @@ TEST(SortBatch, FilesThatMustNotOrCannotBeWritten) {
   const std::vector<Case> cases = {
       {"the record file", "/c/QZ9.dta", "qz9-sort: /c/QZ9.dta is a file of the catalog itself; nothing was written"},
       {"the index", "/c/QZ9.dt2", "qz9-sort: /c/QZ9.dt2 is a file of the catalog itself; nothing was written"},
+      {"the index in another case", "/c/Qz9.Dt2", "qz9-sort: /c/Qz9.Dt2 is a file of the catalog itself; nothing was written"},
+      {"the record file in capitals", "/c/QZ9.DTA", "qz9-sort: /c/QZ9.DTA is a file of the catalog itself; nothing was written"},
+      {"the journal", "/c/qz9.DTJ", "qz9-sort: /c/qz9.DTJ is a file of the catalog itself; nothing was written"},
+      {"the lock", "/c/Qz9.lck", "qz9-sort: /c/Qz9.lck is a file of the catalog itself; nothing was written"},
+      {"the collection file", "/c/QZ9.DB", "qz9-sort: /c/QZ9.DB is a file of the catalog itself; nothing was written"},
       {"a missing folder", "/nowhere/OUT.CSV",
        "qz9-sort: /nowhere/OUT.CSV: the folder /nowhere does not exist; nothing was written"},
       {"a folder", "/c", "qz9-sort: /c is a folder; nothing was written"},

@@ -301,6 +301,10 @@ TEST_F(SortScreen, FilesThatCannotBeWrittenAreSaidOnTheScreen) {
   const std::vector<Case> cases = {
       {"QZ9.DTA", "That is a file of the catalog itself; choose another name."},
       {"c:qz9.dt2", "That is a file of the catalog itself; choose another name."},
+      {"Qz9.Dt2", "That is a file of the catalog itself; choose another name."},
+      {"qz9.DTJ", "That is a file of the catalog itself; choose another name."},
+      {"QZ9.lck", "That is a file of the catalog itself; choose another name."},
+      {"d:qz9.DB", "That is a file of the catalog itself; choose another name."},
       {"D:QZ9.DTA", "That is a file of the catalog itself; choose another name."},  // D is C's folder too
       {"E:OUT.TXT", "There is no drive E:; nothing was written."},
       {"BAD*NAME.TXT", "BAD*NAME.TXT is not a DOS file name."},
