@@ -122,6 +122,11 @@ bool Drives::IsFileDrive(char letter) const {
   return d && !d->folder.empty();
 }
 
+std::string Drives::Folder(char letter) const {
+  const Drive* d = Find(letter);
+  return d ? d->folder : std::string();
+}
+
 bool Drives::IsDisketteDrive(char letter) const {
   const Drive* d = Find(letter);
   return d && !d->images.empty();

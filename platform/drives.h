@@ -84,6 +84,8 @@ class Drives {
   char Current() const { return current_; }
 
   bool IsFileDrive(char letter) const;
+  // The host folder of a file drive; empty for any other drive.
+  std::string Folder(char letter) const;
   bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();
