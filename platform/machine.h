@@ -158,6 +158,9 @@ class HostFs {
   virtual bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) = 0;
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
+  // The same without waiting for the removal to reach the disk: only for a file whose coming
+  // back after a crash is harmless.
+  virtual bool RemoveUnflushed(const std::string& path) { return Remove(path); }
   virtual bool Writable(const std::string& path) = 0;
   // From now on a file named folder + "/" + name is opened only where it stays inside the
   // folder: a symlink that leads out of it reads as missing.

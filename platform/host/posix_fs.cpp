@@ -346,10 +346,12 @@ bool PosixFs::Rename(const std::string& from, const std::string& to) {
 }
 
 bool PosixFs::Remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return false;
+  if (!RemoveUnflushed(path)) return false;
   SyncDirectory(Parent(path));
   return true;
 }
+
+bool PosixFs::RemoveUnflushed(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool PosixFs::Writable(const std::string& path) {
   const std::string parent = Parent(path);

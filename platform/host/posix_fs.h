@@ -33,6 +33,7 @@ class PosixFs : public HostFs {
   bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool RemoveUnflushed(const std::string& path) override;
   bool Writable(const std::string& path) override;
   void Confine(const std::string& folder) override;
   void RemoveStrayTemporaries(const std::string& folder) override;
