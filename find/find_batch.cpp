@@ -33,7 +33,7 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
         o.out += '\n';
         break;
       case FindFormat::Csv:
-        o.out += named ? CsvLine(row.record, catalog) : CsvLine(row.record);
+        o.out += named ? CsvLine(row.record, catalog, request.csvCells) : CsvLine(row.record, std::nullopt, request.csvCells);
         break;
       case FindFormat::JsonLines:
         o.out += named ? JsonLine(row.record, catalog) : JsonLine(row.record);
@@ -54,8 +54,10 @@ const ProgramInfo& FindProgramInfo() {
       "matching records on standard output.",
       "Find options:\n"
       "  --all-catalogs   search every catalogue on the data drive (F2 on the screen)\n"
-      "  --format F       how found records are written: text (the default), csv or jsonl\n",
-      {"--all-catalogs"},
+      "  --format F       how found records are written: text (the default), csv or jsonl\n"
+      "  --csv-raw        CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                   (otherwise they get a leading ', so no spreadsheet runs them)\n",
+      {"--all-catalogs", "--csv-raw"},
       {"--format"},
       true,
       "The query: words that a record must all match. WS* or *.COM a file-name pattern;\n"
@@ -74,6 +76,7 @@ FindUsage ReadFindUsage(const OptionsParse& parse) {
   bool formatGiven = false;
   for (const ProgramOption& o : parse.programOptions) {
     if (o.name == "--all-catalogs") request.allCatalogs = true;
+    if (o.name == "--csv-raw") request.csvCells = CsvCells::Raw;
     if (o.name == "--format") {
       formatGiven = true;
       if (o.value == "text") request.format = FindFormat::Text;

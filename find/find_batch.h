@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/options.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -19,6 +20,7 @@ struct FindRequest {
   std::string query;  // the arguments joined by blanks, UTF-8
   bool allCatalogs = false;
   FindFormat format = FindFormat::Text;
+  CsvCells csvCells = CsvCells::Guarded;  // --csv-raw: formula-like cells as stored
 };
 
 // The program's own options and arguments; nothing and a one-line reason on bad usage.

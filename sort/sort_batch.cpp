@@ -48,6 +48,8 @@ BatchRequest ReadBatchRequest(const OptionsParse& parse) {
       (option.name == "--disks" ? request.selection.disks : request.selection.category) = *pattern;
     } else if (option.name == "--duplicates") {
       request.selection.duplicates = true;
+    } else if (option.name == "--csv-raw") {
+      request.csvCells = CsvCells::Raw;
     } else if (option.name == "--format") {
       std::optional<OutputFormat> format = FormatOfWord(option.value);
       if (!format) return fail("--format wants text, csv, jsonl, html or records, not " + Quoted(option.value));
@@ -104,7 +106,8 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   result.errors = warning;
 
   OutputBytes out =
-      MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty());
+      MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty(),
+                 request.csvCells);
   if (request.output.empty()) {
     result.output = std::move(out.bytes);
     return result;
@@ -130,9 +133,11 @@ const ProgramInfo& SortProgramInfo() {
       "  --duplicates        only files whose name and size are on another disk too\n"
       "  --format FORMAT     text (default), csv, jsonl, html or records\n"
       "  --output FILE       the file to write (whole, then renamed into place)\n"
+      "  --csv-raw           CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                      (otherwise they get a leading ', so no spreadsheet runs them)\n"
       "Exit status: 0 written; 1 the file not written, or the catalogue in use past the\n"
       "wait; 2 bad usage, or no catalogue that can be read.\n",
-      {"--duplicates"},
+      {"--duplicates", "--csv-raw"},
       {"--by", "--disks", "--category", "--format", "--output"},
       false,
       "Without options the form is shown: Up and Down move between its fields, Enter\n"

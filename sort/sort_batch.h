@@ -17,6 +17,7 @@ struct BatchRequest {
   Selection selection;
   OutputFormat format = OutputFormat::Text;
   std::string output;  // a host file; empty for standard output
+  CsvCells csvCells = CsvCells::Guarded;  // --csv-raw: formula-like cells as stored
   std::string error;   // a usage error (status 2), one line
 };
 BatchRequest ReadBatchRequest(const OptionsParse& parse);
