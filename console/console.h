@@ -22,6 +22,7 @@ constexpr int AltI = 23;
 constexpr int AltO = 24;
 constexpr int F1 = 59;
 constexpr int F4 = 62;
+constexpr int F5 = 63;
 constexpr int F10 = 68;
 constexpr int Home = 71;
 constexpr int Up = 72;

@@ -20,6 +20,8 @@ struct FindRequest {
   std::string query;  // the arguments joined by blanks, UTF-8
   bool allCatalogs = false;
   FindFormat format = FindFormat::Text;
+  bool rootOnly = false;  // the records alone, without the collection files' rows
+  std::optional<std::string> copyTo;  // the host folder the found files are copied into
   CsvCells csvCells = CsvCells::Guarded;  // --csv-raw: formula-like cells as stored
 };
 

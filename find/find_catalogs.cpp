@@ -124,8 +124,26 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   c.indexStamp = indexStamp;
   c.recordStamp = recordStamp;
   c.loaded = true;
+  // The rows below the roots, read under the same lock as the records they belong to.
+  c.collectionRows.clear();
+  c.collectionDisks.clear();
+  if (CollectionFile* file = OpenCollection(p, false)) {
+    std::span<const std::uint8_t> bytes;
+    if (view) bytes = view->bytes();
+    else if (records) bytes = *records;
+    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, Bytes(bytes.begin(), bytes.end()));
+    c.collectionRows = file->CurrentRows(fingerprints);
+    for (CollectionDisk& d : file->Disks()) {
+      auto at = fingerprints.find(d.name);
+      if (at != fingerprints.end() && at->second == d.listing) c.collectionDisks.emplace(d.name, std::move(d));
+    }
+  }
+  if (std::string notice = qz9::TakeCollectionNotice(p); !notice.empty() && collectionNotice_.empty())
+    collectionNotice_ = notice;
+  const std::vector<CollectionRow>* collection = rootOnly_ ? nullptr : &c.collectionRows;
   if (only) {
-    table_.AddMatching(c.name, view ? view->bytes() : std::span<const std::uint8_t>(), c.index.recordCount, *only);
+    table_.AddMatching(c.name, view ? view->bytes() : std::span<const std::uint8_t>(), c.index.recordCount, *only,
+                       collection);
     return Outcome::Reloaded;
   }
   c.indexBytes = std::move(*index);
@@ -136,14 +154,35 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
 SearchTable FindCatalogs::Matching(const Query& query) const {
   SearchTable table;
   for (const LoadedCatalog& c : catalogs_)
-    table.AddMatching(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, query);
+    table.AddMatching(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, query,
+                      rootOnly_ ? nullptr : &c.collectionRows);
   table.Finish(false);
   return table;
 }
 
+const CollectionDisk* FindCatalogs::CollectionDiskOf(const SearchRow& row) const {
+  if (rootOnly_) return nullptr;
+  const LoadedCatalog& c = CatalogOf(row);
+  auto at = c.collectionDisks.find(CollectionDiskName(row.record.diskName()));
+  return at == c.collectionDisks.end() ? nullptr : &at->second;
+}
+
+std::string FindCatalogs::TakeCollectionNotice() {
+  std::string notice = std::move(collectionNotice_);
+  collectionNotice_.clear();
+  return notice;
+}
+
+void FindCatalogs::SetRootOnly(bool rootOnly) {
+  if (rootOnly == rootOnly_) return;
+  rootOnly_ = rootOnly;
+  if (!catalogs_.empty()) Rebuild(true);
+}
+
 void FindCatalogs::Rebuild(bool presort) {
   table_ = SearchTable();
-  for (const LoadedCatalog& c : catalogs_) table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0);
+  for (const LoadedCatalog& c : catalogs_)
+    table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, rootOnly_ ? nullptr : &c.collectionRows);
   table_.Finish(presort);
 }
 

@@ -2,11 +2,13 @@
 // memory, and read again when its files have changed since.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store/catalog.h"
+#include "store/collection_file.h"
 #include "find/search.h"
 
 namespace qz9 {
@@ -22,6 +24,10 @@ struct LoadedCatalog {
   // What the drive said of the two files when they were read (nothing where it cannot say).
   std::optional<std::string> indexStamp;
   std::optional<std::string> recordStamp;
+  // The current rows of its collection file (of every disk whose rows match its records now)
+  // and those disks' own rows (where each image lies), by the collection's disk name.
+  std::vector<CollectionRow> collectionRows;
+  std::map<std::string, CollectionDisk> collectionDisks;
 };
 
 class FindCatalogs {
@@ -44,11 +50,19 @@ class FindCatalogs {
   const std::string& Message() const { return message_; }
   // Whether the lock was not had (another program keeps the catalogue).
   bool LockRefused() const { return lockRefused_; }
+  // A collection file made by a newer version, said once (PC characters); empty otherwise.
+  std::string TakeCollectionNotice();
+
+  // The records alone (the collection files left out), for the table and Matching.
+  void SetRootOnly(bool rootOnly);
+  bool RootOnly() const { return rootOnly_; }
 
   // What the screen searches (every record, in file-name order); after SearchOnce, what matched.
   const SearchTable& Table() const { return table_; }
-  // Only the records that match: what the batch form searches once.
+  // Only the rows that match: what the batch form searches once.
   SearchTable Matching(const Query& query) const;
+  // The collection file's row of the disk a found row is on; nothing without current rows.
+  const CollectionDisk* CollectionDiskOf(const SearchRow& row) const;
   const std::vector<LoadedCatalog>& Catalogs() const { return catalogs_; }
   // The loaded catalogue named in the table's row.
   const LoadedCatalog& CatalogOf(const SearchRow& row) const;
@@ -63,7 +77,9 @@ class FindCatalogs {
   std::vector<LoadedCatalog> catalogs_;
   SearchTable table_;
   std::string message_;
+  std::string collectionNotice_;
   bool lockRefused_ = false;
+  bool rootOnly_ = false;
 };
 
 }  // namespace qz9

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "find/copy_out.h"
+#include "store/record_text.h"
 #include "app/context.h"
 #include "store/store.h"
 #include "app/listings.h"
@@ -22,6 +24,7 @@ constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
 constexpr int KeysRow = 24;
 constexpr int F2 = 60;
+constexpr int MessageWidth = 72;  // row 25 up to the lock indicator
 
 std::string ColumnHeadings(bool named) {
   return (named ? Fit("Catalog", 8) + " " : std::string()) + Fit("File name", 12) + " " + Fit("Disk", 8) + " " +
@@ -41,6 +44,8 @@ class FindScreen {
       Present(p_);
       std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs(p_.machine.keyboard));
       if (!key) continue;
+      // A message stays until the next key.
+      message_.clear();
       if (key->extended) {
         Extended(key->code);
         continue;
@@ -123,6 +128,10 @@ class FindScreen {
       case F2:
         all_ = !all_;
         return Search();
+      case KeyCode::F3:
+        catalogs_.SetRootOnly(!catalogs_.RootOnly());
+        return Search();
+      case KeyCode::F5: return Copy();
       default: return;
     }
   }
@@ -166,10 +175,12 @@ class FindScreen {
     }
     const std::string& said = !error_.empty() ? error_ : notice_;
     PrintAt(p_, CountRow, 1, said.empty() ? CountText(result_.rows.size(), result_.disks) : said.substr(0, 79));
-    const std::string keys = std::string("|\x18\x19 PgUp PgDn| choose  |Enter| its disk  |F2| ") +
-                             (all_ ? "this catalog" : "all catalogs") + "  |Esc| clear, end";
+    const std::string keys = std::string("|\x18\x19| choose |Enter| its disk |F2| ") +
+                             (all_ ? "this catalog" : "all catalogs") + " |F3| " +
+                             (catalogs_.RootOnly() ? "every file" : "records only") + " |F5| copy |Esc| end";
     s.MoveCursor(KeysRow, 2);
     HighlightText(p_, keys);
+    if (!message_.empty()) PrintAt(p_, 25, 1, message_.substr(0, MessageWidth));
     const int lock = p_.machine.keyboard.LockState();
     PrintAt(p_, 25, 73, LockIndicatorText(lock));
     p_.console.LockIndicatorShown = lock;
@@ -177,6 +188,40 @@ class FindScreen {
     s.SetCursor(true);
     if (insert_) s.SetCursorShape(4, 7);
     else s.SetCursorShape(7);
+  }
+
+  // F5: the found file copied out of its image into a host folder asked for on row 25 (the
+  // current drive's folder proposed); what came of it said there.
+  void Copy() {
+    if (result_.rows.empty()) return;
+    const SearchTable& table = catalogs_.Table();
+    const SearchRow& row = table.Rows()[static_cast<std::size_t>(result_.rows[static_cast<std::size_t>(bar_)])];
+    const CollectionRow* deep = table.CollectionRowOf(row);
+    const CollectionDisk* disk = deep ? catalogs_.CollectionDiskOf(row) : nullptr;
+    if (!deep || !disk) {
+      message_ = "This disk's files are not in the collection file: nothing to copy from.";
+      return;
+    }
+    Console& c = p_.console;
+    Screen& s = c.Screen;
+    Draw();
+    SetNormalColours(p_);
+    PrintAt(p_, 25, 1, std::string(MessageWidth, ' '));
+    const std::string label = "Copy to: ";
+    PrintAt(p_, 25, 1, label);
+    s.MoveCursor(25, 1 + static_cast<int>(label.size()));
+    c.FieldMode = MessageWidth - static_cast<int>(label.size());
+    c.FieldPreset = Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("");
+    EditField(p_);
+    c.FieldPreset.clear();
+    if (c.LastKey == KeyCode::Esc) return;
+    std::string folder = c.FieldResult;
+    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+    folder.erase(0, std::min(folder.size(), folder.find_first_not_of(' ')));
+    if (folder.empty()) return;
+    const CopyOutcome copy = CopyOut(p_.machine.drives.Host(), disk->image, deep->row, Cp437ToUtf8(folder),
+                                     p_.DosMajorVersion != 2);
+    message_ = Utf8ToCp437(copy.message, '?').text.value_or("");
   }
 
   // The found file's disk, as option 5 shows a disk, from the catalogue as it was searched.
@@ -206,6 +251,7 @@ class FindScreen {
   bool insert_ = false;
   std::string error_;   // why the query cannot be read
   std::string notice_;  // why a catalogue could not be read
+  std::string message_;  // row 25 until the next key: what a copy did
   SearchResult result_;
   int top_ = 0;
   int bar_ = 0;

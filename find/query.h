@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/text/wildcard.h"
 
 namespace qz9 {
 
@@ -51,11 +52,6 @@ inline constexpr std::size_t MaxQueryTerms = 1000;
 QueryParse ParseQuery(std::string_view text);
 
 // Letters a to z in upper case; every other byte as it is.
-inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperAscii(std::string_view text);
-
-// The whole text against a pattern in which * stands for any run of characters and ? for
-// exactly one (both already in the same case).
-bool WildcardMatch(std::string_view pattern, std::string_view text);
 
 }  // namespace qz9

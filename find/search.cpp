@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "reader/reader.h"
 #include "store/record_text.h"
 
 namespace qz9 {
@@ -92,14 +93,15 @@ bool Matches(const QueryTerm& term, const SearchRow& row) {
   return false;
 }
 
-// A row's plain-word text: the name, the category and the description, each ended by a zero.
-void RowText(const SearchRow& row, char* at) {
+// A row's plain-word text: the name, the category and the description, each ended by a zero
+// (a deeper row's "in ..." is no description of its own: its path is searched instead).
+void RowText(const SearchRow& row, char* at, bool withDescription = true) {
   const char* r = row.record.bytes.data();
   std::memcpy(at, row.nameText.data(), row.nameLength);
   at += row.nameLength + 1;
   std::memcpy(at, row.categoryText.data(), row.categoryLength);
   at += row.categoryLength + 1;
-  const std::size_t description = Trimmed(r + 30, 36);
+  const std::size_t description = withDescription ? Trimmed(r + 30, 36) : 0;
   for (std::size_t k = 0; k < description; ++k) at[k] = Upper(r[30 + k]);
 }
 
@@ -199,21 +201,157 @@ std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int co
   return records;
 }
 
+
+// ---- Rows of the collection file ----
+
+// A collection file's text (UTF-8, any character) in PC characters, "?" for what the set lacks.
+std::string PcOf(const std::string& utf8) { return Utf8ToCp437(utf8, '?').text.value_or(""); }
+
+// The 11 bytes of a directory entry's name for the last part of a path, in upper case: a name
+// that is not 8.3 (an archive member's) is cut to fit.
+std::array<char, 11> EntryName(std::string_view pc) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  std::size_t dot = pc.rfind('.');
+  if (dot == 0) dot = std::string_view::npos;  // ".profile" has no extension
+  const std::string_view base = pc.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc.substr(dot + 1);
+  std::size_t k = 0;
+  for (char c : base)
+    if (k < 8 && c != ' ' && c != '.') out[k++] = Upper(c);
+  k = 8;
+  for (char c : extension)
+    if (k < 11 && c != ' ') out[k++] = Upper(c);
+  return out;
+}
+
+// A record's disk and the 11 bytes of its entry name, in upper case: how a root row of the
+// collection file finds its record.
+std::string RecordKey(const char* r) {
+  std::string key(19, ' ');
+  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(r[12 + i]);
+  for (std::size_t i = 0; i < 8; ++i) key[8 + i] = Upper(r[i]);
+  const std::size_t extension = r[8] == '.' ? 9 : 8;
+  for (std::size_t i = 0; i < 3; ++i) key[16 + i] = Upper(r[extension + i]);
+  return key;
+}
+
+std::string DiskField(const std::string& disk) {
+  std::string pc = PcOf(disk);
+  pc.resize(8, ' ');
+  return pc;
+}
+
+std::string CollectionKey(const std::string& disk8, std::string_view pcName) {
+  std::string key(19, ' ');
+  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(disk8[i]);
+  const std::array<char, 11> name = EntryName(pcName);
+  std::copy(name.begin(), name.end(), key.begin() + 8);
+  return key;
+}
+
+// A plain word's other text for a collection row: its path and its long name, each ended by a
+// zero, in upper case; empty where that adds nothing to the record (a root row without a long name).
+std::string ExtraText(const DeepRow& row, bool deeper) {
+  if (!deeper && row.longName.empty()) return "";
+  std::string text = UpperAscii(PcOf(row.path));
+  text += '\0';
+  text += UpperAscii(PcOf(row.longName));
+  text += '\0';
+  return text;
+}
+
+// What a deeper row's description column says when it has none of its own: "in " and the
+// path of what holds it ("in TOOLS\BIN\", "in TOOLS\UTILS.ZIP", "in TOOLS\UTILS.ZIP\SUB\").
+std::string HolderText(const DeepRow& row) {
+  const std::size_t last = row.path.rfind('\\');
+  std::string holder = row.path.substr(0, last + 1);
+  if (!row.inArchive.empty() && holder == row.inArchive + "\\") holder = row.inArchive;
+  return "in " + holder;
+}
+
+// "YYYY-MM-DD..." as year * 10000 + month * 100 + day; 0 when it is no real date.
+int TimeDay(const std::string& time) {
+  if (time.size() < 10 || time[4] != '-' || time[7] != '-') return 0;
+  int year = 0, month = 0, day = 0;
+  for (std::size_t i : {0, 1, 2, 3}) {
+    if (time[i] < '0' || time[i] > '9') return 0;
+    year = year * 10 + (time[i] - '0');
+  }
+  for (std::size_t i : {5, 6, 8, 9})
+    if (time[i] < '0' || time[i] > '9') return 0;
+  month = (time[5] - '0') * 10 + (time[6] - '0');
+  day = (time[8] - '0') * 10 + (time[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return 0;
+  return year * 10000 + month * 100 + day;
+}
+
+// A deeper row as a record would show it: its 8.3 name, the disk, a blank category, its
+// description (or what holds it), its date (MM/DD/YY, years 1980 to 2079) and size.
+CatalogRecord DeeperRecord(const DeepRow& row, const std::string& disk8) {
+  CatalogRecord r;
+  const std::size_t last = row.path.rfind('\\');
+  const std::array<char, 11> name = EntryName(PcOf(last == std::string::npos ? row.path : row.path.substr(last + 1)));
+  std::string field(name.begin(), name.begin() + 8);
+  if (row.directory) field.append(name.begin() + 8, name.end()).append(" ");
+  else field.append(".").append(name.begin() + 8, name.end());
+  r.SetFileName(field);
+  r.SetDiskName(disk8);
+  r.SetCategory("");
+  r.SetDescription(PcOf(row.description.empty() ? HolderText(row) : row.description));
+  const int day = TimeDay(row.time);
+  if (day >= 19800101 && day <= 20791231) {
+    const int year = day / 10000 % 100, month = day / 100 % 100, d = day % 100;
+    auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+    r.SetDate(two(month) + "/" + two(d) + "/" + two(year));
+  } else {
+    r.SetDate("");
+  }
+  r.SetSize(SizeText(static_cast<std::uint32_t>(std::min<std::uint64_t>(row.size, 0xFFFFFFFFu))));
+  r.SetLineEnd();
+  return r;
+}
+
+// Every term against a row whose fields are filled, a plain word in its text and extra text.
+bool FullMatch(const Query& query, const SearchRow& row, const char* text, const std::string& extra) {
+  for (const QueryTerm& term : query.terms) {
+    bool match = false;
+    if (term.kind == QueryTerm::Kind::Text) {
+      match = TextMatches(term.text, text) ||
+              (term.text.find('\0') == std::string::npos && !extra.empty() &&
+               memmem(extra.data(), extra.size(), term.text.data(), term.text.size()) != nullptr);
+    } else {
+      match = Matches(term, row);
+    }
+    if (match == term.exclude) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount) {
-  Add(name, recordFile, recordCount, nullptr);
+void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
+                             const std::vector<CollectionRow>* collection) {
+  Add(name, recordFile, recordCount, nullptr, collection);
 }
 
-void SearchTable::AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
-                              const Query& query) {
-  Add(name, recordFile, recordCount, &query);
+void SearchTable::AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query& query,
+                              const std::vector<CollectionRow>* collection) {
+  Add(name, recordFile, recordCount, &query, collection);
 }
 
-void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
-                      const Query* only) {
+const CollectionRow* SearchTable::CollectionRowOf(const SearchRow& row) const {
+  if (row.collectionRow < 0) return nullptr;
+  const std::vector<CollectionRow>* rows = collections_[static_cast<std::size_t>(row.catalog)];
+  return rows ? &(*rows)[static_cast<std::size_t>(row.collectionRow)] : nullptr;
+}
+
+void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
+                      const std::vector<CollectionRow>* collection) {
   const int catalog = static_cast<int>(catalogs_.size());
   catalogs_.push_back(name);
+  if (collection && collection->empty()) collection = nullptr;
+  collections_.push_back(collection);
   std::unordered_map<std::uint64_t, int> disks;
   std::uint64_t lastDisk = 0;
   int lastId = -1;
@@ -231,6 +369,55 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     if (!term->exclude && (!first || term->text.size() > first->text.size())) first = term;
   std::vector<int> candidates;
   if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
+  // The collection's rows: each root row belongs to its record (by disk and entry name), each
+  // deeper row to the root record of its top folder or archive.
+  std::unordered_map<int, int> rootRowOf;   // record number -> collection row
+  std::vector<int> holderOf;                // collection row -> record number (0: none)
+  std::vector<std::string> diskOf;          // collection row -> its disk, 8 PC characters
+  if (collection) {
+    std::unordered_map<std::string, int> recordOf;
+    const int whole = static_cast<int>(std::min<std::size_t>(recordFile.size() / RecordSize,
+                                                                  static_cast<std::size_t>(std::max(recordCount, 0))));
+    CatalogRecord r;
+    for (int n = 1; n <= whole; ++n) {
+      std::memcpy(r.bytes.data(), recordFile.data() + static_cast<std::size_t>(n - 1) * RecordSize, RecordSize);
+      if (IsEntryRecord(r)) recordOf.try_emplace(RecordKey(r.bytes.data()), n);
+    }
+    holderOf.assign(collection->size(), 0);
+    diskOf.resize(collection->size());
+    std::string lastDiskName, lastDisk8;
+    for (std::size_t i = 0; i < collection->size(); ++i) {
+      const CollectionRow& c = (*collection)[i];
+      if (c.disk != lastDiskName) lastDisk8 = DiskField(lastDiskName = c.disk);
+      diskOf[i] = lastDisk8;
+      const std::size_t slash = c.row.path.find('\\');
+      auto at = recordOf.find(CollectionKey(lastDisk8, PcOf(c.row.path.substr(0, slash))));
+      if (at == recordOf.end()) continue;
+      holderOf[i] = at->second;
+      if (slash == std::string::npos) rootRowOf.try_emplace(at->second, static_cast<int>(i));
+    }
+    // A record found by its long name alone is looked at too.
+    if (first) {
+      for (const auto& [n, i] : rootRowOf) {
+        const std::string extra = ExtraText((*collection)[static_cast<std::size_t>(i)].row, false);
+        if (!extra.empty() && memmem(extra.data(), extra.size(), first->text.data(), first->text.size()))
+          candidates.push_back(n);
+      }
+      std::sort(candidates.begin(), candidates.end());
+      candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
+  }
+  auto diskNumber = [&](const char* disk8) {
+    // Records of one disk mostly follow each other: the last disk's number is tried first.
+    const std::uint64_t diskKey = BigEndian(disk8, 8);
+    if (lastId < 0 || diskKey != lastDisk) {
+      auto [at, added] = disks.try_emplace(diskKey, diskCount_);
+      if (added) ++diskCount_;
+      lastDisk = diskKey;
+      lastId = at->second;
+    }
+    return lastId;
+  };
   std::size_t next = 0;
   if (first) rows_.reserve(rows_.size() + candidates.size());
   SearchRow row;
@@ -247,24 +434,50 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     std::memcpy(row.record.bytes.data(), recordFile.data() + offset, length);
     row.date = 0;
     row.hasExtension = false;
+    row.collectionRow = -1;
     if (!IsEntryRecord(row.record)) continue;
-    if (only) {
+    if (!rootRowOf.empty()) {
+      auto at = rootRowOf.find(n);
+      if (at != rootRowOf.end()) row.collectionRow = at->second;
+    }
+    if (only && row.collectionRow >= 0) {
+      // Its long name is searched too.
+      FillRow(row);
+      char text[SearchTextStride] = {};
+      RowText(row, text);
+      if (!FullMatch(*only, row, text, ExtraText((*collection)[static_cast<std::size_t>(row.collectionRow)].row, false)))
+        continue;
+    } else if (only) {
       if (!RowMatches(*only, plain, row)) continue;
     } else {
       FillRow(row);
     }
     row.recordNumber = n;
     row.catalog = catalog;
-    // Records of one disk mostly follow each other: the last disk's number is tried first.
-    const std::uint64_t diskKey = BigEndian(row.record.bytes.data() + 12, 8);
-    if (lastId < 0 || diskKey != lastDisk) {
-      auto [at, added] = disks.try_emplace(diskKey, diskCount_);
-      if (added) ++diskCount_;
-      lastDisk = diskKey;
-      lastId = at->second;
-    }
-    row.disk = lastId;
+    row.disk = diskNumber(row.record.bytes.data() + 12);
     rows_.push_back(row);
+  }
+  if (!collection) return;
+  // Every row below a root, as a record would show it.
+  for (std::size_t i = 0; i < collection->size(); ++i) {
+    const DeepRow& c = (*collection)[i].row;
+    if (c.path.find('\\') == std::string::npos) continue;
+    SearchRow deeper;
+    deeper.record = DeeperRecord(c, diskOf[i]);
+    FillRow(deeper);
+    deeper.size = static_cast<std::int64_t>(std::min<std::uint64_t>(c.size, INT64_MAX));
+    deeper.date = TimeDay(c.time);
+    deeper.collectionRow = static_cast<int>(i);
+    deeper.deeper = true;
+    if (only) {
+      char text[SearchTextStride] = {};
+      RowText(deeper, text, !c.description.empty());
+      if (!FullMatch(*only, deeper, text, ExtraText(c, true))) continue;
+    }
+    deeper.recordNumber = holderOf[i];
+    deeper.catalog = catalog;
+    deeper.disk = diskNumber(deeper.record.bytes.data() + 12);
+    rows_.push_back(std::move(deeper));
   }
 }
 
@@ -278,18 +491,29 @@ bool SearchTable::Before(int a, int b) const {
       return c < 0;
     return ra.catalog < rb.catalog;
   }
-  return ra.recordNumber < rb.recordNumber;
+  if (ra.recordNumber != rb.recordNumber) return ra.recordNumber < rb.recordNumber;
+  return ra.collectionRow < rb.collectionRow;
 }
 
 void SearchTable::Finish(bool presort) {
   keys_.resize(rows_.size());
   text_.assign(rows_.size() * SearchTextStride, '\0');
+  extra_.clear();
+  extraStart_.clear();
+  extraRow_.clear();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const SearchRow& row = rows_[i];
     const char* r = row.record.bytes.data();
     // File name (12) and disk name (8) as three big-endian numbers: compared as the bytes are.
     keys_[i] = {BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4)};
-    RowText(row, text_.data() + i * SearchTextStride);
+    const CollectionRow* c = CollectionRowOf(row);
+    RowText(row, text_.data() + i * SearchTextStride, !row.deeper || (c && !c->row.description.empty()));
+    if (!c) continue;
+    const std::string extra = ExtraText(c->row, row.deeper);
+    if (extra.empty()) continue;
+    extraStart_.push_back(extra_.size());
+    extraRow_.push_back(static_cast<int>(i));
+    extra_.insert(extra_.end(), extra.begin(), extra.end());
   }
   order_.clear();
   sorted_ = presort;
@@ -327,6 +551,17 @@ SearchResult SearchTable::Search(const Query& query) const {
         const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(hit) - base) / SearchTextStride;
         found[row] = 1;
         position = (row + 1) * SearchTextStride;
+      }
+      // The paths and long names of the collection's rows.
+      position = 0;
+      while (position < extra_.size()) {
+        const void* hit = memmem(extra_.data() + position, extra_.size() - position, term->text.data(), term->text.size());
+        if (!hit) break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - extra_.data());
+        const std::size_t k = static_cast<std::size_t>(std::upper_bound(extraStart_.begin(), extraStart_.end(), at) -
+                                                       extraStart_.begin()) - 1;
+        found[static_cast<std::size_t>(extraRow_[k])] = 1;
+        position = k + 1 < extraStart_.size() ? extraStart_[k + 1] : extra_.size();
       }
     }
     for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term->exclude;

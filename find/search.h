@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/catalog.h"
+#include "store/collection_file.h"
 #include "find/query.h"
 
 namespace qz9 {
@@ -33,6 +34,12 @@ struct SearchRow {
   std::uint8_t diskLength = 0;
   std::uint8_t categoryLength = 0;
   bool hasExtension = false;
+  // The collection file's row this row shows (an index into its catalogue's rows; -1 for
+  // none): a root record's own row, or a deeper row shown as a record would be (its 8.3 name,
+  // the disk, a blank category, its description or "in " and the path of what holds it). A
+  // deeper row's recordNumber is that of the root record holding it.
+  int collectionRow = -1;
+  bool deeper = false;
 
   std::string_view name() const { return {nameText.data(), nameLength}; }
   std::string_view diskName() const { return {diskText.data(), diskLength}; }
@@ -51,12 +58,16 @@ struct SearchResult {
 class SearchTable {
  public:
   // Adds the entry records 1 to recordCount of a record file's bytes (the rest is not part
-  // of the catalogue); catalog names the catalogue they come from. Call Finish after.
-  void AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount);
-  // The same, keeping only the records that match the query: one search of a large catalogue
+  // of the catalogue); catalog names the catalogue they come from. With the current rows of
+  // its collection file (kept alive by the caller as long as the table), a plain word is
+  // found in their paths and long names too, and every row below a root is a row of its own.
+  // Call Finish after.
+  void AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
+                  const std::vector<CollectionRow>* collection = nullptr);
+  // The same, keeping only the rows that match the query: one search of a large catalogue
   // without a table of every record.
   void AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
-                   const Query& query);
+                   const Query& query, const std::vector<CollectionRow>* collection = nullptr);
   // File-name order: file name, then disk name, then catalogue, then record. Presorted, every
   // search walks the rows in that order (for many searches of one table); otherwise each
   // search sorts what it found (for one search).
@@ -69,17 +80,26 @@ class SearchTable {
   const std::vector<SearchRow>& Rows() const { return rows_; }
   const std::vector<std::string>& Catalogs() const { return catalogs_; }
   int DiskCount() const { return diskCount_; }
+  // The collection file's row a row shows; nothing for a record without one.
+  const CollectionRow* CollectionRowOf(const SearchRow& row) const;
 
  private:
   bool Before(int a, int b) const;
   // The rows kept, in file-name order, and their disks.
   SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
-  void Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only);
+  void Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
+           const std::vector<CollectionRow>* collection);
 
   std::vector<SearchRow> rows_;        // in the order of the record files
   std::vector<int> order_;             // presorted: the rows in file-name order
   std::vector<std::array<std::uint64_t, 3>> keys_;  // file name and disk name, big-endian
   std::vector<char> text_;             // SearchTextStride bytes a row
+  // A plain word's other text (upper case): a collection row's path and long name, each ended
+  // by a zero; extraRow_[k] is the row whose text begins at extraStart_[k].
+  std::vector<char> extra_;
+  std::vector<std::size_t> extraStart_;
+  std::vector<int> extraRow_;
+  std::vector<const std::vector<CollectionRow>*> collections_;  // by catalogue
   bool sorted_ = false;
   std::vector<std::string> catalogs_;
   int diskCount_ = 0;

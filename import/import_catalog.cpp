@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "store/store.h"
@@ -48,10 +49,6 @@ std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view
   return records;
 }
 
-// The disk's records hold the same file names, dates and sizes as the read.
-bool SameDisk(const Program& p, int d, std::string_view name8, const EntryList& list) {
-  return SameListing(DiskRecords(p, d, name8), name8, list);
-}
 
 // The description a new record gets from the disk's own files: the volume-name row that of
 // FILE_ID.DIZ, every other row its line of DESCRIPT.ION.
@@ -183,16 +180,23 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
   const std::string name = label ? *label : FileDiskName(fileName);
   // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
   // is this disk, whichever name it has.
+  // The index's names looked at once (the first disk of each name, as FindDiskByName finds it).
+  const DiskIndex& x = p.catalog.DiskIndex;
+  std::unordered_map<std::string, int> disks;
+  disks.reserve(static_cast<std::size_t>(x.diskCount));
+  for (int i = 1; i <= x.diskCount; ++i) disks.try_emplace(Fit(x.entries[static_cast<std::size_t>(i)].text, 8), i);
   std::vector<std::pair<std::string, int>> series;
   std::string freeName;
   for (int n = 1; n <= MaxDisks + 1 && freeName.empty(); ++n) {
     const std::string candidate = n == 1 ? name : SeriesName(name, n);
-    const int d = FindDiskByName(p, candidate);
-    if (d == 0) freeName = candidate;
-    else series.emplace_back(candidate, d);
+    const auto d = disks.find(candidate);
+    if (d == disks.end()) freeName = candidate;
+    else series.emplace_back(candidate, d->second);
   }
+  // Whether a disk's records hold the same file names, dates and sizes as the read.
+  const ListingComparison listing(p.reader.EntryList);
   for (const auto& [candidate, d] : series)
-    if (SameDisk(p, d, candidate, p.reader.EntryList)) return Outcome(Status::Unchanged, candidate);
+    if (listing.Same(DiskRecords(p, d, candidate), candidate)) return Outcome(Status::Unchanged, candidate);
   if (choices.update && !series.empty()) {
     // The merge goes to the disk a re-read of this image names: the one disk of the series
     // that holds its volume label, else NAME.

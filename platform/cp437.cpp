@@ -75,11 +75,16 @@ std::string Cp437ToUtf8(std::string_view pcText) {
   return out;
 }
 
-PcText Utf8ToCp437(std::string_view utf8) {
+PcText Utf8ToCp437(std::string_view utf8, char replacement) {
   PcText result;
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::optional<Utf8Char> ch = DecodeUtf8(utf8, i);
+    if (!ch && replacement) {
+      out += replacement;
+      ++i;
+      continue;
+    }
     if (!ch) {
       result.error = "The query is not UTF-8 text.";
       return result;
@@ -91,11 +96,11 @@ PcText Utf8ToCp437(std::string_view utf8) {
       continue;
     }
     std::optional<std::uint8_t> code = UnicodeToCp437(ch->code);
-    if (!code) {
+    if (!code && !replacement) {
       result.error = "The character " + std::string(utf8.substr(i, length)) + " is not in the PC character set.";
       return result;
     }
-    out += static_cast<char>(*code);
+    out += code ? static_cast<char>(*code) : replacement;
     i += length;
   }
   result.text = std::move(out);

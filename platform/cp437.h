@@ -19,11 +19,13 @@ void AppendCp437(std::string& out, std::string_view pcText);
 std::string Cp437ToUtf8(std::string_view pcText);
 
 // UTF-8 text (a command line's, a typed query's) as PC bytes, ASCII as itself; nothing, with
-// the reason, for a character the PC set lacks or bytes that are not UTF-8.
+// the reason, for a character the PC set lacks or bytes that are not UTF-8. With a
+// replacement, such a character (or byte) becomes it instead (for names the collection file
+// holds, which may hold any character).
 struct PcText {
   std::optional<std::string> text;
   std::string error;
 };
-PcText Utf8ToCp437(std::string_view utf8);
+PcText Utf8ToCp437(std::string_view utf8, char replacement = '\0');
 
 }  // namespace qz9

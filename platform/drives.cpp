@@ -122,6 +122,11 @@ bool Drives::IsFileDrive(char letter) const {
   return d && !d->folder.empty();
 }
 
+std::string Drives::Folder(char letter) const {
+  const Drive* d = Find(letter);
+  return d ? d->folder : std::string();
+}
+
 bool Drives::IsDisketteDrive(char letter) const {
   const Drive* d = Find(letter);
   return d && !d->images.empty();
@@ -267,12 +272,16 @@ WriteResult Drives::WriteFile(const std::string& dosName, const Bytes& bytes) {
   return fs_.ReplaceAtomically(*path, bytes) ? WriteResult::Ok : WriteResult::Failed;
 }
 
-bool Drives::DeleteFile(const std::string& dosName) {
+bool Drives::DeleteFile(const std::string& dosName) { return Delete(dosName, true); }
+
+bool Drives::DeleteFileUnflushed(const std::string& dosName) { return Delete(dosName, false); }
+
+bool Drives::Delete(const std::string& dosName, bool flushed) {
   DosName n = SplitDosName(dosName);
   char letter = n.drive ? n.drive : current_;
   if (IsDisketteDrive(letter)) return IsPlainFileName(n.name) && Volume(letter)->DeleteFile(n.name);
   auto path = HostPath(dosName);
-  return path && fs_.Remove(*path);
+  return path && (flushed ? fs_.Remove(*path) : fs_.RemoveUnflushed(*path));
 }
 
 WriteResult Drives::WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes) {

@@ -84,6 +84,8 @@ class Drives {
   char Current() const { return current_; }
 
   bool IsFileDrive(char letter) const;
+  // The host folder of a file drive; empty for any other drive.
+  std::string Folder(char letter) const;
   bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();
@@ -109,6 +111,8 @@ class Drives {
   // Creates or replaces the whole file at once.
   WriteResult WriteFile(const std::string& dosName, const Bytes& bytes);
   bool DeleteFile(const std::string& dosName);
+  // On a file drive without waiting for the removal to reach the disk (HostFs::RemoveUnflushed).
+  bool DeleteFileUnflushed(const std::string& dosName);
   // Writes bytes into an existing file at offset (at most its size), in place and flushed;
   // the file grows when they reach past its end.
   WriteResult WriteFileAt(const std::string& dosName, std::uint64_t offset, const Bytes& bytes);
@@ -154,6 +158,7 @@ class Drives {
   Fat12Volume* Volume(char letter);
   // The host path for a name on a file drive; the existing spelling when one matches.
   std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
+  bool Delete(const std::string& dosName, bool flushed);
   std::vector<std::string> Spellings(const std::string& folder, const std::string& name);
   // The host path of an existing regular file of a file drive.
   std::optional<std::string> FolderFile(char letter, const std::string& name);

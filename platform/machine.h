@@ -146,10 +146,21 @@ class HostFs {
   virtual std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) = 0;
   // Writes a whole new file beside the old one, flushes it and renames it over the old one.
   virtual bool ReplaceAtomically(const std::string& path, const Bytes& bytes) = 0;
+  // The same for a new file: moved into place only where no file of that name is (false when
+  // one is there, or the write failed; nothing is left behind), its modification time set to
+  // mtime (seconds since the epoch) when given. Where the storage cannot move a file into
+  // place that way, it is written only when the name is free at the start.
+  virtual bool CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) {
+    (void)mtime;
+    return Stat(path) == Kind::Missing && ReplaceAtomically(path, bytes);
+  }
   // Overwrites bytes in place in an existing file (diskette images), flushed.
   virtual bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) = 0;
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
+  // The same without waiting for the removal to reach the disk: only for a file whose coming
+  // back after a crash is harmless.
+  virtual bool RemoveUnflushed(const std::string& path) { return Remove(path); }
   virtual bool Writable(const std::string& path) = 0;
   // From now on a file named folder + "/" + name is opened only where it stays inside the
   // folder: a symlink that leads out of it reads as missing.

@@ -7,13 +7,13 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/text/wildcard.h"
+
 namespace qz9 {
 
 namespace {
 
 constexpr std::string_view NoExtension = "   ";
-
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The longest order's keys: category 10, file name 12, disk 8.
 constexpr std::size_t KeyBytes = 30;
@@ -39,26 +39,7 @@ std::string_view TrimTrailing(std::string_view text) {
 bool MatchesPattern(std::string_view pattern, std::string_view text) {
   pattern = TrimTrailing(pattern);
   text = TrimTrailing(text);
-  if (pattern.empty()) return true;
-  // Greedy with one remembered star: linear in practice, never exponential.
-  std::size_t p = 0, t = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(text[t]))) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return pattern.empty() || WildcardMatch(pattern, text);
 }
 
 std::uint64_t SizeForOrder(const CatalogRecord& record) {

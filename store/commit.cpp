@@ -400,8 +400,10 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   ApplyCollectionChange(p, index);
   if (j.newIndex != j.oldIndex) {
     if (WriteResult r = d.WriteFile(IndexFileName(p), index); !Written(r)) return giveUp(Describe(r, IndexFileName(p)));
-    // Committed. A journal that cannot be removed now is removed by the next start.
-    d.DeleteFile(name);
+    // Committed, and durably so: the new index's rename reached the disk. A journal that comes
+    // back after a crash (its removal not waited for) or cannot be removed now is removed by
+    // the next start, which finds the index to be the journal's new one.
+    d.DeleteFileUnflushed(name);
     return "";
   }
   // The index stays the same: removing the journal is the commit.

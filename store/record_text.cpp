@@ -38,24 +38,6 @@ std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(
 
 
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char* const Hex = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += Hex[u >> 4];
-      out += Hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.
@@ -116,6 +98,25 @@ void AppendCsvField(std::string& out, std::string_view cell, CsvCells cells) {
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
+  }
+  out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char* const Hex = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      out += "\\u00";
+      out += Hex[u >> 4];
+      out += Hex[u & 15];
+    } else {
+      out += c;
+    }
   }
   out += '"';
 }

@@ -2,6 +2,7 @@
 // and the messages of a refused or failed change.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +99,19 @@ std::string Trimmed(std::string_view text);
 // Whether one disk's records (named name8) hold the same file names, dates and sizes as a
 // directory list, the volume-name row made up for a disk without a label aside on both sides.
 bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list);
+// The same comparison of one directory list with the records of many disks: the list's side
+// is made once.
+class ListingComparison {
+ public:
+  explicit ListingComparison(const EntryList& list);
+  bool Same(const std::vector<CatalogRecord>& records, std::string_view name8) const;
+
+ private:
+  // File name, date and size as a record holds them, in order.
+  using Listed = std::array<char, 26>;
+  static Listed Of(const CatalogRecord& r);
+  std::vector<Listed> read_;
+};
 // The one update merge: a new read of disk k (named name, 8 characters) merged into its records
 // in records and its entry of x: found entries keep their category and description and take the
 // new date and size, gone ones are marked deleted, new ones appended after recordCount (their

@@ -122,20 +122,15 @@ MergeOutcome MergeListing(RecordFile& records, DiskIndex& x, int k, const std::s
 
 std::string RecordLimitText() { return "the catalog holds at most " + std::to_string(MaxRecords) + " records"; }
 
-bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list) {
-  // File name, date and size as a record holds them.
-  using Listed = std::tuple<std::string, std::string, std::string>;
-  auto listed = [](const CatalogRecord& r) {
-    return Listed{std::string(r.fileName()), std::string(r.date()), std::string(r.size())};
-  };
-  // The row that naming makes up for a disk without a label: its name, no date, no size.
-  auto madeUp = [&](const CatalogRecord& r) {
-    return r.category() == VolumeNameCategory && r.fileName() == Fit(name8, 12) && r.date() == std::string(8, ' ') &&
-           r.size() == std::string(6, ' ');
-  };
-  std::vector<Listed> stored, read;
-  for (const CatalogRecord& r : records)
-    if (!madeUp(r)) stored.push_back(listed(r));
+ListingComparison::Listed ListingComparison::Of(const CatalogRecord& r) {
+  Listed l;
+  std::copy_n(r.fileName().data(), 12, l.begin());
+  std::copy_n(r.date().data(), 8, l.begin() + 12);
+  std::copy_n(r.size().data(), 6, l.begin() + 20);
+  return l;
+}
+
+ListingComparison::ListingComparison(const EntryList& list) {
   for (int i = 1; i <= list.count; ++i) {
     const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
     if (i == list.volumeNameRow && row.date.empty()) continue;
@@ -143,12 +138,29 @@ bool SameListing(const std::vector<CatalogRecord>& records, std::string_view nam
     r.SetFileName(row.name);
     r.SetDate(row.date);
     r.SetSize(row.size);
-    read.push_back(listed(r));
+    read_.push_back(Of(r));
   }
-  if (stored.size() != read.size()) return false;
+  std::sort(read_.begin(), read_.end());
+}
+
+bool ListingComparison::Same(const std::vector<CatalogRecord>& records, std::string_view name8) const {
+  // The row that naming makes up for a disk without a label: its name, no date, no size.
+  const std::string madeUpName = Fit(name8, 12);
+  auto madeUp = [&](const CatalogRecord& r) {
+    return r.category() == VolumeNameCategory && r.fileName() == madeUpName && r.date() == "        " &&
+           r.size() == "      ";
+  };
+  std::vector<Listed> stored;
+  stored.reserve(records.size());
+  for (const CatalogRecord& r : records)
+    if (!madeUp(r)) stored.push_back(Of(r));
+  if (stored.size() != read_.size()) return false;
   std::sort(stored.begin(), stored.end());
-  std::sort(read.begin(), read.end());
-  return stored == read;
+  return stored == read_;
+}
+
+bool SameListing(const std::vector<CatalogRecord>& records, std::string_view name8, const EntryList& list) {
+  return ListingComparison(list).Same(records, name8);
 }
 
 ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list) {

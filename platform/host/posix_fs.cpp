@@ -295,13 +295,27 @@ std::optional<Bytes> PosixFs::ReadAt(const std::string& path, std::uint64_t offs
 }
 
 bool PosixFs::ReplaceAtomically(const std::string& path, const Bytes& bytes) {
+  return WriteWhole(path, bytes, std::nullopt, true);
+}
+
+bool PosixFs::CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) {
+  return WriteWhole(path, bytes, mtime, false);
+}
+
+bool PosixFs::WriteWhole(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime, bool replace) {
   if (LeadsOut(path)) return false;
   const std::string temp = path + TemporarySuffix;
   int fd = CreateTemporary(temp);
   if (fd < 0) return false;
-  // Renamed while still locked, so that no clean-up takes it in between.
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  if (ok && mtime) {
+    const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(*mtime), 0}};
+    ok = ::futimens(fd, times) == 0;
+  }
+  // Renamed while still locked, so that no clean-up takes it in between; a new file is linked
+  // into place, which fails where a file of that name is.
+  if (ok) ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0 : ::link(temp.c_str(), path.c_str()) == 0;
+  if (!ok || !replace) ::unlink(temp.c_str());
   ::close(fd);
   if (!ok) return false;
   SyncDirectory(Parent(path));
@@ -332,10 +346,12 @@ bool PosixFs::Rename(const std::string& from, const std::string& to) {
 }
 
 bool PosixFs::Remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return false;
+  if (!RemoveUnflushed(path)) return false;
   SyncDirectory(Parent(path));
   return true;
 }
+
+bool PosixFs::RemoveUnflushed(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool PosixFs::Writable(const std::string& path) {
   const std::string parent = Parent(path);

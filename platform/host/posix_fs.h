@@ -29,9 +29,11 @@ class PosixFs : public HostFs {
   // a sector at a time), checked at every read to be the file the name now leads to.
   std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override;
   bool ReplaceAtomically(const std::string& path, const Bytes& bytes) override;
+  bool CreateAtomically(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime) override;
   bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool RemoveUnflushed(const std::string& path) override;
   bool Writable(const std::string& path) override;
   void Confine(const std::string& folder) override;
   void RemoveStrayTemporaries(const std::string& folder) override;
@@ -44,6 +46,8 @@ class PosixFs : public HostFs {
   bool Native() const override { return true; }
 
  private:
+  // A flushed temporary beside path, renamed over it (replace) or linked in where nothing is.
+  bool WriteWhole(const std::string& path, const Bytes& bytes, std::optional<std::int64_t> mtime, bool replace);
   // True when path is a symlink in its confined folder that leads out of it (or nowhere).
   bool LeadsOut(const std::string& path) const override;
 

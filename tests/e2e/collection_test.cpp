@@ -184,6 +184,40 @@ TEST_F(Collection, AnUpdateWritesTheNewRowsAndARefreshBringsStaleRowsBack) {
   EXPECT_EQ(ws.ReadFile("c/QZ9.dta"), changed);
 }
 
+TEST_F(Collection, AnArchivesMembersAreRowsAndItsFileIdDizFillsItsBlankDescription) {
+  const std::string image = ws.PathOf("images/zips.img");
+  const std::string script =
+      "set -e; cd " + ShellQuote(ws.PathOf("images")) + "; mkfs.fat -C -n ZIPS " + ShellQuote(image) +
+      " 1440 >/dev/null; mkdir -p in/SUB; printf 'grep' > in/GREP.EXE; printf 'deep' > in/SUB/DEEP.TXT;"
+      " printf 'Text tools for every day of the week, and more\r\nSecond line\r\n' > in/FILE_ID.DIZ;"
+      " (cd in && zip -q -r ../UTILS.ZIP GREP.EXE SUB FILE_ID.DIZ && zip -q ../PLAIN.ZIP GREP.EXE && zip -q ../OWN.ZIP FILE_ID.DIZ);"
+      " printf 'OWN.ZIP its own words\r\n' > DESCRIPT.ION;"
+      " mcopy -i " + ShellQuote(image) + " UTILS.ZIP PLAIN.ZIP OWN.ZIP DESCRIPT.ION ::";
+  ASSERT_EQ(RunCommand(script).status, 0);
+  ASSERT_EQ(Run("../images/zips.img").status, 0);
+  // The members, as unzip lists them, under the archive's path.
+  std::string members;
+  for (const std::string& name : Lines(RunCommand("unzip -Z1 " + ShellQuote(ws.PathOf("images/UTILS.ZIP")) + " | LC_ALL=C sort").output)) {
+    std::string path = name;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    members += "UTILS.ZIP\\" + path + "\n";
+  }
+  EXPECT_EQ(Sql("SELECT path FROM files WHERE in_archive = 'UTILS.ZIP' ORDER BY path"), members);
+  EXPECT_EQ(Sql("SELECT sha256 FROM files WHERE path = 'UTILS.ZIP\\GREP.EXE'"),
+            RunCommand("unzip -p " + ShellQuote(ws.PathOf("images/UTILS.ZIP")) + " GREP.EXE | sha256sum").output.substr(0, 64) + "\n");
+  // The record descriptions (bytes 30 to 65): FILE_ID.DIZ's first line cut to 36 for UTILS.ZIP,
+  // none for an archive without one, DESCRIPT.ION's words kept for OWN.ZIP.
+  const std::string records = ws.ReadFile("c/QZ9.dta");
+  auto description = [&records](const std::string& name12) {
+    const std::size_t at = records.find(name12);
+    return at == std::string::npos ? std::string("(none)") : records.substr(at + 30, 36);
+  };
+  EXPECT_EQ(description("UTILS   .ZIP"), std::string("Text tools for every day of the week, and more").substr(0, 36));
+  EXPECT_EQ(description("PLAIN   .ZIP"), std::string(36, ' '));
+  EXPECT_EQ(description("OWN     .ZIP"), "its own words" + std::string(23, ' '));
+}
+
 TEST_F(Collection, ANewerCollectionFileIsLeftAloneAndSaidOnce) {
   MakeTree("tools.img");
   MakeTree("other.img");

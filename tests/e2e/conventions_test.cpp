@@ -106,8 +106,11 @@ TEST_F(Conventions, TheFormatsOfTheBatchFormsAreCsvAndJsonLines) {
     const char* reader;  // "csv" or "json"
     const char* expected;
   } cases[] = {
-      {"qz9-find --format csv 'readme*'", "csv", "1 name,disk,category,description,date,size,kind README.TXT\n"},
-      {"qz9-find --format jsonl 'readme*'", "json", "1 name,disk,category,description,date,size,kind README.TXT\n"},
+      // qz9-find adds what the collection file knows of each row.
+      {"qz9-find --format csv 'readme*'", "csv",
+       "1 name,disk,category,description,date,size,kind,path,long_name,sha256,image README.TXT\n"},
+      {"qz9-find --format jsonl 'readme*'", "json",
+       "1 name,disk,category,description,date,size,kind,path,long_name,sha256,image README.TXT\n"},
       {"qz9-sort --format csv --by disk", "csv", "2 name,disk,category,description,date,size,kind HELLO\n"},
       {"qz9-sort --format jsonl --by disk", "json", "2 name,disk,category,description,date,size,kind HELLO\n"},
       {"qz9-import --format csv ../../images/hello.img", "csv",

@@ -65,18 +65,22 @@ TEST(FindE2e, OnACatalogueMadeByDiskReadTheCountFollowsEveryKeyAndEnterShowsTheD
   Terminal t(options);
   ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
   EXPECT_TRUE(t.WaitForText(3, 5, "Find: "));
-  // UTILS: its label and five entries; LETTERS: its label and three letters.
-  ASSERT_TRUE(CountIs(t, "10 files found on 2 disks"));
+  // UTILS: its label and five entries; LETTERS: its label and three letters; and from the
+  // collection file Disk Read wrote, the file inside UTILS's DOCS folder.
+  ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
   t.Type("o");
-  // COPYALL.BAT, DOCS, EDIT.DOC, SORT.DOC, MOTHER.LTR, and the labels by their "Vol. Name".
-  ASSERT_TRUE(CountIs(t, "7 files found on 2 disks"));
+  // COPYALL.BAT, DOCS, EDIT.DOC, SORT.DOC, MOTHER.LTR, the labels by their "Vol. Name", and
+  // DOCS\INSIDE.TXT by its path.
+  ASSERT_TRUE(CountIs(t, "8 files found on 2 disks"));
   t.Type("c");
-  ASSERT_TRUE(CountIs(t, "3 files found on 1 disk"));
+  ASSERT_TRUE(CountIs(t, "4 files found on 1 disk"));
   t.Type("s");
-  ASSERT_TRUE(CountIs(t, "1 file found on 1 disk"));
+  ASSERT_TRUE(CountIs(t, "2 files found on 1 disk"));
   EXPECT_EQ(t.TextAt(5, 1, 12), "DOCS        ");
+  // The deeper row as a record would show it: what holds it as its description.
+  EXPECT_EQ(t.TextAt(6, 1, 41), "INSIDE  .TXT UTILS               in DOCS\\");
   t.Type("\x7f\x7f\x7f");
-  ASSERT_TRUE(CountIs(t, "10 files found on 2 disks"));
+  ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
   t.Type("*.ltr");
   ASSERT_TRUE(CountIs(t, "3 files found on 1 disk"));
   // BANK, CLUB, MOTHER: the bar on CLUB.
@@ -106,8 +110,23 @@ TEST(FindE2e, OnACatalogueMadeByDiskReadTheCountFollowsEveryKeyAndEnterShowsTheD
   ASSERT_TRUE(CountIs(t, "3 files found on 1 disk"));
   EXPECT_EQ(t.PcBackground(6, 1), 7);  // the bar where it was
   TypeEsc(t);
-  ASSERT_TRUE(CountIs(t, "10 files found on 2 disks"));
+  ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
   EXPECT_EQ(t.ScreenRow(3), "    Find:");
+  // Enter on a deeper row: its disk, the bar on the root row that holds it.
+  t.Type("inside");
+  ASSERT_TRUE(CountIs(t, "1 file found on 1 disk"));
+  t.Type(Enter);
+  ASSERT_TRUE(t.WaitForText(1, 30, "Contents of UTILS")) << t.Describe();
+  int highlighted = 0;
+  for (int row = 3; row <= 22; ++row)
+    if (t.PcBackground(row, 1) == 7) highlighted = row;
+  ASSERT_NE(highlighted, 0) << t.Describe();
+  EXPECT_EQ(t.TextAt(highlighted, 1, 12), "DOCS        ") << t.Describe();
+  EXPECT_TRUE(t.WaitForText(25, 29, PauseText));
+  t.Type(Enter);
+  ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
+  TypeEsc(t);
+  ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
   TypeEsc(t);
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
   EXPECT_TRUE(WIFEXITED(t.WaitStatus()));
@@ -248,18 +267,19 @@ TEST_F(FindFiles, CsvAndJsonLinesAsPythonAndJqReadThem) {
   CommandResult csv = RunCommand("python3 -c 'import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
                                  "encoding=\"utf-8\")): print(\"|\".join(row))' " +
                                  ShellQuote(ws.PathOf("found.csv")));
-  EXPECT_EQ(csv.output, "name|disk|category|description|date|size|kind\n"
-                        "WS.COM|UTILS|Editor|WordStar word processor|1987-06-14|45000|file\n"
-                        "WSINSTAL.EXE|UTILS|Editor|WordStar installation|1987-06-01|30000|file\n");
+  // Without a collection file its columns are there, empty.
+  EXPECT_EQ(csv.output, "name|disk|category|description|date|size|kind|path|long_name|sha256|image\n"
+                        "WS.COM|UTILS|Editor|WordStar word processor|1987-06-14|45000|file||||\n"
+                        "WSINSTAL.EXE|UTILS|Editor|WordStar installation|1987-06-01|30000|file||||\n");
   r = Batch("--format csv --all-catalogs 'cat:vol*' caf\xC3\xA9 -- -nothing");
   EXPECT_EQ(r.status, 1);
   r = Batch("--format csv --all-catalogs 'cat:vol*'");
   ws.WriteFile("labels.csv", r.output);
   csv = RunCommand("python3 -c 'import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
                    "encoding=\"utf-8\")): print(\"|\".join(row))' " + ShellQuote(ws.PathOf("labels.csv")));
-  EXPECT_EQ(csv.output, "catalog|name|disk|category|description|date|size|kind\n"
-                        "QZ9|GAMES|GAMES|Vol. Name||1984-05-04|0|label\n"
-                        "QZ9|UTILS|UTILS|Vol. Name|Tools, \"old\" ones|1986-01-02|0|label\n");
+  EXPECT_EQ(csv.output, "catalog|name|disk|category|description|date|size|kind|path|long_name|sha256|image\n"
+                        "QZ9|GAMES|GAMES|Vol. Name||1984-05-04|0|label||||\n"
+                        "QZ9|UTILS|UTILS|Vol. Name|Tools, \"old\" ones|1986-01-02|0|label||||\n");
 
   r = Batch("--format jsonl 'c*'");
   ASSERT_EQ(r.status, 0);

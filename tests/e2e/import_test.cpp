@@ -134,6 +134,16 @@ TEST_P(ImportCollection, TheCatalogueEqualsOption1sAndASecondRunChangesNoByte) {
   ASSERT_FALSE(read.index.empty());
   EXPECT_EQ(imported.index, read.index);
   EXPECT_EQ(imported.records, read.records);
+  // Option 1 from an image drive writes the collection file's rows as the import does.
+  auto rows = [&ws](const std::string& at, const std::string& query) {
+    return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
+  };
+  const char* files = "SELECT * FROM files ORDER BY disk, rowid";
+  const char* disks = "SELECT name, listing, label, kind, image, format, image_size, image_mtime, sha256, sha1, md5, crc32 "
+                      "FROM disks ORDER BY name";
+  EXPECT_NE(rows("imp", files), "");
+  EXPECT_EQ(rows("read", files), rows("imp", files));
+  EXPECT_EQ(rows("read", disks), rows("imp", disks));
 
   CommandResult second = RunImport(ws, "imp", "--dos " + std::to_string(dos) + " ../../images 2>/dev/null");
   EXPECT_EQ(Lines(second.output).back(),

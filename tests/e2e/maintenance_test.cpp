@@ -50,6 +50,20 @@ TEST(Maintenance, UpdateAChangedDiskThenDeleteAnotherThenPurge) {
   }
   auto index = [&] { return ws.ReadFile(ws.Find(demo.work, "QZ9.DT2")); };
   auto records = [&] { return ws.ReadFile(ws.Find(demo.work, "QZ9.DTA")); };
+  // The collection file's paths of a disk, and those mdir lists on its image.
+  auto rows = [&](const std::string& disk) {
+    return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(demo.work + "/QZ9.db")) + " " +
+                      ShellQuote("SELECT path FROM files WHERE disk = '" + disk + "' ORDER BY path"))
+        .output;
+  };
+  auto listed = [&](const std::string& image) {
+    return RunCommand("mdir -/ -a -b -i " + ShellQuote(image) + " | sed -n 's|^::/||p' | sed 's|/$||; s|/|\\\\|g' | LC_ALL=C sort")
+        .output;
+  };
+  // Option 1's adds from an image drive wrote the disks' rows.
+  EXPECT_NE(rows("UTILS").find("SORT.DOC\n"), std::string::npos) << rows("UTILS");
+  EXPECT_EQ(rows("UTILS"), listed(utils));
+  EXPECT_EQ(rows("LETTERS"), listed(letters));
 
   // The diskette changes outside the program: one file goes, one comes.
   const std::string note = "A note added later.\r\n";
@@ -95,6 +109,8 @@ TEST(Maintenance, UpdateAChangedDiskThenDeleteAnotherThenPurge) {
     ExpectRecords(records(), expected);
     EXPECT_EQ(index(), IndexFile(11, {IndexLine("UTILS", utilsType, utilsFree, 1, 11),
                                       IndexLine("LETTERS", lettersType, lettersFree, 7, 10)}));
+    EXPECT_NE(rows("UTILS").find("NEW.TXT\n"), std::string::npos) << rows("UTILS");
+    EXPECT_EQ(rows("UTILS"), listed(utils));
   }
 
   // Option 4: LETTERS is deleted; its records are marked, the others stay.
@@ -113,6 +129,11 @@ TEST(Maintenance, UpdateAChangedDiskThenDeleteAnotherThenPurge) {
     SCOPED_TRACE("after the delete");
     ExpectRecords(records(), expected);
     EXPECT_EQ(index(), IndexFile(11, {IndexLine("UTILS", utilsType, utilsFree, 1, 11)}));
+    // The deleted disk's rows went with it.
+    EXPECT_EQ(rows("LETTERS"), "");
+    EXPECT_EQ(RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(demo.work + "/QZ9.db")) + " 'SELECT name FROM disks'").output,
+              "UTILS\n");
+    EXPECT_EQ(rows("UTILS"), listed(utils));
   }
 
   // Option 8: the kept records move down, the end marker follows them, then the code-26

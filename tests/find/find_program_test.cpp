@@ -81,7 +81,7 @@ class FindProgram : public ::testing::Test {
   }
   FindOutput Batch(const std::string& query, FindFormat format = FindFormat::Text, bool all = false) {
     FindCatalogs fresh;
-    return RunFindBatch(p, fresh, FindRequest{query, all, format});
+    return RunFindBatch(p, fresh, FindRequest{query, all, format, false, std::nullopt});
   }
 
   TestContext t;
@@ -95,7 +95,7 @@ std::string ScreenLine(const std::string& record) {
          " " + record.substr(66, 8) + " " + record.substr(74, 6);
 }
 
-const std::string KeysLine = " \x18\x19 PgUp PgDn choose  Enter its disk  F2 all catalogs  Esc clear, end";
+const std::string KeysLine = " \x18\x19 choose Enter its disk F2 all catalogs F3 records only F5 copy Esc end";
 const std::string LockLine = std::string(72, ' ') + std::string(7, '\xDB');
 
 TEST_F(FindProgram, TypingLetterByLetterUpdatesTheResultsAtEveryKey) {
@@ -379,20 +379,21 @@ TEST_F(FindProgram, BatchLinesFormatsAndStatuses) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
 
+  // Without a collection file the collection's columns are there, empty (null in JSON).
   o = Batch("ws.com", FindFormat::Csv);
-  EXPECT_EQ(o.out, "name,disk,category,description,date,size,kind\r\n"
-                   "WS.COM,UTILS,Editor,WordStar word processor,1987-06-14,45000,file\r\n");
+  EXPECT_EQ(o.out, "name,disk,category,description,date,size,kind,path,long_name,sha256,image\r\n"
+                   "WS.COM,UTILS,Editor,WordStar word processor,1987-06-14,45000,file,,,,\r\n");
   o = Batch("cat:vol*", FindFormat::JsonLines);
   EXPECT_EQ(o.out,
-            "{\"name\":\"GAMES\",\"disk\":\"GAMES\",\"category\":\"Vol. Name\",\"description\":\"\",\"date\":\"1984-05-04\",\"size\":0,\"kind\":\"label\"}\n"
-            "{\"name\":\"UTILS\",\"disk\":\"UTILS\",\"category\":\"Vol. Name\",\"description\":\"Tools of the trade\",\"date\":\"1986-01-02\",\"size\":0,\"kind\":\"label\"}\n");
+            "{\"name\":\"GAMES\",\"disk\":\"GAMES\",\"category\":\"Vol. Name\",\"description\":\"\",\"date\":\"1984-05-04\",\"size\":0,\"kind\":\"label\",\"path\":null,\"long_name\":null,\"sha256\":null,\"image\":null}\n"
+            "{\"name\":\"UTILS\",\"disk\":\"UTILS\",\"category\":\"Vol. Name\",\"description\":\"Tools of the trade\",\"date\":\"1986-01-02\",\"size\":0,\"kind\":\"label\",\"path\":null,\"long_name\":null,\"sha256\":null,\"image\":null}\n");
   EXPECT_EQ(o.status, 0);
 
   o = Batch("nothing");
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.status, 1);
   o = Batch("nothing", FindFormat::Csv);
-  EXPECT_EQ(o.out, "name,disk,category,description,date,size,kind\r\n");
+  EXPECT_EQ(o.out, "name,disk,category,description,date,size,kind,path,long_name,sha256,image\r\n");
   EXPECT_EQ(o.status, 1);
 
   o = Batch("size>x");
@@ -417,10 +418,10 @@ TEST_F(FindProgram, BatchWithEveryCatalogueNamesIt) {
                        ReportLine(Rec("WS      .COM", "UTILS", "", "", "", "")));
   EXPECT_EQ(o.status, 0);
   o = Batch("ws.com disk:old", FindFormat::Csv, true);
-  EXPECT_EQ(o.out, "catalog,name,disk,category,description,date,size,kind\r\n"
-                   "ARCHIVE,WS.COM,OLD,Caf\xC3\xA9,WordStar 3,1984-01-01,40000,file\r\n");
+  EXPECT_EQ(o.out, "catalog,name,disk,category,description,date,size,kind,path,long_name,sha256,image\r\n"
+                   "ARCHIVE,WS.COM,OLD,Caf\xC3\xA9,WordStar 3,1984-01-01,40000,file,,,,\r\n");
   o = Batch("ws.com disk:old", FindFormat::JsonLines, true);
-  EXPECT_EQ(o.out, "{\"catalog\":\"ARCHIVE\",\"name\":\"WS.COM\",\"disk\":\"OLD\",\"category\":\"Caf\xC3\xA9\",\"description\":\"WordStar 3\",\"date\":\"1984-01-01\",\"size\":40000,\"kind\":\"file\"}\n");
+  EXPECT_EQ(o.out, "{\"catalog\":\"ARCHIVE\",\"name\":\"WS.COM\",\"disk\":\"OLD\",\"category\":\"Caf\xC3\xA9\",\"description\":\"WordStar 3\",\"date\":\"1984-01-01\",\"size\":40000,\"kind\":\"file\",\"path\":null,\"long_name\":null,\"sha256\":null,\"image\":null}\n");
 }
 
 TEST_F(FindProgram, BatchWithoutACatalogueOrWithOneInUse) {
@@ -564,7 +565,7 @@ TEST_F(FindProgram, AnInterruptedChangeIsFinishedBeforeTheCatalogueIsRead) {
   FindCatalogs own;
   ASSERT_EQ(own.Update(p, false, false), FindCatalogs::Outcome::Reloaded) << own.Message();
   EXPECT_FALSE(t.fs().files.count("/c/QZ9.dtc"));
-  FindOutput o = WriteFound(own, {"newfile", false, FindFormat::Text});
+  FindOutput o = WriteFound(own, {"newfile", false, FindFormat::Text, false, std::nullopt});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(own.Update(p, false, false), FindCatalogs::Outcome::Unchanged);
 }

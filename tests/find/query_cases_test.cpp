@@ -119,5 +119,31 @@ TEST(FindQuery, SharedCasesWithThePage) {
   }
 }
 
+// Disk names and categories the user typed in small letters are found by a query in capitals
+// and the other way round, as the page's script finds them.
+TEST(FindQuery, DiskAndCategoryPatternsIgnoreCase) {
+  const std::vector<std::string> records = {Rec("OLD     .LOG", "oldies", "misc", "small letters", "01/02/90", "10"),
+                                            Rec("NEW     .LOG", "NEWER", "Misc", "capitals", "01/02/90", "10")};
+  const Bytes file = ToRecordBytes(records);
+  SearchTable table;
+  table.AddCatalog("QZ9", file, 2);
+  table.Finish();
+  struct Case {
+    const char* query;
+    std::vector<std::string> found;
+  };
+  for (const Case& c : std::vector<Case>{{"disk:OLD*", {"OLD.LOG@oldies"}},
+                                         {"disk:newer", {"NEW.LOG@NEWER"}},
+                                         {"cat:MISC", {"NEW.LOG@NEWER", "OLD.LOG@oldies"}},
+                                         {"disk:o?dies cat:m*", {"OLD.LOG@oldies"}}}) {
+    SCOPED_TRACE(c.query);
+    QueryParse parse = ParseQuery(c.query);
+    ASSERT_TRUE(parse.query) << parse.error;
+    std::vector<std::string> found = Found(table, table.Search(*parse.query));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 }  // namespace
 }  // namespace qz9::test

@@ -335,26 +335,6 @@ TEST(FindQuery, PeriodsOfYearsMonthsAndDays) {
   }
 }
 
-TEST(FindQuery, Wildcards) {
-  struct Case {
-    const char* pattern;
-    const char* text;
-    bool match;
-  };
-  const Case cases[] = {
-      {"", "", true},          {"", "A", false},        {"*", "", true},          {"*", "ANY.THING", true},
-      {"?", "", false},        {"?", "A", true},        {"??", "A", false},       {"A*B", "AB", true},
-      {"A*B", "AXXB", true},   {"A*B", "AXXBX", false}, {"*A*A*", "BANANA", true}, {"*.*", "README", false},
-      {"*.*", "A.B", true},    {"W?.C?M", "WS.COM", true}, {"**?*", "X", true},   {"A*?B", "AB", false},
-      {"*X", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", true},
-      {"*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*X*Y", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
-    EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match);
-  }
-}
-
 TEST(FindQuery, CommandLineTextAsPcCharacters) {
   struct Case {
     std::string utf8;
