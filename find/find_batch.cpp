@@ -10,6 +10,7 @@
 #include "find/copy_out.h"
 #include "find/find_catalogs.h"
 #include "find/query.h"
+#include "platform/text/json.h"
 
 namespace qz9 {
 

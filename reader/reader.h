@@ -109,8 +109,11 @@ class ReadEvents {
   // An entry taken into the list: its line (name, date and size) and whether it names a
   // subdirectory (which is not read).
   virtual void EntryRead(const std::string& /*line*/, bool /*subdirectory*/) {}
-  // A sector read failed with status (above 1); the read goes on.
+  // A sector read failed with status (above 1); the read goes on. Told once for a stretch of
+  // directory sectors that fail one after another.
   virtual void ReadFailed(std::uint8_t /*status*/) {}
+  // Directory sectors failed one after another: the remaining count are not read.
+  virtual void ReadGivenUp(unsigned /*remaining*/) {}
   // The list was full: count entries in use on the disk are left out.
   virtual void EntriesLeftOut(int /*count*/) {}
   // A 9-sector disk read under DOS 1, whose directory entries 49 to 64 cannot be read.

@@ -3,6 +3,7 @@
 #include "store/record_text.h"
 
 #include "platform/cp437.h"
+#include "platform/text/json.h"
 #include "platform/text/utf8.h"
 
 namespace qz9 {
@@ -35,9 +36,6 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
 
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
-
-
-
 
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.
@@ -98,25 +96,6 @@ void AppendCsvField(std::string& out, std::string_view cell, CsvCells cells) {
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
-  }
-  out += '"';
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char* const Hex = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += Hex[u >> 4];
-      out += Hex[u & 15];
-    } else {
-      out += c;
-    }
   }
   out += '"';
 }

@@ -66,8 +66,6 @@ void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<
                    CsvCells cells = CsvCells::Guarded);
 // One JSON object with the CSV's keys and an LF: date null when not a real date, size a
 // number, the stored text for a size kept in K, or null when blank.
-// One JSON string appended (UTF-8 as it is; quotes, backslashes and control characters escaped).
-void AppendJsonString(std::string& out, std::string_view text);
 std::string JsonLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 void AppendJsonLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 
