@@ -20,6 +20,18 @@
 namespace qz9 {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 using test::RunTool;
 using test::ShellQuote;
 using test::TempDir;
@@ -609,7 +621,9 @@ TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
   const std::optional<long> base = PeakKilobytes(true);
   DeepListing l = ReadDeep(v.volume);
   const std::optional<long> peak = PeakKilobytes(false);
-  if (base && peak) {
+  // Under AddressSanitizer resident memory measures the sanitizer's shadow and quarantine, not
+  // the reader: the bound is checked in the plain build.
+  if (base && peak && !SanitizedBuild) {
     EXPECT_LT(*peak - *base, 64 * 1024) << "peak resident memory rose by " << (*peak - *base) << " K";
   }
 
@@ -656,10 +670,15 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   TempDir dir;
   Sh(dir, "for i in $(seq 1 100); do echo \"line $i\"; done > README.TXT && arc a T.ARC README.TXT >/dev/null && "
           "mkfs.fat -C d.img 720 >/dev/null 2>&1 && mcopy -i d.img T.ARC ::");
-  // Fakes earlier on PATH: each waits under a marker no other process carries.
-  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec sleep 31.25\\n' > hang/lsar && chmod +x hang/lsar && "
-          "printf '#!/bin/sh\\nexec sleep 31.5\\n' > hang/unar && chmod +x hang/unar && "
-          "printf '#!/bin/sh\\nexec cat /dev/zero\\n' > pour/unar && chmod +x pour/unar && ln -s \"$(command -v lsar)\" pour/lsar");
+  // Fakes earlier on PATH: each waits under a marker no other process carries, not even this
+  // test run in another build at the same time (the marker holds this process's number).
+  const std::string pid = std::to_string(::getpid());
+  const std::string hangLsar = "sleep 31.1" + pid, hangUnar = "sleep 31.2" + pid;
+  const std::string pourUnar = "cat /dev/zero " + dir.File("pour") + "/zero";
+  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec " + hangLsar + "\\n' > hang/lsar && chmod +x hang/lsar && "
+          "printf '#!/bin/sh\\nexec " + hangUnar + "\\n' > hang/unar && chmod +x hang/unar && "
+          "printf '#!/bin/sh\\nexec " + pourUnar + "\\n' > pour/unar && chmod +x pour/unar && "
+          "ln -s \"$(command -v lsar)\" pour/lsar");
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   DeepLimits limits;
   limits.maxMemberSeconds = 1;
@@ -702,7 +721,10 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   const DeepRow* member = RowOf(l, "T.ARC\\README.TXT");
   ASSERT_NE(member, nullptr);
   EXPECT_NE(member->problem.find("over the time limit of 1 s"), std::string::npos) << member->problem;
-  EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.25|slee[p] 31.5|ca[t] /dev/zero'").status, 1) << "a killed tool lives on";
+  // Each marker's first letter in brackets: the pattern then never matches pgrep's own shell.
+  const auto pattern = [](const std::string& marker) { return "[" + marker.substr(0, 1) + "]" + marker.substr(1); };
+  EXPECT_EQ(RunTool("pgrep -f " + ShellQuote(pattern(hangLsar) + "|" + pattern(hangUnar) + "|" + pattern(pourUnar))).status, 1)
+      << "a killed tool lives on";
 }
 
 }  // namespace
