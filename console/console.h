@@ -99,6 +99,9 @@ void SoundRefusal(Console& p);
 // The Caps Lock and Num Lock indicator of row 25, columns 73 to 79, for a lock state (Caps
 // Lock 2, Num Lock 1).
 std::string LockIndicatorText(int state);
+// Draws the lock indicator of state at row 25, columns 73 to 79, in the field's reverse
+// colours as every screen shows it, and notes it shown; the colours stay reversed.
+void ShowLockIndicator(Console& p, int state);
 
 // The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
 void EditField(Console& p);

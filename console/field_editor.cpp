@@ -197,6 +197,13 @@ std::string LockIndicatorText(int state) {
   }
 }
 
+void ShowLockIndicator(Console& p, int state) {
+  SetReverse(p);
+  p.Screen.MoveCursor(25, 73);
+  p.Screen.Print(LockIndicatorText(state));
+  p.LockIndicatorShown = state;
+}
+
 void EditField(Console& p) {
   Console& c = p;
   Field f;
@@ -228,11 +235,7 @@ void EditField(Console& p) {
     Present(p);
     std::optional<Key> key = p.machine.keyboard.ReadKey(LockPollMs(p.machine.keyboard));
     int lock = p.machine.keyboard.LockState();
-    if (lock != c.LockIndicatorShown) {
-      c.Screen.MoveCursor(25, 73);
-      c.Screen.Print(LockIndicatorText(lock));
-      c.LockIndicatorShown = lock;
-    }
+    if (lock != c.LockIndicatorShown) ShowLockIndicator(p, lock);
     if (!key) continue;
     bool ended = key->extended ? HandleExtended(p, f, key->code) : HandleCharacter(p, f, key->code);
     if (ended) return;
