@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/description_files.h"
