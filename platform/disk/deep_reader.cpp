@@ -80,6 +80,8 @@ std::vector<Entry> EntriesOf(const Bytes& bytes, std::optional<std::string>* lab
     if (UseOf(e) == EntryUse::None) continue;  // "." and ".."
     Entry entry;
     entry.name = ShortName(e);
+    // A name of blanks alone still names a row.
+    if (entry.name.empty()) entry.name = "(no name)";
     entry.longName = std::move(lfn);
     entry.attributes = e[DirAttr];
     entry.date = Le16(e + DirDate);

@@ -109,6 +109,9 @@ TEST_F(CopyOut, TheImageMovedOrChangedOrTheFilesBytesChangedAreRefused) {
   ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
   const std::set<std::string> before = NamesIn(ws.PathOf("c"));
   const std::string kept = ws.ReadFile("disk.imd");
+  // The image's time when it was read.
+  struct stat read {};
+  ASSERT_EQ(::stat(image.c_str(), &read), 0);
 
   // Moved away.
   std::filesystem::rename(image, image + ".moved");
@@ -124,8 +127,6 @@ TEST_F(CopyOut, TheImageMovedOrChangedOrTheFilesBytesChangedAreRefused) {
   // The member's bytes changed inside the image, its size and time as when it was read: the
   // image passes for the one read, the file's bytes do not.
   ws.WriteFile("disk.imd", kept);
-  struct stat st {};
-  ASSERT_EQ(::stat(image.c_str(), &st), 0);
   const CommandResult changed = RunCommand(
       "cd " + ShellQuote(ws.Root()) + " && python3 -c 'import os,sys\n"
       "member = open(\"src/SUB/DEEP.TXT\", \"rb\").read()[1000:1040]\n"
@@ -135,7 +136,7 @@ TEST_F(CopyOut, TheImageMovedOrChangedOrTheFilesBytesChangedAreRefused) {
       "data[at] ^= 1\n"
       "open(\"disk.imd\", \"r+b\").write(data)'");
   ASSERT_EQ(changed.status, 0) << changed.output;
-  ASSERT_EQ(RunCommand("touch -d @" + std::to_string(st.st_mtime) + " " + ShellQuote(image)).status, 0);
+  ASSERT_EQ(RunCommand("touch -d @" + std::to_string(read.st_mtime) + " " + ShellQuote(image)).status, 0);
   EXPECT_EQ(CopyDeepOnScreen(t), "The file's bytes do not match the catalogue.");
   EXPECT_EQ(NamesIn(ws.PathOf("c")), before);
   TypeEsc(t);
