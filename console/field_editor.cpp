@@ -213,7 +213,7 @@ void EditField(Console& p) {
   c.LastKey = 0;
   f.row = c.Screen.CursorRow();
   f.column = c.Screen.CursorColumn();
-  p.machine.keyboard.DiscardTypeAhead();
+  if (!c.KeepTypeAhead) p.machine.keyboard.DiscardTypeAhead();
   f.width = std::abs(c.FieldMode);
   f.buffer.assign(static_cast<std::size_t>(f.width), ' ');
   if (!c.FieldPreset.empty()) {
@@ -237,6 +237,15 @@ void EditField(Console& p) {
     int lock = p.machine.keyboard.LockState();
     if (lock != c.LockIndicatorShown) ShowLockIndicator(p, lock);
     if (!key) continue;
+    if (c.ClearRowOnKey > 0) {
+      // The message goes at the key, in the normal colours; the field's stay.
+      c.Screen.SetColours(c.ScreenColours.Foreground, c.ScreenColours.Background, c.Screen.Border());
+      c.Screen.MoveCursor(c.ClearRowOnKey, 1);
+      c.Screen.Print(std::string(72, ' '));
+      c.ClearRowOnKey = 0;
+      SetReverse(p);
+      c.Screen.MoveCursor(f.row, f.column + f.cursorIndex - 1);
+    }
     bool ended = key->extended ? HandleExtended(p, f, key->code) : HandleCharacter(p, f, key->code);
     if (ended) return;
   }
