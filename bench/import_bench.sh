@@ -24,26 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 
-# Copies of one image, each with its own volume label (the label entry's 11 bytes rewritten).
-copies() { # template folder count prefix
-  python3 - "$1" "$2" "$3" "$4" <<'PY'
-import sys
-template, folder, count, prefix = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-data = bytearray(open(template, "rb").read())
-bps = 512
-reserved = data[14] | data[15] << 8
-fats = data[16]
-per_fat = data[22] | data[23] << 8
-root = (reserved + fats * per_fat) * bps
-entries = data[17] | data[18] << 8
-label = next(root + 32 * i for i in range(entries) if data[root + 32 * i + 11] == 0x08)
-for n in range(1, count + 1):
-    name = ("%s%05d" % (prefix, n)).ljust(11).encode()
-    data[label:label + 11] = name
-    data[43:54] = name  # the boot sector's copy
-    open("%s/%s%05d.img" % (folder, prefix.lower(), n), "wb").write(data)
-PY
-}
+# Copies of one image, each with its own volume label (bench/label_copies.py).
+copies() { python3 "$root/bench/label_copies.py" "$@"; }
 
 catalogue() { mkdir -p "$1"; cp "$root/demo/QZ9-PGM.DTA" "$1/"; }
 seconds() { python3 -c "import time; print(time.time())"; }

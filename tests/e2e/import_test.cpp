@@ -51,8 +51,10 @@ CommandResult RunImport(Workspace& ws, const std::string& at, const std::string&
   return RunCommand("cd " + ShellQuote(ws.PathOf(at + "/c")) + " && " + ShellQuote(Import) + " " + args);
 }
 
-// What sqlite3 answers about the collection file of a catalogue folder.
+// What sqlite3 answers about the collection file of a catalogue folder; nothing when there
+// is none (a run killed before its first disk's rows), which sqlite3 would make empty.
 std::string Sql(Workspace& ws, const std::string& at, const std::string& query) {
+  if (!ws.Exists(at + "/c/QZ9.db")) return "";
   return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
 }
 
