@@ -47,7 +47,7 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
         break;
       case FindFormat::Csv:
         AppendCollectionCsv(o.out, row.record, deep ? &deep->row : nullptr, row.deeper, named ? &catalog : nullptr,
-                            ImageOf(catalogs, row));
+                            ImageOf(catalogs, row), request.csvCells);
         break;
       case FindFormat::JsonLines:
         AppendCollectionJson(o.out, row.record, deep ? &deep->row : nullptr, row.deeper, named ? &catalog : nullptr,
@@ -101,8 +101,10 @@ const ProgramInfo& FindProgramInfo() {
       "  --all-catalogs   search every catalogue on the data drive (F2 on the screen)\n"
       "  --root-only      the records alone, not the collection file's deeper rows (F3)\n"
       "  --format F       how found records are written: text (the default), csv or jsonl\n"
+      "  --csv-raw        CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                   (otherwise they get a leading ', so no spreadsheet runs them)\n"
       "  --copy-to DIR    copy each found file out of its image into the host folder DIR (F5)\n",
-      {"--all-catalogs", "--root-only"},
+      {"--all-catalogs", "--root-only", "--csv-raw"},
       {"--format", "--copy-to"},
       true,
       "The query: words that a record must all match. WS* or *.COM a file-name pattern;\n"
@@ -123,6 +125,7 @@ FindUsage ReadFindUsage(const OptionsParse& parse) {
   bool formatGiven = false;
   for (const ProgramOption& o : parse.programOptions) {
     if (o.name == "--all-catalogs") request.allCatalogs = true;
+    if (o.name == "--csv-raw") request.csvCells = CsvCells::Raw;
     if (o.name == "--root-only") request.rootOnly = true;
     if (o.name == "--copy-to") {
       if (o.value.empty()) usage.error = "--copy-to needs a folder";

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/text/shown_text.h"
 #include "app/catalog_lock.h"
 #include "import/collection_rows.h"
 #include "platform/disk/diskette.h"
@@ -227,7 +228,7 @@ class Run {
 
   void Message(const std::string& text) {
     if (out_.progress) out_.progress->Clear();
-    std::fprintf(out_.err, "qz9-import: %s\n", text.c_str());
+    std::fprintf(out_.err, "qz9-import: %s\n", ShownText(text).c_str());
     std::fflush(out_.err);
   }
 
@@ -236,7 +237,7 @@ class Run {
     if (out_.progress) out_.progress->Clear();
     const std::string line = request_.format == ImportFormat::Csv     ? OutcomeCsv(outcome, path)
                              : request_.format == ImportFormat::Jsonl ? OutcomeJson(outcome, path) + "\n"
-                                                                      : OutcomeLine(outcome, path) + "\n";
+                                                                      : ShownText(OutcomeLine(outcome, path)) + "\n";
     std::fputs(line.c_str(), out_.out);
     std::fflush(out_.out);
   }

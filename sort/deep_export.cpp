@@ -1,4 +1,5 @@
 // The collection file's rows written by qz9-sort: as lines of their own, and grouped by content.
+#include "platform/text/shown_text.h"
 #include "sort/deep_export.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ std::vector<int> SelectDeep(const std::vector<DeepEntry>& entries, const Selecti
 }
 
 std::string DeepOutput(const std::vector<DeepEntry>& entries, const Selection& selection, bool content,
-                       OutputFormat format, const std::string& date) {
+                       OutputFormat format, const std::string& date, CsvCells cells) {
   std::vector<std::size_t> starts;
   const std::vector<int> order = SelectDeep(entries, selection, content, &starts);
   std::string out;
@@ -174,10 +175,10 @@ std::string DeepOutput(const std::vector<DeepEntry>& entries, const Selection& s
           ++group;
         }
         AppendCp437(out, RecordLine(e.record));
-        if (e.deeper && e.row) out += " " + e.row->path;
+        if (e.deeper && e.row) out += " " + ShownText(e.row->path);
         out += '\n';
         break;
-      case OutputFormat::Csv: AppendCollectionCsv(out, e.record, e.row, e.deeper, nullptr, e.image); break;
+      case OutputFormat::Csv: AppendCollectionCsv(out, e.record, e.row, e.deeper, nullptr, e.image, cells); break;
       case OutputFormat::JsonLines: AppendCollectionJson(out, e.record, e.row, e.deeper, nullptr, e.image); break;
       case OutputFormat::Html: {
         ExportFields f = FieldsOf(e.record);

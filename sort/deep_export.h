@@ -43,6 +43,6 @@ std::vector<int> SelectDeep(const std::vector<DeepEntry>& entries, const Selecti
 // a deeper row's path after it; with content a heading line before each group), CSV and JSON
 // lines with the collection's columns, the HTML page with a path column. Nothing for records.
 std::string DeepOutput(const std::vector<DeepEntry>& entries, const Selection& selection, bool content,
-                       OutputFormat format, const std::string& date);
+                       OutputFormat format, const std::string& date, CsvCells cells = CsvCells::Guarded);
 
 }  // namespace qz9

@@ -183,10 +183,10 @@ ExportFields FieldsOf(const CatalogRecord& r) {
   return f;
 }
 
-std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
+std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order, CsvCells cells) {
   std::string out = CsvHeader();
   out.reserve(out.size() + order.size() * 96);
-  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)]);
+  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)], std::nullopt, cells);
   return out;
 }
 

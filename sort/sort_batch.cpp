@@ -52,6 +52,8 @@ BatchRequest ReadBatchRequest(const OptionsParse& parse) {
       else request.selection.duplicates = true;
     } else if (option.name == "--deep") {
       request.deep = true;
+    } else if (option.name == "--csv-raw") {
+      request.csvCells = CsvCells::Raw;
     } else if (option.name == "--format") {
       std::optional<OutputFormat> format = FormatOfWord(option.value);
       if (!format) return fail("--format wants text, csv, jsonl, html or records, not " + Quoted(option.value));
@@ -114,10 +116,11 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   OutputBytes out;
   if (request.deep) {
     const std::string text = DeepOutput(DeepEntries(*snapshot, deep), request.selection, request.content,
-                                        request.format, p.machine.clock.DateText());
+                                        request.format, p.machine.clock.DateText(), request.csvCells);
     out.bytes.assign(text.begin(), text.end());
   } else {
-    out = MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty());
+    out = MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty(),
+                     request.csvCells);
   }
   if (request.output.empty()) {
     result.output = std::move(out.bytes);
@@ -148,9 +151,11 @@ const ProgramInfo& SortProgramInfo() {
       "                      collection file's rows) a line of its own, with its path\n"
       "  --format FORMAT     text (default), csv, jsonl, html or records\n"
       "  --output FILE       the file to write (whole, then renamed into place)\n"
+      "  --csv-raw           CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                      (otherwise they get a leading ', so no spreadsheet runs them)\n"
       "Exit status: 0 written; 1 the file not written, or the catalogue in use past the\n"
       "wait; 2 bad usage, or no catalogue that can be read.\n",
-      {"--duplicates", "--duplicates=content", "--deep"},
+      {"--duplicates", "--duplicates=content", "--deep", "--csv-raw"},
       {"--by", "--disks", "--category", "--format", "--output"},
       false,
       "Without options the form is shown: Up and Down move between its fields, Enter\n"

@@ -179,31 +179,31 @@ std::string CollectionCsvHeader(bool withCatalog) {
 }
 
 void AppendCollectionCsv(std::string& out, const CatalogRecord& record, const DeepRow* row, bool deeper,
-                         const std::string* catalog, const std::string& image) {
+                         const std::string* catalog, const std::string& image, CsvCells cells) {
   if (deeper && row) {
     const DeeperFields f = DeeperFieldsOf(record, *row);
     if (catalog) {
-      AppendCsvField(out, Cp437ToUtf8(*catalog));
+      AppendCsvField(out, Cp437ToUtf8(*catalog), cells);
       out += ',';
     }
     for (const std::string* field : {&f.name, &f.disk}) {
-      AppendCsvField(out, *field);
+      AppendCsvField(out, *field, cells);
       out += ',';
     }
     out += ',';  // the category
     for (const std::string* field : {&f.description, &f.date, &f.size, &f.kind}) {
-      AppendCsvField(out, *field);
+      AppendCsvField(out, *field, cells);
       out += ',';
     }
     out.pop_back();
   } else {
-    AppendCsvLine(out, record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt);
+    AppendCsvLine(out, record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt, cells);
     out.resize(out.size() - 2);  // its CR LF
   }
   static const std::string none;
   for (const std::string* field : {row ? &row->path : &none, row ? &row->longName : &none, row ? &row->sha256 : &none, &image}) {
     out += ',';
-    AppendCsvField(out, *field);
+    AppendCsvField(out, *field, cells);
   }
   out += "\r\n";
 }

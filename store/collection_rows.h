@@ -14,6 +14,7 @@
 
 #include "store/catalog.h"
 #include "store/collection_file.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -52,7 +53,7 @@ std::string CollectionCsvHeader(bool withCatalog);
 // its date from its time, its exact size, dir or file), then path, long_name, sha256 and image
 // (empty, or null in JSON, where unknown). catalog is PC text.
 void AppendCollectionCsv(std::string& out, const CatalogRecord& record, const DeepRow* row, bool deeper,
-                         const std::string* catalog, const std::string& image);
+                         const std::string* catalog, const std::string& image, CsvCells cells = CsvCells::Guarded);
 void AppendCollectionJson(std::string& out, const CatalogRecord& record, const DeepRow* row, bool deeper,
                           const std::string* catalog, const std::string& image);
 

@@ -1,4 +1,5 @@
 // A record's fields as the reports and searches give them.
+#include "platform/text/shown_text.h"
 #include "store/record_text.h"
 
 #include "platform/cp437.h"
@@ -78,7 +79,10 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view text) {
+void AppendCsvField(std::string& out, std::string_view cell, CsvCells cells) {
+  const bool formula = !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+  std::string shown = (formula && cells == CsvCells::Guarded ? "'" : "") + ShownText(cell);
+  const std::string_view text = shown;
   bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
     const char c = text[i];
@@ -171,30 +175,31 @@ std::string CsvHeader(bool withCatalog) {
   return std::string(withCatalog ? "catalog," : "") + "name,disk,category,description,date,size,kind\r\n";
 }
 
-void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog,
+                   CsvCells cells) {
   thread_local Columns c;
   if (catalog) {
     std::string named;
     AppendCp437(named, *catalog);
-    AppendCsvField(out, named);
+    AppendCsvField(out, named, cells);
     out += ',';
   }
   ReadColumns(record, c);
   for (const std::string* field : {&c.name, &c.disk, &c.category, &c.description}) {
-    AppendCsvField(out, *field);
+    AppendCsvField(out, *field, cells);
     out += ',';
   }
   if (c.date) AppendIsoDate(out, *c.date);
   out += ',';
-  AppendCsvField(out, c.size);
+  AppendCsvField(out, c.size, cells);
   out += ',';
   out += KindName(KindOf(record));
   out += "\r\n";
 }
 
-std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
+std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog, CsvCells cells) {
   std::string line;
-  AppendCsvLine(line, record, catalog);
+  AppendCsvLine(line, record, catalog, cells);
   return line;
 }
 

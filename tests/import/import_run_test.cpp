@@ -530,6 +530,34 @@ TEST(ImportRun, ACatalogueFileSpeltTwoWaysIsAmbiguousAndNothingChanges) {
   }
 }
 
+TEST(ImportRun, ControlBytesOfFileNamesAreShownEscaped) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  const std::string evil = "x\x1b]2;OWNED\x07\x1b[2Jy";
+  rig.PutImage(evil + ".img", DiskLayout(360, "EVIL", Files("e", 1)));
+  rig.PutFile("/images/" + evil + "-bad.img", ToBytes("HXCPICFE" + std::string(600, '\0')));
+  const std::string shown = "x\\x1b]2;OWNED\\x07\\x1b[2Jy";
+  RunResult run = rig.Import();
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "skipped /images/" + shown + "-bad.img: a flux image (HFE): convert it to a sector image first",
+                                "added EVIL /images/" + shown + ".img 2 entries",
+                                "2 images: 1 added, 0 updated, 0 unchanged, 1 skipped, 0 refused, 0 passed over",
+                            }));
+  ImportRequest csv;
+  csv.paths = {"/images"};
+  csv.format = ImportFormat::Csv;
+  csv.dryRun = true;
+  RunResult table = rig.Import(csv);
+  EXPECT_NE(table.out.find("/images/" + shown + ".img"), std::string::npos) << table.out;
+  // The progress line of a terminal, and a message with the path.
+  EXPECT_EQ(Progress::Text(1, 2, "/images/" + evil + ".img", 1.0, 200).find('\x1b'), std::string::npos);
+  for (const RunResult& r : {run, table}) {
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  }
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {
