@@ -43,6 +43,7 @@ class Run {
       }
       // A file is one diskette; an archive is every diskette image inside it.
       ImageListing listing = ListImages(p_.machine.drives.Host(), candidate.path);
+      counts_.passedOver += listing.passedOver;
       if (listing.images.empty()) {
         ImageOutcome outcome;
         outcome.reason = listing.problem;

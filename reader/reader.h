@@ -97,6 +97,8 @@ std::string SizeText(std::uint32_t size);
 std::string DateText(std::uint8_t lo, std::uint8_t hi);
 // The listing's size: two blanks and a field of seven with thousands commas.
 std::string GroupedSize(std::uint32_t size);
+// A number with thousands commas: "23,456".
+std::string GroupedDigits(std::uint64_t n);
 // The space a file takes in whole clusters, a last cluster counting when a tenth full.
 float ClusterSpace(float size, int clusterSize);
 

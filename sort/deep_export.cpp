@@ -10,6 +10,7 @@
 #include "sort/export.h"
 #include "sort/pc_text.h"
 #include "sort/report.h"
+#include "reader/reader.h"
 #include "sort/sort_records.h"
 #include "store/collection_rows.h"
 #include "store/record_text.h"
@@ -26,15 +27,6 @@ Bytes RecordBytes(const std::vector<CatalogRecord>& records) {
   return bytes;
 }
 
-std::string Grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 // The page's columns: the path beside the name; the long name and a row's own description
 // (not "in ..." ) searched but not shown.
@@ -170,7 +162,7 @@ std::string DeepOutput(const std::vector<DeepEntry>& entries, const Selection& s
           const std::size_t end = group + 1 < starts.size() ? starts[group + 1] : order.size();
           const std::uint64_t size = e.row->size, copies = end - k;
           if (k > 0) out += '\n';
-          out += std::to_string(copies) + " copies of " + Grouped(size) + " bytes, " + Grouped(size * (copies - 1)) +
+          out += std::to_string(copies) + " copies of " + GroupedDigits(size) + " bytes, " + GroupedDigits(size * (copies - 1)) +
                  " bytes wasted: " + e.row->sha256 + "\n";
           ++group;
         }

@@ -160,5 +160,46 @@ TEST_F(CopyOut, TheBatchFormCopiesWhatItFinds) {
   EXPECT_EQ(NamesIn(out), (std::set<std::string>{"DEEP.TXT", "TOP.TXT"}));
 }
 
+// qz9-sort on the same collection with a second diskette holding the same zip at its root:
+// --duplicates content groups the files of one SHA-256 on two disks, the most wasted space
+// first; --deep writes every row. Read by Python's csv module, judged by sha256sum.
+TEST_F(CopyOut, SortGroupsTheSameContentOnTwoDisks) {
+  const std::string root = ShellQuote(ws.Root());
+  ASSERT_EQ(RunCommand("cd " + root + " && mkfs.fat -C -n OTHER other.img 1440 > /dev/null"
+                       " && mcopy -i other.img UTILS.ZIP ::UTILS.ZIP").status, 0);
+  const std::string drive = " --current C --drive C=" + ShellQuote(ws.PathOf("c"));
+  ASSERT_EQ(RunCommand(ShellQuote(ImportProgram) + drive + " " + ShellQuote(ws.PathOf("other.img"))).status, 0);
+  const std::string sort = ShellQuote(std::string(QZ9_PROGRAM_DIR) + "/qz9-sort") + drive;
+  const std::string readCsv =
+      " | python3 -c 'import csv,sys\nfor r in csv.DictReader(sys.stdin): print(r[\"disk\"], r[\"path\"], r[\"size\"], "
+      "r[\"sha256\"][:12])'";
+  const std::string sums = RunCommand("cd " + root + " && sha256sum UTILS.ZIP src/SUB/DEEP.TXT src/TOP.TXT").output;
+  // The first 12 digits of the SHA-256 sha256sum gives on the line of a file.
+  auto sumOf = [&](const std::string& name) {
+    for (const std::string& line : Lines(sums))
+      if (line.size() > 66 && line.compare(line.size() - name.size(), name.size(), name) == 0) return line.substr(0, 12);
+    return std::string("none");
+  };
+  const std::string zipSize = std::to_string(std::filesystem::file_size(ws.PathOf("UTILS.ZIP")));
+  CommandResult r = RunCommand(sort + " --duplicates content --format csv" + readCsv);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Lines(r.output), (std::vector<std::string>{
+                                 "OTHER UTILS.ZIP " + zipSize + " " + sumOf("UTILS.ZIP"),
+                                 "TOOLSDSK TOOLS\\UTILS.ZIP " + zipSize + " " + sumOf("UTILS.ZIP"),
+                                 "OTHER UTILS.ZIP\\SUB\\DEEP.TXT 6000 " + sumOf("DEEP.TXT"),
+                                 "TOOLSDSK TOOLS\\UTILS.ZIP\\SUB\\DEEP.TXT 6000 " + sumOf("DEEP.TXT"),
+                                 "OTHER UTILS.ZIP\\TOP.TXT 4 " + sumOf("TOP.TXT"),
+                                 "TOOLSDSK TOOLS\\UTILS.ZIP\\TOP.TXT 4 " + sumOf("TOP.TXT"),
+                             }));
+  r = RunCommand(sort + " --duplicates content");
+  EXPECT_EQ(Lines(r.output).at(0), "2 copies of " + zipSize.substr(0, zipSize.size() - 3) + "," +
+                                       zipSize.substr(zipSize.size() - 3) + " bytes, " +
+                                       zipSize.substr(0, zipSize.size() - 3) + "," + zipSize.substr(zipSize.size() - 3) +
+                                       " bytes wasted: " + Lines(sums).at(0).substr(0, 64));
+  // Every row: the two labels, TOOLS, the zips, SUB twice, DEEP.TXT twice, TOP.TXT twice.
+  r = RunCommand(sort + " --deep --format csv" + readCsv + " | wc -l");
+  EXPECT_EQ(r.output, "11\n");
+}
+
 }  // namespace
 }  // namespace qz9::e2e
