@@ -351,6 +351,33 @@ TEST(DeepReader, BadSectorKeepsTheRow) {
   EXPECT_NE(problem.find("bad sector"), std::string::npos);
 }
 
+// Neither FAT copy readable: the root's rows stay, each file and folder saying why its bytes
+// are missing.
+TEST(DeepReader, UnreadableFatKeepsTheRootsRows) {
+  REQUIRE_TOOLS();
+  TreeDisk disk;
+  Bytes image = test::ReadBytes(disk.image);
+  DeepListing sound = ReadImage(disk.image);
+  DecodedContainer decoded;
+  decoded.geometry = Geometry{80, 2, 18};
+  decoded.sectors = image;
+  decoded.statuses.assign(image.size() / 512, SectorOk);
+  // mkfs.fat's 1.44M layout: one reserved sector, two FATs of 9 sectors.
+  decoded.statuses[1] = decoded.statuses[10] = SectorBadCrc;
+  Fat12Volume volume(std::make_unique<ContainerDevice>(decoded), false);
+  DeepListing l = ReadDeep(volume);
+  EXPECT_EQ(l.label, sound.label);
+  std::vector<std::string> roots;
+  for (const DeepRow& r : sound.rows)
+    if (r.path.find('\\') == std::string::npos) roots.push_back(r.path);
+  ASSERT_EQ(l.rows.size(), roots.size());
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    EXPECT_EQ(l.rows[i].path, roots[i]);
+    EXPECT_TRUE(l.rows[i].sha256.empty());
+    EXPECT_NE(l.rows[i].problem.find("no copy of the FAT can be read"), std::string::npos) << l.rows[i].path;
+  }
+}
+
 // Past the row limit the listing says so; past the size limit a file keeps its row.
 TEST(DeepReader, LimitsKeepRowsAndSaySo) {
   REQUIRE_TOOLS();
