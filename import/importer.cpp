@@ -163,6 +163,11 @@ class Run {
       Stop(fault);
       return;
     }
+    // A catalogue on a diskette data drive keeps no collection file.
+    if (!p_.machine.drives.NativePath(CollectionFileName(p_.ParameterTable))) {
+      Message("--refresh: the catalogue is not on a file drive, so it has no collection file");
+      return;
+    }
     std::vector<std::string> names;
     for (int d = 1; d <= p_.catalog.DiskIndex.diskCount; ++d)
       names.push_back(Fit(p_.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 8));
