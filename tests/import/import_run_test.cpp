@@ -584,6 +584,22 @@ TEST(ImportRun, ControlBytesOfFileNamesAreShownEscaped) {
   }
 }
 
+TEST(ImportRun, ARawImageCutShortIsAddedAndSaid) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  Bytes whole = MakeImage(DiskLayout(360, "CUT", Files("c", 2)));
+  rig.PutFile("/images/cut.img", Bytes(whole.begin(), whole.begin() + 100000));  // the directory is whole
+  rig.PutImage("whole.img", DiskLayout(360, "WHOLE", Files("w", 2)));
+  RunResult run = rig.Import();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "added CUT /images/cut.img 3 entries",
+                                "added WHOLE /images/whole.img 3 entries",
+                                "2 images: 2 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over",
+                            }));
+  EXPECT_EQ(run.err, "qz9-import: /images/cut.img is cut short (100000 of the 368640 bytes of its kind)\n");
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {
