@@ -600,6 +600,23 @@ TEST(ImportRun, ARawImageCutShortIsAddedAndSaid) {
   EXPECT_EQ(run.err, "qz9-import: /images/cut.img is cut short (100000 of the 368640 bytes of its kind)\n");
 }
 
+TEST(ImportRun, AnUpdateFromAnImageOfNoEntriesOverADiskThatHoldsSomeIsRefused) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  rig.PutImage("blank.img", DiskLayout(360, "", Files("b", 2)));
+  ASSERT_EQ(rig.Import().status, 0);
+  rig.PutImage("blank.img", DiskLayout(360, "", {}));  // the same diskette, formatted again
+  const auto files = rig.Files();
+  ImportRequest update;
+  update.paths = {"/images"};
+  update.naming.update = true;
+  RunResult run = rig.Import(update);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.out).front(), "refused /images/blank.img: the image holds no entries: the update would mark "
+                                    "every entry of BLANK deleted (update it with qz9-read, which asks)");
+  EXPECT_EQ(rig.Files(), files);
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {
