@@ -39,14 +39,14 @@ class Used(dict):
 
 
 def google_benchmarks(data):
-    """Median time in ms and the counters of each benchmark, by name without /iterations:N and
-    /real_time."""
+    """Median time in ms and the counters of each benchmark, by name without /iterations:N,
+    /real_time and /manual_time."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     out = {}
     for b in (data or {}).get("benchmarks", []):
         if b.get("aggregate_name", "median") != "median" or b.get("error_occurred"):
             continue
-        name = re.sub(r"/(iterations:\d+|real_time)", "", b.get("run_name", b["name"]))
+        name = re.sub(r"/(iterations:\d+|real_time|manual_time)", "", b.get("run_name", b["name"]))
         out[name] = dict(b, ms=b["real_time"] * scale[b["time_unit"]])
     return Used(out)
 
