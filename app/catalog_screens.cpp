@@ -74,8 +74,12 @@ bool LoadDiskIndex(Context& p) {
 // change up whole.
 void SaveDiskIndex(Context& p) {
   CatalogHold hold;
+  // The collection file's change goes with each try of the commit, and with none once given up.
+  const std::optional<CollectionChange> collection = std::move(p.catalog.collectionChange);
   for (;;) {
+    p.catalog.collectionChange = collection;
     const std::string failure = CommitOperation(p, hold);
+    p.catalog.collectionChange.reset();
     if (failure.empty()) return;
     if (!AskForDataDisk(p)) {
       AbandonOperation(p);

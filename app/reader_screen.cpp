@@ -20,6 +20,15 @@ void ScreenReadEvents::EntryRead(const std::string& line, bool subdirectory) {
 
 void ScreenReadEvents::ReadFailed(std::uint8_t status) { ReportReadError(p_, r_, status); }
 
+void ScreenReadEvents::ReadGivenUp(unsigned remaining) {
+  Screen& s = p_.console.Screen;
+  PrintAt(p_, 12, 15, "Error reading drive " + r_.driveLetter + ":  Sector after sector failed");
+  s.NewLine();
+  s.Print("The other " + std::to_string(remaining) + " directory sectors were not read.");
+  s.NewLine();
+  PauseAtBottom(p_);
+}
+
 void ScreenReadEvents::EntriesLeftOut(int count) {
   Screen& s = p_.console.Screen;
   s.NewLine();

@@ -16,6 +16,7 @@ class ScreenReadEvents : public ReadEvents {
   ScreenReadEvents(Context& p, const Reader& r) : p_(p), r_(r) {}
   void EntryRead(const std::string& line, bool subdirectory) override;
   void ReadFailed(std::uint8_t status) override;
+  void ReadGivenUp(unsigned remaining) override;
   void EntriesLeftOut(int count) override;
   void NineSectorDiskUnderDos1() override;
 

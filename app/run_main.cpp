@@ -13,6 +13,7 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/posix_fs.h"
 #include "platform/host/terminal.h"
+#include "platform/text/shown_text.h"
 
 namespace qz9 {
 
@@ -22,7 +23,7 @@ namespace {
 // the working directory unless mapped. False, with one line per problem on standard error.
 bool MapAllDrives(Drives& drives, const ProgramInfo& info, const MachineOptions& options) {
   std::vector<std::string> problems = MapDrives(drives, options, std::filesystem::current_path().string());
-  for (const std::string& problem : problems) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), problem.c_str());
+  for (const std::string& problem : problems) std::fprintf(stderr, "%s: %s\n", info.name.c_str(), ShownText(problem).c_str());
   if (!problems.empty()) return false;
   drives.RemoveStrayTemporaries();
   return true;
@@ -52,7 +53,7 @@ int RunMain(int argc, char** argv, const ProgramInfo& info, const ProgramBody& b
   OptionsParse parse = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), info);
   switch (parse.outcome) {
     case OptionsParse::Outcome::Error:
-      std::fprintf(stderr, "%s\n", parse.message.c_str());
+      std::fprintf(stderr, "%s\n", ShownText(parse.message, true).c_str());
       return 2;
     case OptionsParse::Outcome::Help:
     case OptionsParse::Outcome::Version:
@@ -67,11 +68,11 @@ int RunMain(int argc, char** argv, const ProgramInfo& info, const ProgramBody& b
     return Run(info, parse, body, batchRun);
   } catch (const NoTerminal& e) {
     // As bad usage: the screen form was asked for where there is no screen.
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), ShownText(e.what()).c_str());
     return 2;
   } catch (const std::exception& e) {
     RestoreTerminal();
-    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), ShownText(e.what()).c_str());
   } catch (...) {
     RestoreTerminal();
     std::fprintf(stderr, "%s: unexpected failure\n", info.name.c_str());

@@ -55,7 +55,6 @@ StartOutcome StartCompanionProgram(Context& p) {
 BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode) {
   using Outcome = BatchStart::Outcome;
   StartMachine(p);
-  Drives& drives = p.machine.drives;
   if (std::string fault = LoadParameterFileQuietly(p.console, p.ParameterTable); !fault.empty())
     return {Outcome::Failed, fault, ""};
   TakeColours(p);
@@ -73,21 +72,18 @@ BatchStart StartBatchProgram(Context& p, bool createWhenMissing, LockMode mode) 
     if (mode == LockMode::Exclusive || !JournalCannotBeFinished(p)) return {Outcome::Failed, left, ""};
     start.warning = left;
   }
-  std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
-  IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
-  if (read.outcome == IndexParse::Outcome::Damaged)
-    return {Outcome::Failed, IndexFileName(p) + ": the index file is damaged: " + read.error, ""};
-  if (read.outcome == IndexParse::Outcome::Ok)
-    if (std::string fault = CatalogFilesFault(p, read.index); !fault.empty()) return {Outcome::Failed, fault, ""};
-  if (read.outcome == IndexParse::Outcome::CountsUnreadable) {
+  IndexRead read = ReadIndexFile(p);
+  if (read.outcome == IndexRead::Outcome::Damaged || read.outcome == IndexRead::Outcome::FilesDisagree)
+    return {Outcome::Failed, read.problem, ""};
+  if (read.outcome != IndexRead::Outcome::Ok) {
     if (!createWhenMissing) return {Outcome::NoCatalog, IndexFileName(p) + ": no catalog here", ""};
     if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return {Outcome::Failed, fault, ""};
     p.catalog.DiskIndex = DiskIndex{};
     p.catalog.StartNewCatalog = true;
     return start;
   }
-  p.catalog.DiskIndex = read.index;
-  p.catalog.indexBytes = index;
+  p.catalog.DiskIndex = std::move(read.index);
+  p.catalog.indexBytes = std::move(read.bytes);
   return start;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "store/catalog.h"
-#include "testing/memory_machine.h"
+#include "testing/test_program.h"
 #include "read/program.h"
 #include "app/catalog_screens.h"
 #include "read/disk_change.h"
@@ -15,15 +15,8 @@
 namespace qz9 {
 namespace {
 
-struct BenchProgram {
-  BenchProgram() {
-    FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
-    p.ParameterTable.entry[Entry::DataDrive] = "C:";
-  }
-  MemoryMachine mm;
-  Machine machine = mm.Wire();
-  Program p{machine};
+struct BenchProgram : test::TestProgram {
+  BenchProgram() { CatalogueOnC(); }
 };
 
 std::string Field(std::string s, std::size_t width) {

@@ -27,7 +27,7 @@
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
 #include "read/program.h"
-#include "testing/memory_machine.h"
+#include "testing/test_program.h"
 
 namespace qz9 {
 namespace {
@@ -84,13 +84,12 @@ const Images& TheImages(benchmark::State& state) {
 }
 
 // A program over the host's files with drive A holding one image.
-struct HostProgram {
-  explicit HostProgram(const std::string& image) : drives(posix, 2) { drives.AddImage('A', image); }
+struct HostDrives {
   PosixFs posix;
-  Drives drives;
-  MemoryMachine mm;
-  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
-  Program p{machine};
+  Drives drives{posix, 2};
+};
+struct HostProgram : HostDrives, test::TestProgram {
+  explicit HostProgram(const std::string& image) : TestProgram(drives) { drives.AddImage('A', image); }
 };
 
 void BM_DisketteFull144DirectoryRead(benchmark::State& state) {

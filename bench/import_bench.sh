@@ -26,30 +26,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 
-# Copies of one image, each with its own volume label (the label entry's 11 bytes rewritten);
-# with "same", one label for all and the size of the first file made the copy's number.
-copies() { # template folder count prefix [same]
-  python3 - "$1" "$2" "$3" "$4" "${5:-}" <<'PY'
-import sys
-template, folder, count, prefix, same = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-data = bytearray(open(template, "rb").read())
-bps = 512
-reserved = data[14] | data[15] << 8
-fats = data[16]
-per_fat = data[22] | data[23] << 8
-root = (reserved + fats * per_fat) * bps
-entries = data[17] | data[18] << 8
-label = next(root + 32 * i for i in range(entries) if data[root + 32 * i + 11] == 0x08)
-first = next(root + 32 * i for i in range(entries) if data[root + 32 * i] not in (0, 0xE5) and not data[root + 32 * i + 11] & 0x18)
-for n in range(1, count + 1):
-    name = (prefix if same else "%s%05d" % (prefix, n)).ljust(11).encode()
-    data[label:label + 11] = name
-    data[43:54] = name  # the boot sector's copy
-    if same:
-        data[first + 28:first + 30] = bytes([n & 0xFF, n >> 8])
-    open("%s/%s%05d.img" % (folder, prefix.lower(), n), "wb").write(data)
-PY
-}
+# Copies of one image, each with its own volume label (bench/label_copies.py); with "same",
+# one label for all, each copy a different disk.
+copies() { python3 "$root/bench/label_copies.py" "$@"; }
 
 catalogue() { mkdir -p "$1"; cp "$root/demo/QZ9-PGM.DTA" "$1/"; }
 seconds() { python3 -c "import time; print(time.time())"; }

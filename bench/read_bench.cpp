@@ -14,7 +14,7 @@
 #include "store/catalog.h"
 #include "platform/drives.h"
 #include "platform/host/posix_fs.h"
-#include "testing/memory_machine.h"
+#include "testing/test_program.h"
 #include "read/program.h"
 #include "read/shell.h"
 #include "app/catalog_screens.h"
@@ -28,20 +28,18 @@ constexpr int DiskEntries = 112;
 
 // Drive A the image, drive C (current) a host folder with the shipped parameter file and an
 // empty catalogue; keys scripted, screen in memory.
-struct HostProgram {
-  HostProgram(const std::string& image, const std::string& folder) : drives(posix, 2) {
+struct HostDrives {
+  PosixFs posix;
+  Drives drives{posix, 2};
+};
+struct HostProgram : HostDrives, test::TestProgram {
+  HostProgram(const std::string& image, const std::string& folder) : TestProgram(drives) {
     drives.AddImage('A', image);
     drives.MapFolder('C', folder);
     drives.SetCurrent('C');
-    FillBuiltInParameters(p.ParameterTable);
     LoadParameterFile(p);
     LoadDiskIndex(p);
   }
-  PosixFs posix;
-  Drives drives;
-  MemoryMachine mm;
-  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
-  Program p{machine};
 };
 
 void WriteHostFile(const fs::path& path, const std::string& bytes) {

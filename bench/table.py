@@ -329,6 +329,20 @@ def disk_rows(t, core, pty):
         t.missing("start-up with a changer of 1,000 images", "the pty session did not run")
 
 
+def deep_rows(t, core):
+    t.group("the deep reader")
+    ours, peer = core.get("BM_DeepReadFull144"), core.get("BM_DeepPeerMdirSha256")
+    if not ours or not peer:
+        t.missing("deep read of a full 1.44M disk", "BM_DeepReadFull144 or BM_DeepPeerMdirSha256 did not run")
+        return
+    t.row(f"deep read of a full 1.44M disk: tree, zips, every file hashed ({ours['rows']:.0f} rows, "
+          f"{ours['members']:.0f} of them members)", ms(ours["ms"]),
+          f"mdir -/ -a and sha256sum of the image {ms(peer['ms'])} (two processes)", ratio(ours["ms"], peer["ms"]),
+          "within 3x")
+    t.row("  its peak resident memory above the program's own", f"{ours['peak_rise_kb'] / 1024:.1f} MiB", "", "",
+          "under 64 MiB")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--core", help="qz9_bench's Google Benchmark JSON")
@@ -349,6 +363,7 @@ def main():
     import_rows(t, load(o.import_json))
     store_rows(t, core)
     disk_rows(t, core, pty)
+    deep_rows(t, core)
     others = sorted(n for n in core if n not in core.used and not n.startswith("BM_FindSearch99999/"))
     if others:
         t.group("other benchmarks of qz9_bench")

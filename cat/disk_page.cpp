@@ -469,8 +469,13 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
     if (Trimmed(c.FieldPreset).empty()) c.FieldPreset.clear();
     c.FieldStartIndex = startIndex;
     c.PcTextField = true;
+    // A data-entry screen: keys typed ahead all land; a message on row 25 goes at the next key.
+    c.KeepTypeAhead = true;
+    c.ClearRowOnKey = d.messageShown ? MessageRow : 0;
     EditField(p);
     c.PcTextField = false;
+    c.KeepTypeAhead = false;
+    c.ClearRowOnKey = 0;
     startIndex = 0;
     const int key = c.LastKey;
     const bool byKey = c.EndedByKey;

@@ -23,10 +23,8 @@ std::optional<std::string> LoadCatalogue(Context& p) {
   }
   std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
   if (!lock) return std::nullopt;
-  if (std::optional<Bytes> index = drives.ReadFile(IndexFileName(p))) {
-    IndexParse parse = ParseIndexFile(*index);
-    if (parse.outcome == IndexParse::Outcome::Ok) p.catalog.DiskIndex = parse.index;
-  }
+  if (IndexRead index = ReadIndexFile(p, false); index.outcome == IndexRead::Outcome::Ok)
+    p.catalog.DiskIndex = std::move(index.index);
   std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
   if (!records) return std::nullopt;
   return std::string(records->begin(), records->end());

@@ -73,6 +73,13 @@ struct Console {
   bool PcTextField = false;
   // The cell (from 1) the cursor starts on in the next call, 0 for the first; used once.
   int FieldStartIndex = 0;
+  // Keys typed ahead are kept for the next call instead of being thrown away (a data-entry
+  // screen's fields, where pasted or fast typing must all land).
+  bool KeepTypeAhead = false;
+  // A row (1 to 25) whose message, columns 1 to 72, the next key clears before it is taken:
+  // a message stays until the next key, whatever the key does in the field. 0 for none;
+  // set to 0 when done.
+  int ClearRowOnKey = 0;
   // Field editor outputs.
   std::string FieldResult;
   int LastKey = 0;
@@ -99,6 +106,9 @@ void SoundRefusal(Console& p);
 // The Caps Lock and Num Lock indicator of row 25, columns 73 to 79, for a lock state (Caps
 // Lock 2, Num Lock 1).
 std::string LockIndicatorText(int state);
+// Draws the lock indicator of state at row 25, columns 73 to 79, in the field's reverse
+// colours as every screen shows it, and notes it shown; the colours stay reversed.
+void ShowLockIndicator(Console& p, int state);
 
 // The single input routine; see FieldMode, FieldPreset, ScrollKeysEnabled and the outputs.
 void EditField(Console& p);

@@ -197,6 +197,13 @@ std::string LockIndicatorText(int state) {
   }
 }
 
+void ShowLockIndicator(Console& p, int state) {
+  SetReverse(p);
+  p.Screen.MoveCursor(25, 73);
+  p.Screen.Print(LockIndicatorText(state));
+  p.LockIndicatorShown = state;
+}
+
 void EditField(Console& p) {
   Console& c = p;
   Field f;
@@ -206,7 +213,7 @@ void EditField(Console& p) {
   c.LastKey = 0;
   f.row = c.Screen.CursorRow();
   f.column = c.Screen.CursorColumn();
-  p.machine.keyboard.DiscardTypeAhead();
+  if (!c.KeepTypeAhead) p.machine.keyboard.DiscardTypeAhead();
   f.width = std::abs(c.FieldMode);
   f.buffer.assign(static_cast<std::size_t>(f.width), ' ');
   if (!c.FieldPreset.empty()) {
@@ -228,12 +235,17 @@ void EditField(Console& p) {
     Present(p);
     std::optional<Key> key = p.machine.keyboard.ReadKey(LockPollMs(p.machine.keyboard));
     int lock = p.machine.keyboard.LockState();
-    if (lock != c.LockIndicatorShown) {
-      c.Screen.MoveCursor(25, 73);
-      c.Screen.Print(LockIndicatorText(lock));
-      c.LockIndicatorShown = lock;
-    }
+    if (lock != c.LockIndicatorShown) ShowLockIndicator(p, lock);
     if (!key) continue;
+    if (c.ClearRowOnKey > 0) {
+      // The message goes at the key, in the normal colours; the field's stay.
+      c.Screen.SetColours(c.ScreenColours.Foreground, c.ScreenColours.Background, c.Screen.Border());
+      c.Screen.MoveCursor(c.ClearRowOnKey, 1);
+      c.Screen.Print(std::string(72, ' '));
+      c.ClearRowOnKey = 0;
+      SetReverse(p);
+      c.Screen.MoveCursor(f.row, f.column + f.cursorIndex - 1);
+    }
     bool ended = key->extended ? HandleExtended(p, f, key->code) : HandleCharacter(p, f, key->code);
     if (ended) return;
   }

@@ -8,6 +8,7 @@
 #include "platform/disk/diskette.h"
 #include "platform/disk/fat12_volume.h"
 #include "platform/disk/image_formats.h"
+#include "reader/reader.h"
 
 namespace qz9 {
 
@@ -21,16 +22,6 @@ bool HostName(const std::string& name) {
   return true;
 }
 
-// 23456 as "23,456".
-std::string Grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 // Where the image of a stored path lies now: the file itself, or for an archive member
 // ("ARCHIVE/MEMBER", a second member of one name with "#2" after it) the archive and the
@@ -148,7 +139,7 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
     if (fs.CreateAtomically(path, *file, LocalTimeOf(row.time))) {
       o.copied = true;
       const std::string shown = folder.empty() || folder.back() == '/' ? folder + *target : folder + "/" + *target;
-      o.message = "Copied " + name + " (" + Grouped(file->size()) + " bytes) to " + shown;
+      o.message = "Copied " + name + " (" + GroupedDigits(file->size()) + " bytes) to " + shown;
       return o;
     }
     if (fs.Stat(path) == HostFs::Kind::Missing) break;

@@ -8,8 +8,10 @@
 #include "store/record_text.h"
 #include "store/store.h"
 #include "find/copy_out.h"
+#include "store/collection_rows.h"
 #include "find/find_catalogs.h"
 #include "find/query.h"
+#include "platform/text/json.h"
 
 namespace qz9 {
 
@@ -17,110 +19,11 @@ namespace {
 
 std::string Message(const std::string& pcText) { return "qz9-find: " + Cp437ToUtf8(pcText) + "\n"; }
 
-// What the collection file adds to a found row: its path, long name, SHA-256 and image (UTF-8,
-// empty where unknown).
-struct CollectionColumns {
-  std::string path, longName, sha256, image;
-};
-
-CollectionColumns ColumnsOf(const FindCatalogs& catalogs, const SearchTable& table, const SearchRow& row) {
-  CollectionColumns c;
-  if (const CollectionRow* deep = table.CollectionRowOf(row)) {
-    c.path = deep->row.path;
-    c.longName = deep->row.longName;
-    c.sha256 = deep->row.sha256;
-  }
-  if (row.collectionRow >= 0)
-    if (const CollectionDisk* disk = catalogs.CollectionDiskOf(row)) c.image = disk->image.path;
-  return c;
-}
-
-void AppendJsonOrNull(std::string& out, const char* key, const std::string& value) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-  if (value.empty()) out += "null";
-  else AppendJsonString(out, value);
-}
-
-// A deeper row's CSV or JSON fields as the records' are (a blank category), its description
-// whole, its date from its time, its exact size, dir or file.
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-struct DeeperFields {
-  std::string name, disk, description, date, size, kind;
-};
-
-DeeperFields DeeperFieldsOf(const SearchRow& row, const DeepRow& deep) {
-  DeeperFields f;
-  f.name = Cp437ToUtf8(DosFileName(row.record));
-  f.disk = Cp437ToUtf8(WithoutTrailingBlanks(row.record.diskName()));
-  f.description = deep.description.empty() ? Cp437ToUtf8(WithoutTrailingBlanks(row.record.description())) : deep.description;
-  if (row.date != 0) f.date = deep.time.substr(0, 10);
-  f.size = std::to_string(deep.size);
-  f.kind = deep.directory ? "dir" : "file";
-  return f;
-}
-
-void AppendCsv(std::string& out, const SearchRow& row, const DeepRow* deep, const std::string* catalog,
-               const CollectionColumns& c) {
-  if (row.deeper && deep) {
-    const DeeperFields f = DeeperFieldsOf(row, *deep);
-    if (catalog) {
-      AppendCsvField(out, Cp437ToUtf8(*catalog));
-      out += ',';
-    }
-    for (const std::string* field : {&f.name, &f.disk}) {
-      AppendCsvField(out, *field);
-      out += ',';
-    }
-    out += ',';  // the category
-    for (const std::string* field : {&f.description, &f.date, &f.size, &f.kind}) {
-      AppendCsvField(out, *field);
-      out += ',';
-    }
-    out.pop_back();
-  } else {
-    AppendCsvLine(out, row.record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt);
-    out.resize(out.size() - 2);  // its CR LF
-  }
-  for (const std::string* field : {&c.path, &c.longName, &c.sha256, &c.image}) {
-    out += ',';
-    AppendCsvField(out, *field);
-  }
-  out += "\r\n";
-}
-
-void AppendJson(std::string& out, const SearchRow& row, const DeepRow* deep, const std::string* catalog,
-                const CollectionColumns& c) {
-  if (row.deeper && deep) {
-    const DeeperFields f = DeeperFieldsOf(row, *deep);
-    out += '{';
-    if (catalog) {
-      out += "\"catalog\":";
-      AppendJsonString(out, Cp437ToUtf8(*catalog));
-      out += ',';
-    }
-    out += "\"name\":";
-    AppendJsonString(out, f.name);
-    out += ",\"disk\":";
-    AppendJsonString(out, f.disk);
-    out += ",\"category\":\"\",\"description\":";
-    AppendJsonString(out, f.description);
-    AppendJsonOrNull(out, "date", f.date);
-    out += ",\"size\":" + f.size + ",\"kind\":\"" + f.kind + "\"";
-  } else {
-    AppendJsonLine(out, row.record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt);
-    out.resize(out.size() - 2);  // its "}" and LF
-  }
-  AppendJsonOrNull(out, "path", c.path);
-  AppendJsonOrNull(out, "long_name", c.longName);
-  AppendJsonOrNull(out, "sha256", c.sha256);
-  AppendJsonOrNull(out, "image", c.image);
-  out += "}\n";
+// The image a found row's disk was read from; empty for a row without the collection's.
+std::string ImageOf(const FindCatalogs& catalogs, const SearchRow& row) {
+  if (row.collectionRow < 0) return "";
+  const CollectionDisk* disk = catalogs.CollectionDiskOf(row);
+  return disk ? disk->image.path : "";
 }
 
 // The rows of a table of the records that match (SearchTable::AddMatching).
@@ -128,11 +31,7 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
   FindOutput o;
   const SearchResult result = table.All();
   const bool named = request.allCatalogs;
-  if (request.format == FindFormat::Csv) {
-    o.out += CsvHeader(named);
-    o.out.resize(o.out.size() - 2);
-    o.out += ",path,long_name,sha256,image\r\n";
-  }
+  if (request.format == FindFormat::Csv) o.out += CollectionCsvHeader(named);
   o.out.reserve(o.out.size() + result.rows.size() * (RecordLineLength + 12));
   for (int i : result.rows) {
     const SearchRow& row = table.Rows()[static_cast<std::size_t>(i)];
@@ -147,10 +46,12 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
         o.out += '\n';
         break;
       case FindFormat::Csv:
-        AppendCsv(o.out, row, deep ? &deep->row : nullptr, named ? &catalog : nullptr, ColumnsOf(catalogs, table, row));
+        AppendCollectionCsv(o.out, row.record, deep ? &deep->row : nullptr, row.deeper, named ? &catalog : nullptr,
+                            ImageOf(catalogs, row), request.csvCells);
         break;
       case FindFormat::JsonLines:
-        AppendJson(o.out, row, deep ? &deep->row : nullptr, named ? &catalog : nullptr, ColumnsOf(catalogs, table, row));
+        AppendCollectionJson(o.out, row.record, deep ? &deep->row : nullptr, row.deeper, named ? &catalog : nullptr,
+                             ImageOf(catalogs, row));
         break;
     }
   }
@@ -170,8 +71,8 @@ FindOutput CopyFound(Context& p, const FindCatalogs& catalogs, const SearchTable
     const CollectionDisk* disk = deep ? catalogs.CollectionDiskOf(row) : nullptr;
     if (!deep || !disk) {
       if (KindOf(row.record) != RecordKind::File) continue;
-      o.err += Message(DosFileName(row.record) + " on " + std::string(WithoutTrailingBlanks(row.record.diskName())) +
-                       ": its disk is not in the collection file, nothing to copy it from.");
+      o.err += "qz9-find: " + Cp437ToUtf8(DosFileName(row.record)) + " on " + CollectionDiskName(row.record.diskName()) +
+           ": its disk is not in the collection file, nothing to copy it from.\n";
       refused = true;
       continue;
     }
@@ -200,8 +101,10 @@ const ProgramInfo& FindProgramInfo() {
       "  --all-catalogs   search every catalogue on the data drive (F2 on the screen)\n"
       "  --root-only      the records alone, not the collection file's deeper rows (F3)\n"
       "  --format F       how found records are written: text (the default), csv or jsonl\n"
+      "  --csv-raw        CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                   (otherwise they get a leading ', so no spreadsheet runs them)\n"
       "  --copy-to DIR    copy each found file out of its image into the host folder DIR (F5)\n",
-      {"--all-catalogs", "--root-only"},
+      {"--all-catalogs", "--root-only", "--csv-raw"},
       {"--format", "--copy-to"},
       true,
       "The query: words that a record must all match. WS* or *.COM a file-name pattern;\n"
@@ -222,6 +125,7 @@ FindUsage ReadFindUsage(const OptionsParse& parse) {
   bool formatGiven = false;
   for (const ProgramOption& o : parse.programOptions) {
     if (o.name == "--all-catalogs") request.allCatalogs = true;
+    if (o.name == "--csv-raw") request.csvCells = CsvCells::Raw;
     if (o.name == "--root-only") request.rootOnly = true;
     if (o.name == "--copy-to") {
       if (o.value.empty()) usage.error = "--copy-to needs a folder";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/options.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -21,6 +22,7 @@ struct FindRequest {
   FindFormat format = FindFormat::Text;
   bool rootOnly = false;  // the records alone, without the collection files' rows
   std::optional<std::string> copyTo;  // the host folder the found files are copied into
+  CsvCells csvCells = CsvCells::Guarded;  // --csv-raw: formula-like cells as stored
 };
 
 // The program's own options and arguments; nothing and a one-line reason on bad usage.

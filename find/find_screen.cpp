@@ -181,9 +181,8 @@ class FindScreen {
     s.MoveCursor(KeysRow, 2);
     HighlightText(p_, keys);
     if (!message_.empty()) PrintAt(p_, 25, 1, message_.substr(0, MessageWidth));
-    const int lock = p_.machine.keyboard.LockState();
-    PrintAt(p_, 25, 73, LockIndicatorText(lock));
-    p_.console.LockIndicatorShown = lock;
+    ShowLockIndicator(p_.console, p_.machine.keyboard.LockState());
+    SetNormalColours(p_);
     s.MoveCursor(FieldRow, FieldColumn + cursor_);
     s.SetCursor(true);
     if (insert_) s.SetCursorShape(4, 7);

@@ -1,6 +1,7 @@
 // qz9-find: which disk holds a file, searched as it is typed or from the command line.
 #include <cstdio>
 
+#include "platform/text/shown_text.h"
 #include "app/run_main.h"
 #include "app/startup.h"
 #include "find/find_batch.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
       [](qz9::Machine& machine, const qz9::ProgramRun& run) {
         qz9::FindUsage usage = qz9::ReadFindUsage(run.parse);
         if (!usage.request) {
-          std::fprintf(stderr, "qz9-find: %s\n", usage.error.c_str());
+          std::fprintf(stderr, "qz9-find: %s\n", qz9::ShownText(usage.error).c_str());
           return 2;
         }
         qz9::Context p(machine);
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
         if (run.batch) {
           qz9::FindOutput o = qz9::RunFindBatch(p, catalogs, *usage.request);
           std::fwrite(o.out.data(), 1, o.out.size(), stdout);
-          std::fwrite(o.err.data(), 1, o.err.size(), stderr);
+          const std::string err = qz9::ShownText(o.err, true);
+          std::fwrite(err.data(), 1, err.size(), stderr);
           return o.status;
         }
         // Nothing hands to Find: where a companion would hand back, it ends.

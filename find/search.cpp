@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "reader/reader.h"
+#include "store/collection_rows.h"
 #include "store/record_text.h"
 
 namespace qz9 {
@@ -202,54 +202,6 @@ std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int co
 }
 
 
-// ---- Rows of the collection file ----
-
-// A collection file's text (UTF-8, any character) in PC characters, "?" for what the set lacks.
-std::string PcOf(const std::string& utf8) { return Utf8ToCp437(utf8, '?').text.value_or(""); }
-
-// The 11 bytes of a directory entry's name for the last part of a path, in upper case: a name
-// that is not 8.3 (an archive member's) is cut to fit.
-std::array<char, 11> EntryName(std::string_view pc) {
-  std::array<char, 11> out;
-  out.fill(' ');
-  std::size_t dot = pc.rfind('.');
-  if (dot == 0) dot = std::string_view::npos;  // ".profile" has no extension
-  const std::string_view base = pc.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc.substr(dot + 1);
-  std::size_t k = 0;
-  for (char c : base)
-    if (k < 8 && c != ' ' && c != '.') out[k++] = Upper(c);
-  k = 8;
-  for (char c : extension)
-    if (k < 11 && c != ' ') out[k++] = Upper(c);
-  return out;
-}
-
-// A record's disk and the 11 bytes of its entry name, in upper case: how a root row of the
-// collection file finds its record.
-std::string RecordKey(const char* r) {
-  std::string key(19, ' ');
-  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(r[12 + i]);
-  for (std::size_t i = 0; i < 8; ++i) key[8 + i] = Upper(r[i]);
-  const std::size_t extension = r[8] == '.' ? 9 : 8;
-  for (std::size_t i = 0; i < 3; ++i) key[16 + i] = Upper(r[extension + i]);
-  return key;
-}
-
-std::string DiskField(const std::string& disk) {
-  std::string pc = PcOf(disk);
-  pc.resize(8, ' ');
-  return pc;
-}
-
-std::string CollectionKey(const std::string& disk8, std::string_view pcName) {
-  std::string key(19, ' ');
-  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(disk8[i]);
-  const std::array<char, 11> name = EntryName(pcName);
-  std::copy(name.begin(), name.end(), key.begin() + 8);
-  return key;
-}
-
 // A plain word's other text for a collection row: its path and its long name, each ended by a
 // zero, in upper case; empty where that adds nothing to the record (a root row without a long name).
 std::string ExtraText(const DeepRow& row, bool deeper) {
@@ -259,57 +211,6 @@ std::string ExtraText(const DeepRow& row, bool deeper) {
   text += UpperAscii(PcOf(row.longName));
   text += '\0';
   return text;
-}
-
-// What a deeper row's description column says when it has none of its own: "in " and the
-// path of what holds it ("in TOOLS\BIN\", "in TOOLS\UTILS.ZIP", "in TOOLS\UTILS.ZIP\SUB\").
-std::string HolderText(const DeepRow& row) {
-  const std::size_t last = row.path.rfind('\\');
-  std::string holder = row.path.substr(0, last + 1);
-  if (!row.inArchive.empty() && holder == row.inArchive + "\\") holder = row.inArchive;
-  return "in " + holder;
-}
-
-// "YYYY-MM-DD..." as year * 10000 + month * 100 + day; 0 when it is no real date.
-int TimeDay(const std::string& time) {
-  if (time.size() < 10 || time[4] != '-' || time[7] != '-') return 0;
-  int year = 0, month = 0, day = 0;
-  for (std::size_t i : {0, 1, 2, 3}) {
-    if (time[i] < '0' || time[i] > '9') return 0;
-    year = year * 10 + (time[i] - '0');
-  }
-  for (std::size_t i : {5, 6, 8, 9})
-    if (time[i] < '0' || time[i] > '9') return 0;
-  month = (time[5] - '0') * 10 + (time[6] - '0');
-  day = (time[8] - '0') * 10 + (time[9] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return 0;
-  return year * 10000 + month * 100 + day;
-}
-
-// A deeper row as a record would show it: its 8.3 name, the disk, a blank category, its
-// description (or what holds it), its date (MM/DD/YY, years 1980 to 2079) and size.
-CatalogRecord DeeperRecord(const DeepRow& row, const std::string& disk8) {
-  CatalogRecord r;
-  const std::size_t last = row.path.rfind('\\');
-  const std::array<char, 11> name = EntryName(PcOf(last == std::string::npos ? row.path : row.path.substr(last + 1)));
-  std::string field(name.begin(), name.begin() + 8);
-  if (row.directory) field.append(name.begin() + 8, name.end()).append(" ");
-  else field.append(".").append(name.begin() + 8, name.end());
-  r.SetFileName(field);
-  r.SetDiskName(disk8);
-  r.SetCategory("");
-  r.SetDescription(PcOf(row.description.empty() ? HolderText(row) : row.description));
-  const int day = TimeDay(row.time);
-  if (day >= 19800101 && day <= 20791231) {
-    const int year = day / 10000 % 100, month = day / 100 % 100, d = day % 100;
-    auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
-    r.SetDate(two(month) + "/" + two(d) + "/" + two(year));
-  } else {
-    r.SetDate("");
-  }
-  r.SetSize(SizeText(static_cast<std::uint32_t>(std::min<std::uint64_t>(row.size, 0xFFFFFFFFu))));
-  r.SetLineEnd();
-  return r;
 }
 
 // Every term against a row whose fields are filled, a plain word in its text and extra text.
@@ -371,31 +272,12 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
   if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
   // The collection's rows: each root row belongs to its record (by disk and entry name), each
   // deeper row to the root record of its top folder or archive.
-  std::unordered_map<int, int> rootRowOf;   // record number -> collection row
-  std::vector<int> holderOf;                // collection row -> record number (0: none)
-  std::vector<std::string> diskOf;          // collection row -> its disk, 8 PC characters
+  RowHolders holders;
+  if (collection) holders = MatchRowsToRecords(*collection, recordFile, recordCount);
+  const std::unordered_map<int, int>& rootRowOf = holders.rootRowOf;
+  const std::vector<int>& holderOf = holders.holderOf;
+  const std::vector<std::string>& diskOf = holders.diskOf;
   if (collection) {
-    std::unordered_map<std::string, int> recordOf;
-    const int whole = static_cast<int>(std::min<std::size_t>(recordFile.size() / RecordSize,
-                                                                  static_cast<std::size_t>(std::max(recordCount, 0))));
-    CatalogRecord r;
-    for (int n = 1; n <= whole; ++n) {
-      std::memcpy(r.bytes.data(), recordFile.data() + static_cast<std::size_t>(n - 1) * RecordSize, RecordSize);
-      if (IsEntryRecord(r)) recordOf.try_emplace(RecordKey(r.bytes.data()), n);
-    }
-    holderOf.assign(collection->size(), 0);
-    diskOf.resize(collection->size());
-    std::string lastDiskName, lastDisk8;
-    for (std::size_t i = 0; i < collection->size(); ++i) {
-      const CollectionRow& c = (*collection)[i];
-      if (c.disk != lastDiskName) lastDisk8 = DiskField(lastDiskName = c.disk);
-      diskOf[i] = lastDisk8;
-      const std::size_t slash = c.row.path.find('\\');
-      auto at = recordOf.find(CollectionKey(lastDisk8, PcOf(c.row.path.substr(0, slash))));
-      if (at == recordOf.end()) continue;
-      holderOf[i] = at->second;
-      if (slash == std::string::npos) rootRowOf.try_emplace(at->second, static_cast<int>(i));
-    }
     // A record found by its long name alone is looked at too.
     if (first) {
       for (const auto& [n, i] : rootRowOf) {

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const FatalCalled& e) {
     started = false;
     const std::string text = e.what();
-    FUZZ_CHECK(text.rfind("C:QZ9.dt2: ", 0) == 0 || text.rfind("C:QZ9.dta: ", 0) == 0);
+    FUZZ_CHECK(text.rfind("C:QZ9.dt2: ", 0) == 0 || text.rfind("C:QZ9.dta: ", 0) == 0 ||
+               text.rfind("C:QZ9.dta holds records but its index C:QZ9.dt2 ", 0) == 0);
   }
   FUZZ_CHECK(*f.File(IndexPath) == index && *f.File(RecordsPath) == records);
   FUZZ_CHECK(f.mm.fs.Mutations() == 0);
@@ -67,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (parse.outcome != IndexParse::Outcome::Ok) {
-    FUZZ_CHECK(started && f.p.catalog.StartNewCatalog);  // unreadable counts: a new catalogue
+    // Unreadable counts: a new catalogue, unless the record file holds records (its first
+    // record is no end marker), which a new catalogue would write over: then it stops.
+    const bool holdsRecords = !records.empty() && !(records.size() >= 2 && records[0] == '\\' && records[1] == 0x1A);
+    FUZZ_CHECK(started == !holdsRecords);
+    FUZZ_CHECK(!started || f.p.catalog.StartNewCatalog);
     return 0;
   }
   FUZZ_CHECK(started == Fits(parse.index, records));

@@ -22,9 +22,10 @@ void ReadAsOptionOneDoes(MemoryMachine& mm, int dos) {
   Program p(machine);
   p.DosMajorVersion = dos;
   mm.keyboard.Type("A");
-  // An answer for every pause a read can make: a parameter block may claim a root directory of
-  // up to 4,096 sectors, and every sector the image lacks is reported with a pause of its own.
-  for (int i = 0; i < 4200; ++i) mm.keyboard.Type("\r");
+  // An answer for every pause a read can make: one for each of the first DOS's directory
+  // sectors, and for the later kinds' root (bounded to a diskette's, a stretch of failed
+  // sectors told once and given up after a few) no more.
+  for (int i = 0; i < 12; ++i) mm.keyboard.Type("\r");
   try {
     ReadDiskDirectory(p);
     if (p.reader.EntryList.count > EntryListRows) std::abort();

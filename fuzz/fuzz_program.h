@@ -8,8 +8,7 @@
 
 #include "store/catalog.h"
 #include "params/params.h"
-#include "testing/memory_machine.h"
-#include "read/program.h"
+#include "testing/test_program.h"
 
 // Stops the run (libFuzzer keeps the input) with the broken condition named.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -23,17 +22,8 @@
 namespace qz9::fuzz {
 
 // The built-in parameters with the data files QZ9.dta and QZ9.dt2 on drive C.
-struct FuzzProgram {
-  explicit FuzzProgram(bool colour = true, int dos = 2)
-      : mm(colour, dos),
-        machine(mm.Wire()),
-        p(machine) {
-    p.ColourDisplay = colour;
-    p.DosMajorVersion = dos == 2 ? 2 : 1;
-    FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
-    p.ParameterTable.entry[Entry::DataDrive] = "C:";
-  }
+struct FuzzProgram : test::TestProgram {
+  explicit FuzzProgram(bool colour = true, int dos = 2) : TestProgram(colour, dos) { CatalogueOnC(); }
 
   // Keys for the next operation; once they run out every read answers Esc.
   void Keys(const std::string& typed) {
@@ -45,10 +35,6 @@ struct FuzzProgram {
     auto it = mm.fs.files.find(path);
     return it == mm.fs.files.end() ? nullptr : &it->second;
   }
-
-  MemoryMachine mm;
-  Machine machine;
-  Program p;
 };
 
 // The name of an index entry, as every lookup compares it: 8 characters, blank-padded.

@@ -153,15 +153,13 @@ std::string LoadCatalog(Program& p) {
   if (drives.FileExists(CommitMarkerName(p)))
     return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + CommitMarkerName(p) +
            " remains)";
-  std::optional<Bytes> index = drives.ReadFile(IndexFileName(p));
-  IndexParse read = index ? ParseIndexFile(*index) : IndexParse{IndexParse::Outcome::CountsUnreadable, {}, {}};
-  if (read.outcome == IndexParse::Outcome::Damaged)
-    return IndexFileName(p) + ": the index file is damaged: " + read.error;
+  IndexRead read = ReadIndexFile(p, false);
+  if (read.outcome == IndexRead::Outcome::Damaged) return read.problem;
   // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
   // start-up prompt makes it, unless the record file holds records.
-  if (read.outcome != IndexParse::Outcome::Ok)
+  if (read.outcome != IndexRead::Outcome::Ok)
     if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return fault;
-  c.DiskIndex = read.outcome == IndexParse::Outcome::Ok ? read.index : DiskIndex{};
+  c.DiskIndex = read.outcome == IndexRead::Outcome::Ok ? std::move(read.index) : DiskIndex{};
   std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
   if (!records) {
     if (c.DiskIndex.diskCount > 0) return RecordFileName(p) + ": the record file is not there";

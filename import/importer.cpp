@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/text/shown_text.h"
 #include "app/catalog_lock.h"
 #include "import/collection_rows.h"
 #include "platform/disk/diskette.h"
@@ -42,6 +43,7 @@ class Run {
       }
       // A file is one diskette; an archive is every diskette image inside it.
       ImageListing listing = ListImages(p_.machine.drives.Host(), candidate.path);
+      counts_.passedOver += listing.passedOver;
       if (listing.images.empty()) {
         ImageOutcome outcome;
         outcome.reason = listing.problem;
@@ -161,6 +163,11 @@ class Run {
       Stop(fault);
       return;
     }
+    // A catalogue on a diskette data drive keeps no collection file.
+    if (!p_.machine.drives.NativePath(CollectionFileName(p_.ParameterTable))) {
+      Message("--refresh: the catalogue is not on a file drive, so it has no collection file");
+      return;
+    }
     std::vector<std::string> names;
     for (int d = 1; d <= p_.catalog.DiskIndex.diskCount; ++d)
       names.push_back(Fit(p_.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 8));
@@ -227,7 +234,7 @@ class Run {
 
   void Message(const std::string& text) {
     if (out_.progress) out_.progress->Clear();
-    std::fprintf(out_.err, "qz9-import: %s\n", text.c_str());
+    std::fprintf(out_.err, "qz9-import: %s\n", ShownText(text).c_str());
     std::fflush(out_.err);
   }
 
@@ -236,7 +243,7 @@ class Run {
     if (out_.progress) out_.progress->Clear();
     const std::string line = request_.format == ImportFormat::Csv     ? OutcomeCsv(outcome, path)
                              : request_.format == ImportFormat::Jsonl ? OutcomeJson(outcome, path) + "\n"
-                                                                      : OutcomeLine(outcome, path) + "\n";
+                                                                      : ShownText(OutcomeLine(outcome, path)) + "\n";
     std::fputs(line.c_str(), out_.out);
     std::fflush(out_.out);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text/shown_text.h"
 #include "app/catalog_lock.h"
 #include "app/run_main.h"
 #include "app/startup.h"
@@ -69,7 +70,7 @@ void EndOnSignal(int sig) {
 }
 
 int Usage(const std::string& text) {
-  std::fprintf(stderr, "qz9-import: %s (see --help)\n", text.c_str());
+  std::fprintf(stderr, "qz9-import: %s (see --help)\n", qz9::ShownText(text).c_str());
   return 2;
 }
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         qz9::Program p(machine);
         qz9::BatchStart start = qz9::StartBatchProgram(p, true, qz9::LockMode::Exclusive);
         if (start.outcome != qz9::BatchStart::Outcome::Ready) {
-          std::fprintf(stderr, "qz9-import: %s\n", start.message.c_str());
+          std::fprintf(stderr, "qz9-import: %s\n", qz9::ShownText(start.message).c_str());
           // A catalogue busy past the wait is 1, to try again; one that cannot be used is 2.
           return start.message == qz9::CatalogInUseText ? 1 : 2;
         }

@@ -2,6 +2,7 @@
 #include "import/report.h"
 
 #include "import/disk_name.h"
+#include "platform/text/shown_text.h"
 #include "platform/cp437.h"
 #include "platform/text/utf8.h"
 #include "store/record_text.h"
@@ -73,27 +74,6 @@ std::string PathText(std::string_view path) {
   return out;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string OutcomeLine(const ImageOutcome& o, const std::string& path) {
   const std::string where = PathText(path);
@@ -179,7 +159,7 @@ std::string Progress::Text(int done, int total, const std::string& path, double 
   }
   const std::string head = std::to_string(done) + "/" + std::to_string(total) + " ";
   const std::string tail = "  " + ClockText(seconds) + " elapsed  " + rate + "  " + left + " left";
-  std::string shown = PathText(path);
+  std::string shown = ShownText(PathText(path));
   // The image's path gives way first, from its left, so that its file name stays in view.
   const long room = static_cast<long>(width) - 1 - static_cast<long>(Columns(head) + Columns(tail));
   if (room < 4) return (head + tail).substr(0, static_cast<std::size_t>(std::max(width - 1, 0)));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "import/import_catalog.h"
+#include "platform/text/json.h"
 
 namespace qz9 {
 
@@ -21,8 +22,6 @@ struct ImportCounts {
 std::string NameText(std::string_view name8);
 // A host path as UTF-8: bytes that are no UTF-8 shown as U+FFFD.
 std::string PathText(std::string_view path);
-// A text as a JSON string, quotes included.
-std::string JsonString(std::string_view utf8);
 
 // The forms of standard output (--format): a line per image and the summary; RFC 4180 CSV
 // with a header, a row per image (the summary line then goes to standard error); one JSON

@@ -142,6 +142,7 @@ void LoadParameterFile(Console& c, ParameterTable& t, bool askForDrive) {
     if (AskParameterDrive(c, t, fallback)) continue;
     if ((bytes = c.machine.drives.Host().Read(*fallback))) {
       t.defaultFile = *fallback;
+      c.machine.launcher.Note(DefaultFileNote(FileName(t, "QZ9-PGM.DTA"), *fallback));
       break;
     }
   }

@@ -70,8 +70,8 @@ Bytes FormatParameterFile(const ParameterTable& table);
 int ColourNumber(std::string_view text);
 
 // Reads entry 12 + "qz9-pgm.dta"; while it cannot be opened, asks for its drive, where Esc
-// takes the default parameter file installed with the programs (when there is one). Without
-// askForDrive the default is taken at once, said in one note, and the question comes only
+// takes the default parameter file installed with the programs (when there is one), said in
+// one note. Without askForDrive the default is taken at once, and the question comes only
 // when there is none. A damaged file is fatal and changes nothing.
 void LoadParameterFile(Console& console, ParameterTable& table, bool askForDrive = true);
 // The batch form: entry 12 + "qz9-pgm.dta", or else the installed default, said in one note.

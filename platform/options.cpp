@@ -111,7 +111,12 @@ class Parser {
       inline_ = arg.substr(eq + 1);
     }
     if (Listed(info_.flags, name)) {
-      if (inline_) Fail(name + " takes no value");
+      // A flag listed with "=WORD" too takes that word as its value, after "=" or as the next
+      // argument ("--duplicates content").
+      if (inline_ && Listed(info_.flags, name + "=" + *inline_)) result_.programOptions.push_back({name, *inline_});
+      else if (inline_) Fail(name + " takes no value");
+      else if (i_ + 1 < args_.size() && Listed(info_.flags, name + "=" + args_[i_ + 1]))
+        result_.programOptions.push_back({name, args_[++i_]});
       else result_.programOptions.push_back({name, ""});
       return false;
     }

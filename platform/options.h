@@ -25,7 +25,9 @@ struct ProgramInfo {
   std::string usage;           // after the name in the help's first line
   std::string summary;         // the help's second line
   std::string ownOptionsHelp;  // the lines of the program's own options
-  std::vector<std::string> flags;         // own options without a value ("--duplicates")
+  // Own options without a value ("--duplicates"); one listed again as "--duplicates=content"
+  // also takes that word as its value.
+  std::vector<std::string> flags;
   std::vector<std::string> valueOptions;  // own options with a value ("--by")
   // Words that are not options begin the program's arguments (a query, paths); so does "--".
   bool takesArguments = false;

@@ -40,12 +40,18 @@ std::string DateText(std::uint8_t lo, std::uint8_t hi) {
   return text;
 }
 
-std::string GroupedSize(std::uint32_t size) {
-  std::string digits = std::to_string(size), grouped;
+std::string GroupedDigits(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
     grouped += digits[i];
   }
+  return grouped;
+}
+
+std::string GroupedSize(std::uint32_t size) {
+  std::string grouped = GroupedDigits(size);
   // Two blanks, then a field of seven; a longer number takes the room it needs.
   if (grouped.size() < 7) grouped.insert(0, 7 - grouped.size(), ' ');
   return "  " + grouped;

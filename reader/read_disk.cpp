@@ -73,16 +73,23 @@ struct Read {
   ReadEvents& events;
 };
 
-// A read counts as failed when its status is above 1.
-bool ReadOneSector(Read& p, unsigned sector) {
+// A read counts as failed when its status is above 1; it is told unless quiet.
+bool ReadOneSector(Read& p, unsigned sector, bool quiet = false) {
   std::uint8_t status = p.drives.SectorReader(p.r.driveIndex, sector, p.r.SectorBuffer.data());
   if (status > 1) {
     p.r.failedSectors.push_back({sector, status});
-    p.events.ReadFailed(status);
+    if (!quiet) p.events.ReadFailed(status);
     return false;
   }
   return true;
 }
+
+// The most root sectors read: 512 entries, twice the largest root of any diskette kind (240),
+// room for the larger roots of other FAT12 layouts, whose entries past the list's 240 are
+// counted as left out.
+constexpr unsigned MaxRootSectors = 512 * 32 / 512;
+// Root sectors that fail one after another before the rest of the root is given up.
+constexpr int FailedSectorsInARow = 3;
 
 }  // namespace
 
@@ -123,8 +130,20 @@ bool ReadLaterKind(Read& p, const Bytes& fatSector) {
   if (r.DiskType == 0) return false;
   r.kindCapacity = id.capacity;
   r.clusterSize = static_cast<int>(id.layout.ClusterBytes());
-  for (unsigned s = 0; s < id.layout.RootSectors(); ++s)
-    if (ReadOneSector(p, id.layout.RootStart() + s)) DecodeSector(p);
+  // A parameter block may claim a root of thousands of sectors: no more than a diskette holds
+  // is read. A failure is told once for a stretch of failed sectors; a stretch of a few gives
+  // up the rest of the root, told once more.
+  const unsigned sectors = std::min(id.layout.RootSectors(), MaxRootSectors);
+  int inARow = 0;
+  for (unsigned s = 0; s < sectors; ++s) {
+    if (ReadOneSector(p, id.layout.RootStart() + s, inARow > 0)) {
+      DecodeSector(p);
+      inARow = 0;
+    } else if (++inARow == FailedSectorsInARow && s + 1 < sectors) {
+      p.events.ReadGivenUp(sectors - s - 1);
+      break;
+    }
+  }
   return true;
 }
 

@@ -94,6 +94,8 @@ std::string SizeText(std::uint32_t size);
 std::string DateText(std::uint8_t lo, std::uint8_t hi);
 // The listing's size: two blanks and a field of seven with thousands commas.
 std::string GroupedSize(std::uint32_t size);
+// A number with thousands commas: "23,456".
+std::string GroupedDigits(std::uint64_t n);
 // The space a file takes in whole clusters, a last cluster counting when a tenth full.
 float ClusterSpace(float size, int clusterSize);
 
@@ -109,8 +111,11 @@ class ReadEvents {
   // An entry taken into the list: its line (name, date and size) and whether it names a
   // subdirectory (which is not read).
   virtual void EntryRead(const std::string& /*line*/, bool /*subdirectory*/) {}
-  // A sector read failed with status (above 1); the read goes on.
+  // A sector read failed with status (above 1); the read goes on. Told once for a stretch of
+  // directory sectors that fail one after another.
   virtual void ReadFailed(std::uint8_t /*status*/) {}
+  // Directory sectors failed one after another: the remaining count are not read.
+  virtual void ReadGivenUp(unsigned /*remaining*/) {}
   // The list was full: count entries in use on the disk are left out.
   virtual void EntriesLeftOut(int /*count*/) {}
   // A 9-sector disk read under DOS 1, whose directory entries 49 to 64 cannot be read.

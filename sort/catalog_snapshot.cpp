@@ -25,25 +25,18 @@ SnapshotRead ReadCatalogSnapshot(Context& p) {
     read.error = left;
     return read;
   }
-  std::optional<Bytes> index = drives.ReadFile(indexName);
-  if (!index) {
-    read.error = indexName + ": the index file cannot be read";
-    return read;
+  // The store's one load, with its check of the two files against each other.
+  IndexRead index = ReadIndexFile(p);
+  switch (index.outcome) {
+    case IndexRead::Outcome::Ok: break;
+    case IndexRead::Outcome::NotThere: read.error = indexName + ": the index file cannot be read"; return read;
+    case IndexRead::Outcome::CountsUnreadable: read.error = indexName + ": the index file holds no counts"; return read;
+    case IndexRead::Outcome::Damaged:
+    case IndexRead::Outcome::FilesDisagree: read.error = index.problem; return read;
   }
-  IndexParse parse = ParseIndexFile(*index);
-  if (parse.outcome != IndexParse::Outcome::Ok) {
-    read.error = indexName + (parse.outcome == IndexParse::Outcome::Damaged ? ": the index file is damaged: " + parse.error
-                                                                             : ": the index file holds no counts");
-    return read;
-  }
-  // The store's own check of the two files against each other (the end marker in its place).
-  if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) {
-    read.error = fault;
-    return read;
-  }
-  p.catalog.DiskIndex = parse.index;
-  p.catalog.indexBytes = index;
-  if (parse.index.diskCount == 0) {
+  p.catalog.DiskIndex = std::move(index.index);
+  p.catalog.indexBytes = std::move(index.bytes);
+  if (p.catalog.DiskIndex.diskCount == 0) {
     read.error = indexName + ": the catalog holds no disks";
     return read;
   }
@@ -52,13 +45,13 @@ SnapshotRead ReadCatalogSnapshot(Context& p) {
     read.error = recordName + ": the record file cannot be read";
     return read;
   }
-  std::optional<std::vector<CatalogRecord>> records = RecordsOf(*bytes, parse.index.recordCount);
+  std::optional<std::vector<CatalogRecord>> records = RecordsOf(*bytes, p.catalog.DiskIndex.recordCount);
   if (!records) {
     read.error = recordName + ": the record file holds " + std::to_string(bytes->size() / RecordSize) +
-                 " records, the index counts " + std::to_string(parse.index.recordCount);
+                 " records, the index counts " + std::to_string(p.catalog.DiskIndex.recordCount);
     return read;
   }
-  read.snapshot = CatalogSnapshot{parse.index.diskCount, std::move(*records)};
+  read.snapshot = CatalogSnapshot{p.catalog.DiskIndex.diskCount, std::move(*records)};
   return read;
 }
 

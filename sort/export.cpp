@@ -1,9 +1,9 @@
 // CSV, JSON lines, the HTML page and the record-file copy.
 #include "sort/export.h"
 
-
 #include <algorithm>
 
+#include "platform/text/json.h"
 #include "store/record_text.h"
 #include "sort/page_query.h"
 #include "sort/pc_text.h"
@@ -14,32 +14,6 @@ namespace qz9 {
 namespace {
 
 std::string Text(std::string_view stored) { return Cp437ToUtf8(TrimTrailing(stored)); }
-
-// A JSON string in a script element: < > & are escaped too, so that nothing in the data can
-// end the element or open markup.
-void AppendScriptString(std::string& out, const std::string& text) {
-  static const char Hex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (b < 0x20 || c == '<' || c == '>' || c == '&') {
-      out += "\\u00";
-      out += Hex[b >> 4];
-      out += Hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 // The page's style and script: the table shows only the rows in view, so that a catalogue of
 // 100,000 records opens and filters at once; every text reaches the page as textContent.
@@ -209,10 +183,10 @@ ExportFields FieldsOf(const CatalogRecord& r) {
   return f;
 }
 
-std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order) {
+std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order, CsvCells cells) {
   std::string out = CsvHeader();
   out.reserve(out.size() + order.size() * 96);
-  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)]);
+  for (int i : order) AppendCsvLine(out, records[static_cast<std::size_t>(i)], std::nullopt, cells);
   return out;
 }
 
@@ -254,7 +228,7 @@ int NameBase(const CatalogRecord& r) {
 void AppendPageRow(std::string& out, const std::vector<const std::string*>& fields, int nameBase) {
   out += out.empty() ? "\n[" : ",\n[";
   for (const std::string* field : fields) {
-    AppendScriptString(out, *field);
+    AppendJsonString(out, *field, true);
     out += ',';
   }
   out += std::to_string(nameBase) + ']';

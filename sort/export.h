@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/record_text.h"
+
 #include "platform/machine.h"
 #include "sort/sort_records.h"
 
@@ -20,7 +22,8 @@ ExportFields FieldsOf(const CatalogRecord& record);
 
 // UTF-8 without a byte-order mark: the header line and one line per record (RFC 4180, as
 // every program of the catalogue writes them), every line ended by CR LF.
-std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order);
+std::string CsvFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order,
+                    CsvCells cells = CsvCells::Guarded);
 // One JSON object a line, LF line ends: date null when not a real date, size a number, the
 // stored text for a size kept in K, or null when blank.
 std::string JsonLinesFile(const std::vector<CatalogRecord>& records, const std::vector<int>& order);

@@ -1,6 +1,7 @@
 // qz9-sort: the Sort and Print program of the KORAVEL file catalogue.
 #include <cstdio>
 
+#include "platform/text/shown_text.h"
 #include "app/run_main.h"
 #include "sort/sort_batch.h"
 #include "sort/sort_program.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
           std::fputs("qz9-sort: standard output could not be written\n", stderr);
           return 1;
         }
-        std::fputs(result.errors.c_str(), stderr);
+        std::fputs(qz9::ShownText(result.errors, true).c_str(), stderr);
         return result.status;
       },
       qz9::IsBatchRun);

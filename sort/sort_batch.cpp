@@ -5,6 +5,7 @@
 #include "app/catalog_lock.h"
 #include "app/startup.h"
 #include "platform/cp437.h"
+#include "sort/deep_export.h"
 #include "sort/pc_text.h"
 #include "sort/sort_batch.h"
 #include "sort/sort_program.h"
@@ -47,7 +48,12 @@ BatchRequest ReadBatchRequest(const OptionsParse& parse) {
         return fail(option.name + " " + Quoted(option.value) + " holds a character the PC character set lacks");
       (option.name == "--disks" ? request.selection.disks : request.selection.category) = *pattern;
     } else if (option.name == "--duplicates") {
-      request.selection.duplicates = true;
+      if (option.value == "content") request.content = request.deep = true;
+      else request.selection.duplicates = true;
+    } else if (option.name == "--deep") {
+      request.deep = true;
+    } else if (option.name == "--csv-raw") {
+      request.csvCells = CsvCells::Raw;
     } else if (option.name == "--format") {
       std::optional<OutputFormat> format = FormatOfWord(option.value);
       if (!format) return fail("--format wants text, csv, jsonl, html or records, not " + Quoted(option.value));
@@ -57,6 +63,8 @@ BatchRequest ReadBatchRequest(const OptionsParse& parse) {
       request.output = option.value;
     }
   }
+  if (request.deep && request.format == OutputFormat::Records)
+    return fail("--format records copies the record file: not with --deep or --duplicates content");
   return request;
 }
 
@@ -90,6 +98,7 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
   }
 
   std::optional<CatalogSnapshot> snapshot;
+  DeepSnapshot deep;
   {
     // StartBatchProgram asked for the batch wait: up to 30 seconds.
     CatalogHold hold = HoldCatalog(p, LockMode::Shared);
@@ -100,11 +109,19 @@ BatchResult RunSortBatch(Context& p, const BatchRequest& request) {
     SnapshotRead read = ReadCatalogSnapshot(p);
     if (!read.snapshot) return fail(2, read.error);
     snapshot = std::move(read.snapshot);
+    if (request.deep) deep = ReadDeepSnapshot(p, *snapshot);
   }
   result.errors = warning;
 
-  OutputBytes out =
-      MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty());
+  OutputBytes out;
+  if (request.deep) {
+    const std::string text = DeepOutput(DeepEntries(*snapshot, deep), request.selection, request.content,
+                                        request.format, p.machine.clock.DateText(), request.csvCells);
+    out.bytes.assign(text.begin(), text.end());
+  } else {
+    out = MakeOutput(*snapshot, request.selection, request.format, p.machine.clock.DateText(), request.output.empty(),
+                     request.csvCells);
+  }
   if (request.output.empty()) {
     result.output = std::move(out.bytes);
     return result;
@@ -128,11 +145,17 @@ const ProgramInfo& SortProgramInfo() {
       "  --disks PATTERN     only disks whose name matches (* any characters, ? one)\n"
       "  --category PATTERN  only records whose category matches\n"
       "  --duplicates        only files whose name and size are on another disk too\n"
+      "  --duplicates content  files whose SHA-256 is on more than one disk (the\n"
+      "                      collection file's rows), grouped, the most wasted space first\n"
+      "  --deep              every file at every depth and in the archives on the disks (the\n"
+      "                      collection file's rows) a line of its own, with its path\n"
       "  --format FORMAT     text (default), csv, jsonl, html or records\n"
       "  --output FILE       the file to write (whole, then renamed into place)\n"
+      "  --csv-raw           CSV cells that begin with = + - @, a tab or a CR as stored\n"
+      "                      (otherwise they get a leading ', so no spreadsheet runs them)\n"
       "Exit status: 0 written; 1 the file not written, or the catalogue in use past the\n"
       "wait; 2 bad usage, or no catalogue that can be read.\n",
-      {"--duplicates"},
+      {"--duplicates", "--duplicates=content", "--deep", "--csv-raw"},
       {"--by", "--disks", "--category", "--format", "--output"},
       false,
       "Without options the form is shown: Up and Down move between its fields, Enter\n"

@@ -17,6 +17,9 @@ struct BatchRequest {
   Selection selection;
   OutputFormat format = OutputFormat::Text;
   std::string output;  // a host file; empty for standard output
+  bool deep = false;     // every current row of the collection file a line of its own
+  bool content = false;  // --duplicates content: files of one SHA-256 on several disks
+  CsvCells csvCells = CsvCells::Guarded;  // --csv-raw: formula-like cells as stored
   std::string error;   // a usage error (status 2), one line
 };
 BatchRequest ReadBatchRequest(const OptionsParse& parse);

@@ -62,7 +62,7 @@ std::string FormatWords(OutputFormat format) {
 }
 
 OutputBytes MakeOutput(const CatalogSnapshot& snapshot, const Selection& selection, OutputFormat format,
-                       const std::string& date, bool stream) {
+                       const std::string& date, bool stream, CsvCells cells) {
   OutputBytes out;
   if (format == OutputFormat::Records) {
     out.bytes = RecordCopy(snapshot.records);
@@ -78,7 +78,7 @@ OutputBytes MakeOutput(const CatalogSnapshot& snapshot, const Selection& selecti
       out.bytes = stream ? bytesOf(ReportUtf8(lines)) : ReportFileBytes(lines);
       break;
     }
-    case OutputFormat::Csv: out.bytes = bytesOf(CsvFile(snapshot.records, order)); break;
+    case OutputFormat::Csv: out.bytes = bytesOf(CsvFile(snapshot.records, order, cells)); break;
     case OutputFormat::JsonLines: out.bytes = bytesOf(JsonLinesFile(snapshot.records, order)); break;
     case OutputFormat::Html: out.bytes = bytesOf(HtmlPage(snapshot.records, order, selection, date)); break;
     case OutputFormat::Records: break;

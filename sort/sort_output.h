@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "sort/catalog_snapshot.h"
 #include "sort/sort_records.h"
+#include "store/record_text.h"
 
 namespace qz9 {
 
@@ -25,9 +26,10 @@ struct OutputBytes {
   long records = 0;  // the records written: those selected, or recordCount for the copy
 };
 // The bytes of the output. A text report in a file is PC bytes with CR LF; on a stream
-// (standard output) it is UTF-8 with LF. The other formats are the same either way.
+// (standard output) it is UTF-8 with LF. The other formats are the same either way; CSV cells
+// that look like formulas are guarded unless cells is Raw.
 OutputBytes MakeOutput(const CatalogSnapshot& snapshot, const Selection& selection, OutputFormat format,
-                       const std::string& date, bool stream);
+                       const std::string& date, bool stream, CsvCells cells = CsvCells::Guarded);
 
 // Whether a DOS file name is one of the catalogue's own files (record file, index, journal,
 // lock, collection file, the commit's temporaries) in any letter case, on the data drive or

@@ -67,13 +67,8 @@ int LockIndicatorCheck(Context& p) {
   Console& c = p.console;
   const int lock = p.machine.keyboard.LockState();
   if (lock != c.LockIndicatorShown) {
-    const std::string block(1, '\xDB');
-    std::string text = lock == 1 ? block + block + block + block + "NUM"
-                       : lock == 2 ? "CAP" + block + block + block + block
-                       : lock == 3 ? "CAP" + block + "NUM"
-                                   : std::string(7, '\xDB');
-    PrintAt(p, 25, 73, text);
-    c.LockIndicatorShown = lock;
+    ShowLockIndicator(c, lock);
+    SetNormalColours(p);
   }
   return lock;
 }

@@ -286,6 +286,17 @@ struct IndexParse {
   std::string error;
 };
 IndexParse ParseIndexFile(const Bytes& bytes);
+
+// The one load of the index file as the data drive holds it now (under the caller's hold):
+// read, parsed and, with checkRecords, checked against the record file. Damaged and
+// FilesDisagree come with the line naming the file; NotThere and CountsUnreadable give no index.
+struct IndexRead {
+  enum class Outcome { Ok, NotThere, CountsUnreadable, Damaged, FilesDisagree } outcome = Outcome::Ok;
+  qz9::DiskIndex index;
+  std::optional<Bytes> bytes;
+  std::string problem;
+};
+IndexRead ReadIndexFile(Store& p, bool checkRecords = true);
 // The free-space part of an index text: the last 10 characters of 4 blanks, F, "K free".
 std::string FreeSpacePart(int kilobytes);
 

@@ -140,8 +140,13 @@ void PruneCollection(Store& p) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return;
   std::optional<Bytes> bytes = p.drives.ReadFile(IndexFileName(p));
-  if (!bytes) return;
-  std::optional<DiskIndex> index = IndexOf(*bytes);
+  // No index over no records (the first add's commit undone) is a catalogue of no disks; an
+  // index that cannot be read prunes nothing.
+  std::optional<DiskIndex> index;
+  if (bytes)
+    index = IndexOf(*bytes);
+  else if (p.drives.ReadFile(RecordFileName(p)).value_or(Bytes{}).empty())
+    index = DiskIndex{};
   if (!index) return;
   std::vector<std::string> names;
   for (int i = 1; i <= index->diskCount; ++i)

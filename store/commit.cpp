@@ -323,7 +323,7 @@ std::string UnfinishedCommitText(Store& p) {
 void RecoverCatalog(Store& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (hold && p.catalog.lockMode == LockMode::Exclusive) FinishPendingCommit(p);
+  if (hold && p.catalog.lockMode == LockMode::Exclusive && FinishPendingCommit(p)) PruneCollection(p);
 }
 
 std::string CommitCatalog(Store& p, const Bytes* records, const Bytes& index) {

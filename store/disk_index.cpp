@@ -165,6 +165,29 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
+IndexRead ReadIndexFile(Store& p, bool checkRecords) {
+  using Outcome = IndexRead::Outcome;
+  IndexRead read;
+  read.bytes = p.drives.ReadFile(IndexFileName(p));
+  if (!read.bytes) {
+    read.outcome = Outcome::NotThere;
+    return read;
+  }
+  IndexParse parse = ParseIndexFile(*read.bytes);
+  if (parse.outcome == IndexParse::Outcome::CountsUnreadable) {
+    read.outcome = Outcome::CountsUnreadable;
+  } else if (parse.outcome == IndexParse::Outcome::Damaged) {
+    read.outcome = Outcome::Damaged;
+    read.problem = IndexFileName(p) + ": the index file is damaged: " + parse.error;
+  } else if (std::string fault = checkRecords ? CatalogFilesFault(p, parse.index) : ""; !fault.empty()) {
+    read.outcome = Outcome::FilesDisagree;
+    read.problem = std::move(fault);
+  } else {
+    read.index = std::move(parse.index);
+  }
+  return read;
+}
+
 std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes) {
   IndexParse r = ParseIndexFile(bytes);
   if (r.outcome == IndexParse::Outcome::Damaged)

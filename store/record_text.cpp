@@ -1,7 +1,9 @@
 // A record's fields as the reports and searches give them.
+#include "platform/text/shown_text.h"
 #include "store/record_text.h"
 
 #include "platform/cp437.h"
+#include "platform/text/json.h"
 #include "platform/text/utf8.h"
 
 namespace qz9 {
@@ -34,9 +36,6 @@ int TwoDigitsAt(std::string_view text, std::size_t at) {
 
 // The size column's text: digits or the K form without blanks, empty when blank.
 std::string SizeText(const CatalogRecord& record) { return std::string(TrimLeft(TrimRight(record.size()))); }
-
-
-
 
 // The columns of a record as the CSV and JSON lines give them, converted into scratch
 // strings that one output line reuses.
@@ -80,7 +79,10 @@ void ReadColumns(const CatalogRecord& record, Columns& c) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view text) {
+void AppendCsvField(std::string& out, std::string_view cell, CsvCells cells) {
+  const bool formula = !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+  std::string shown = (formula && cells == CsvCells::Guarded ? "'" : "") + ShownText(cell);
+  const std::string_view text = shown;
   bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (std::size_t i = 0; i < text.size() && !quoted; ++i) {
     const char c = text[i];
@@ -94,25 +96,6 @@ void AppendCsvField(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
-  }
-  out += '"';
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char* const Hex = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += "\\u00";
-      out += Hex[u >> 4];
-      out += Hex[u & 15];
-    } else {
-      out += c;
-    }
   }
   out += '"';
 }
@@ -192,30 +175,31 @@ std::string CsvHeader(bool withCatalog) {
   return std::string(withCatalog ? "catalog," : "") + "name,disk,category,description,date,size,kind\r\n";
 }
 
-void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog) {
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog,
+                   CsvCells cells) {
   thread_local Columns c;
   if (catalog) {
     std::string named;
     AppendCp437(named, *catalog);
-    AppendCsvField(out, named);
+    AppendCsvField(out, named, cells);
     out += ',';
   }
   ReadColumns(record, c);
   for (const std::string* field : {&c.name, &c.disk, &c.category, &c.description}) {
-    AppendCsvField(out, *field);
+    AppendCsvField(out, *field, cells);
     out += ',';
   }
   if (c.date) AppendIsoDate(out, *c.date);
   out += ',';
-  AppendCsvField(out, c.size);
+  AppendCsvField(out, c.size, cells);
   out += ',';
   out += KindName(KindOf(record));
   out += "\r\n";
 }
 
-std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog) {
+std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog, CsvCells cells) {
   std::string line;
-  AppendCsvLine(line, record, catalog);
+  AppendCsvLine(line, record, catalog, cells);
   return line;
 }
 

@@ -52,16 +52,20 @@ inline constexpr std::size_t RecordLineLength = 85;
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,
 // a first column "catalog".
 std::string CsvHeader(bool withCatalog = false);
-// Appends one CSV field: quoted when it holds a comma, a double quote, CR or LF, or begins or
-// ends with a blank; quotes inside doubled.
-void AppendCsvField(std::string& out, std::string_view text);
-std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
+// How a CSV cell that a spreadsheet would take for a formula (one beginning with =, +, -, @,
+// a tab or a CR) is written: with a leading ' (the usual guard), or raw, as stored.
+enum class CsvCells { Guarded, Raw };
+// The one CSV cell writer: appends one field, its control characters shown as \xNN (as every
+// text this system writes), guarded unless raw; quoted when it holds a comma, a double quote,
+// CR or LF, or begins or ends with a blank; quotes inside doubled.
+void AppendCsvField(std::string& out, std::string_view text, CsvCells cells = CsvCells::Guarded);
+std::string CsvLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt,
+                    CsvCells cells = CsvCells::Guarded);
 // The same line appended to out (no allocation of its own, for whole files).
-void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
+void AppendCsvLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt,
+                   CsvCells cells = CsvCells::Guarded);
 // One JSON object with the CSV's keys and an LF: date null when not a real date, size a
 // number, the stored text for a size kept in K, or null when blank.
-// One JSON string appended (UTF-8 as it is; quotes, backslashes and control characters escaped).
-void AppendJsonString(std::string& out, std::string_view text);
 std::string JsonLine(const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 void AppendJsonLine(std::string& out, const CatalogRecord& record, std::optional<std::string_view> catalog = std::nullopt);
 

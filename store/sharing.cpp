@@ -42,8 +42,7 @@ CatalogHold HoldCatalog(Store& p, LockMode mode) {
   // Only under an exclusive lock taken just now: no live program is inside a commit, and
   // neither is this one.
   if (c.lockTaken && c.lockMode == LockMode::Exclusive) {
-    FinishPendingCommit(p);
-    PruneCollection(p);
+    if (FinishPendingCommit(p)) PruneCollection(p);
     if (diskette && p.drives.HasLostClusters(diskette)) p.drives.ReclaimLostClusters(diskette);
   }
   c.lockTaken = false;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/description_files.h"
@@ -79,6 +80,8 @@ std::vector<Entry> EntriesOf(const Bytes& bytes, std::optional<std::string>* lab
     if (UseOf(e) == EntryUse::None) continue;  // "." and ".."
     Entry entry;
     entry.name = ShortName(e);
+    // A name of blanks alone still names a row.
+    if (entry.name.empty()) entry.name = "(no name)";
     entry.longName = std::move(lfn);
     entry.attributes = e[DirAttr];
     entry.date = Le16(e + DirDate);
@@ -144,6 +147,7 @@ class DeepWalk {
 
  private:
   static constexpr int Unowned = -1;
+  static constexpr const char* NoFat = "no copy of the FAT can be read";
   static constexpr std::size_t NoRow = static_cast<std::size_t>(-1);
 
   // Whether a path leads to what is wanted (everything, unless one file is).
@@ -254,6 +258,10 @@ class DeepWalk {
       AddProblem(listing.rows[index].problem, "folders nested deeper than " + std::to_string(MaxDepth) + "; not followed");
       return;
     }
+    if (fat_.empty()) {
+      AddProblem(listing.rows[index].problem, NoFat);
+      return;
+    }
     ChainWalk chain = FollowChain(fat_, e.cluster, clusters_, clusters_);
     Bytes bytes;
     std::string problem;
@@ -293,6 +301,10 @@ class DeepWalk {
     if (size == 0) return true;
     if (e.cluster == 0) {
       problem = "its size is " + std::to_string(size) + " bytes but it has no clusters";
+      return false;
+    }
+    if (fat_.empty()) {
+      problem = NoFat;
       return false;
     }
     const std::uint64_t need = (size + clusterBytes_ - 1) / clusterBytes_;

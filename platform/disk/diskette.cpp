@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 #include "platform/disk/archive_reader.h"
 #include "platform/disk/container_image.h"
@@ -32,6 +33,16 @@ std::string Printable(std::string text) {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Whether the last part of the path ends in one of the extensions, without regard to case.
+bool EndsWithOneOf(const std::string& path, std::initializer_list<const char*> extensions) {
+  const std::string name = Lower(LastPart(path));
+  for (const char* e : extensions) {
+    const std::string ext = e;
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<SectorDevice> Refused(const std::string& name, const std::string& reason) {
@@ -83,13 +94,12 @@ std::string ImageSource::Path() const {
 
 std::string ImageSource::Display() const { return Printable(Path()); }
 
+bool IsArchiveName(const std::string& path) {
+  return EndsWithOneOf(path, {".zip", ".7z", ".tar", ".tgz", ".tbz", ".txz", ".rar", ".arj", ".arc", ".lzh", ".lha"});
+}
+
 bool LooksLikeImage(const std::string& memberPath, std::uint64_t size) {
-  static const char* const extensions[] = {".img", ".ima", ".dsk", ".vfd", ".flp", ".imd", ".td0", ".cqm", ".gz"};
-  std::string name = Lower(LastPart(memberPath));
-  for (const char* e : extensions) {
-    std::string ext = e;
-    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) return true;
-  }
+  if (EndsWithOneOf(memberPath, {".img", ".ima", ".dsk", ".vfd", ".flp", ".imd", ".td0", ".cqm", ".gz"})) return true;
   for (const DiskFormat& f : DiskFormats())
     if (f.capacity > 0 && size == static_cast<std::uint64_t>(f.capacity) * 1024) return true;
   return false;
@@ -119,14 +129,25 @@ ImageListing ListImages(HostFs& fs, const std::string& path) {
     listing.problem = whole.Name() + ": " + problem;
     return listing;
   }
-  for (const ArchiveMember& m : *members)
-    if (LooksLikeImage(m.path, m.size)) listing.images.push_back({path, m.path, m.occurrence, reader, m.index});
+  std::string nested;  // the first archive inside it: not read, and said when it holds no image
+  for (const ArchiveMember& m : *members) {
+    if (LooksLikeImage(m.path, m.size)) {
+      listing.images.push_back({path, m.path, m.occurrence, reader, m.index});
+      continue;
+    }
+    ++listing.passedOver;
+    if (nested.empty() && IsArchiveName(m.path)) nested = m.path;
+  }
   std::stable_sort(listing.images.begin(), listing.images.end(),
                    [](const ImageSource& a, const ImageSource& b) { return NaturalLess(a.member, b.member); });
   std::vector<std::size_t> order;
   for (const ImageSource& image : listing.images) order.push_back(image.index);
   reader->Plan(order);
-  if (listing.images.empty()) listing.problem = whole.Name() + ": the archive holds no diskette image";
+  if (listing.images.empty()) {
+    listing.problem = whole.Name() + ": the archive holds no diskette image";
+    if (!nested.empty())
+      listing.problem += " (" + Printable(nested) + " inside it is an archive, not read inside another: unpack it first)";
+  }
   return listing;
 }
 

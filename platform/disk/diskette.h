@@ -62,9 +62,14 @@ struct ImageSource {
 struct ImageListing {
   std::vector<ImageSource> images;
   std::string problem;
+  // An archive's files that are no diskette image (a readme, an archive inside it), passed
+  // over as a folder's other files are.
+  int passedOver = 0;
 };
 ImageListing ListImages(HostFs& fs, const std::string& path);
 
+// Whether a file's name ends as an archive's does (.zip, .7z, .tar, .tgz, .rar, .arj ...).
+bool IsArchiveName(const std::string& path);
 // Whether an archive member's name and size make it one of the diskette images of the archive.
 bool LooksLikeImage(const std::string& memberPath, std::uint64_t size);
 

@@ -12,7 +12,7 @@
 
 #include "platform/disk/disk_format.h"
 #include "platform/disk/sector_device.h"
-#include "platform/drives.h"
+#include "platform/drive_results.h"
 #include "platform/machine.h"
 
 namespace qz9 {

@@ -155,10 +155,13 @@ struct Json {
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: their names, and their values at the same places (a vector of the
+  // type being defined is allowed; a pair holding it is not).
+  std::vector<std::string> keys;
+  std::vector<Json> values;
   const Json* Get(const std::string& key) const {
-    for (const auto& [k, v] : members)
-      if (k == key) return &v;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return &values[i];
     return nullptr;
   }
 };
@@ -245,7 +248,8 @@ class JsonParser {
         if (!key || !Take(':')) return std::nullopt;
         auto item = Value(depth + 1);
         if (!item) return std::nullopt;
-        v.members.emplace_back(std::move(*key), std::move(*item));
+        v.keys.push_back(std::move(*key));
+        v.values.push_back(std::move(*item));
       } while (Take(','));
       if (!Take('}')) return std::nullopt;
       return v;

@@ -1,4 +1,5 @@
 // Clock, speaker, printer and program start on a POSIX host.
+#include "platform/text/shown_text.h"
 #include "platform/host/host_machine.h"
 
 #include <fcntl.h>
@@ -239,7 +240,7 @@ std::optional<std::string> HostLauncher::StartedBy() {
 }
 
 void HostLauncher::Note(const std::string& text) {
-  notes_.push_back(programName_ + ": " + text + "\n");
+  notes_.push_back(programName_ + ": " + ShownText(text) + "\n");
   if (!display_) PrintNotes();
 }
 
@@ -257,7 +258,7 @@ void HostLauncher::Exit(int status) {
 void HostLauncher::Fatal(const std::string& text) {
   RestoreTerminal();
   PrintNotes();
-  std::fprintf(stderr, "%s: %s\n", programName_.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", programName_.c_str(), ShownText(text).c_str());
   // Every such fault is a parameter file or catalogue that cannot be used: status 2, as in
   // the batch forms.
   std::exit(2);

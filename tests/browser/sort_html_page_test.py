@@ -209,6 +209,58 @@ def small_page(driver, folder, program, parameters):
     check(count_text(driver) == '3 of 6 files' and all(r[1] == 'UTILS' for r in rows(driver)), 'a search keeps the sort')
 
 
+def deep_page(driver, work, program, importer, parameters):
+    """--deep: a member of a zip in a folder of a diskette, found by its name and by a word of its path."""
+    tools = ['mkfs.fat', 'mmd', 'mcopy', 'zip']
+    if not importer or any(shutil.which(t) is None for t in tools):
+        print('note: the deep page is not checked (qz9-import, mtools, mkfs.fat or zip missing)')
+        return
+    folder = os.path.join(work, 'deep')
+    os.makedirs(os.path.join(folder, 'c'))
+    os.makedirs(os.path.join(folder, 'src', 'INNER'))
+    with open(os.path.join(folder, 'src', 'INNER', 'DEEP.TXT'), 'w') as f:
+        f.write('deep inside\n')
+    with open(os.path.join(folder, 'src', 'TOP.TXT'), 'w') as f:
+        f.write('top\n')
+    shutil.copy(parameters, os.path.join(folder, 'c', 'QZ9-PGM.DTA'))
+    image = os.path.join(folder, 'tools.img')
+    for command in [['zip', '-q', '-r', '../UTILS.ZIP', 'INNER', 'TOP.TXT'],
+                    ['mkfs.fat', '-C', '-n', 'TOOLSDSK', image, '1440'],
+                    ['mmd', '-i', image, '::TOOLS'],
+                    ['mcopy', '-i', image, os.path.join(folder, 'UTILS.ZIP'), '::TOOLS/UTILS.ZIP']]:
+        made = subprocess.run(command, cwd=os.path.join(folder, 'src'), capture_output=True, text=True,
+                              env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+        check(made.returncode == 0, '%s: %s' % (' '.join(command), made.stderr.strip()))
+    drive = ['--drive', 'C=' + os.path.join(folder, 'c'), '--current', 'C']
+    imported = subprocess.run([importer] + drive + [image], capture_output=True, text=True)
+    check(imported.returncode == 0, 'qz9-import read the diskette: %s' % imported.stdout + imported.stderr)
+    page = os.path.join(folder, 'deep.html')
+    written = subprocess.run([program] + drive + ['--deep', '--format', 'html', '--output', page],
+                             capture_output=True, text=True)
+    check(written.returncode == 0, 'qz9-sort --deep wrote the page: %s' % written.stderr.strip())
+    driver.get('file://' + page)
+    all_rows = rows(driver)
+    by_name = {r[0]: r for r in all_rows}
+    check('DEEP.TXT' in by_name and by_name['DEEP.TXT'][1] == 'TOOLS\\UTILS.ZIP\\INNER\\DEEP.TXT',
+          'the member with its path: %r' % by_name.get('DEEP.TXT'))
+    check(by_name.get('DEEP.TXT', [''] * 8)[4] == 'in TOOLS\\UTILS.ZIP\\INNER\\', 'what holds it as its description')
+
+    def found(query):
+        return sorted(driver.execute_script("""
+            var box = document.getElementById('search');
+            box.value = arguments[0];
+            box.dispatchEvent(new Event('input'));
+            return Array.from(document.querySelectorAll('#rows tr.row')).map(function (tr) {
+              return tr.cells[0].textContent; });""", query))
+    check(found('deep.txt') == ['DEEP.TXT'], 'found by its name: %r' % found('deep.txt'))
+    check(found('de*') == ['DEEP.TXT'], 'found by a name pattern: %r' % found('de*'))
+    check(found('inner') == ['DEEP.TXT', 'INNER'], 'found by a word of its path: %r' % found('inner'))
+    check(found('utils -disk:other') == ['DEEP.TXT', 'INNER', 'TOP.TXT', 'UTILS.ZIP'],
+          'every row below the zip by its path: %r' % found('utils -disk:other'))
+    check(found('"in tools"') == [], 'the "in ..." of a row is no text of its own: %r' % found('"in tools"'))
+    check(found('size=12') == ['DEEP.TXT'], 'its exact size: %r' % found('size=12'))
+
+
 def large_page(driver, folder, program, parameters, wanted):
     """A page of many records: times printed, not asserted."""
     for count in ([wanted, 9999] if wanted > 9999 else [wanted]):
@@ -274,6 +326,7 @@ def main():
     parser.add_argument('--parameters', required=True)
     parser.add_argument('--large', type=int, default=99999)
     parser.add_argument('--cases', required=True, help='the shared table of query cases')
+    parser.add_argument('--import-program', default='', help='qz9-import, for the page of --deep')
     args = parser.parse_args()
     if not (os.path.exists(CHROMIUM) and os.path.exists(DRIVER)):
         print('skipped: chromium or chromedriver is not installed')
@@ -286,6 +339,7 @@ def main():
         os.mkdir(folder)
         small_page(driver, folder, args.program, args.parameters)
         shared_cases(driver, folder, args.program, args.parameters, args.cases)
+        deep_page(driver, work, args.program, args.import_program, args.parameters)
         if args.large:
             large_page(driver, folder, args.program, args.parameters, args.large)
     finally:

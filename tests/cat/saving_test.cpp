@@ -99,6 +99,33 @@ TEST_F(SavingTest, AnEntryChangedByAnotherProgramIsNotOverwritten) {
   EXPECT_EQ("COPYALL .BAT BATCH      From the other program", RowText(p, 5).substr(0, 46));
 }
 
+// The message stays until the next key, whatever that key does: End, which moves the cursor
+// within the field, takes it away as a key that leaves the field does.
+TEST_F(SavingTest, TheChangedElsewhereMessageGoesAtTheNextKey) {
+  LayUtils();
+  t.keys().Type("\rGAMES");
+  t.keys().Press(KeyCode::Down);
+  t.keys().Press(KeyCode::End);
+  t.keys().Type("\x1b\x1b");
+  const std::string other = Rec("COPYALL .BAT", "UTILS", "BATCH", "From the other program", "05/04/86", "15");
+  int reads = 0;
+  std::vector<std::string> seen;
+  t.keys().onRead = [&] {
+    if (++reads == 2) {
+      std::string bytes = File();
+      bytes.replace(RecordSize, RecordSize, other);
+      t.fs().Put("/c/QZ9.dta", bytes);
+    }
+    seen.push_back(RowText(p, 25).substr(0, 72));
+  };
+  Run();
+  t.keys().onRead = nullptr;
+  std::size_t shown = 0;
+  while (shown < seen.size() && seen[shown].rfind(ChangedElsewhereText, 0) != 0) ++shown;
+  ASSERT_LT(shown + 1, seen.size());
+  EXPECT_EQ(seen[shown + 1].find_first_not_of(' '), std::string::npos) << seen[shown + 1];
+}
+
 TEST_F(SavingTest, ARecordDeletedMeanwhileIsNeverWrittenInto) {
   LayUtils();
   t.keys().Type("\rGAMES");

@@ -4,9 +4,11 @@
 #include "platform/disk/deep_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +21,18 @@
 
 namespace qz9 {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
 
 using test::RunTool;
 using test::ShellQuote;
@@ -337,6 +351,33 @@ TEST(DeepReader, BadSectorKeepsTheRow) {
   EXPECT_NE(problem.find("bad sector"), std::string::npos);
 }
 
+// Neither FAT copy readable: the root's rows stay, each file and folder saying why its bytes
+// are missing.
+TEST(DeepReader, UnreadableFatKeepsTheRootsRows) {
+  REQUIRE_TOOLS();
+  TreeDisk disk;
+  Bytes image = test::ReadBytes(disk.image);
+  DeepListing sound = ReadImage(disk.image);
+  DecodedContainer decoded;
+  decoded.geometry = Geometry{80, 2, 18};
+  decoded.sectors = image;
+  decoded.statuses.assign(image.size() / 512, SectorOk);
+  // mkfs.fat's 1.44M layout: one reserved sector, two FATs of 9 sectors.
+  decoded.statuses[1] = decoded.statuses[10] = SectorBadCrc;
+  Fat12Volume volume(std::make_unique<ContainerDevice>(decoded), false);
+  DeepListing l = ReadDeep(volume);
+  EXPECT_EQ(l.label, sound.label);
+  std::vector<std::string> roots;
+  for (const DeepRow& r : sound.rows)
+    if (r.path.find('\\') == std::string::npos) roots.push_back(r.path);
+  ASSERT_EQ(l.rows.size(), roots.size());
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    EXPECT_EQ(l.rows[i].path, roots[i]);
+    EXPECT_TRUE(l.rows[i].sha256.empty());
+    EXPECT_NE(l.rows[i].problem.find("no copy of the FAT can be read"), std::string::npos) << l.rows[i].path;
+  }
+}
+
 // Past the row limit the listing says so; past the size limit a file keeps its row.
 TEST(DeepReader, LimitsKeepRowsAndSaySo) {
   REQUIRE_TOOLS();
@@ -604,12 +645,13 @@ TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
   Sh(dir, "mkfs.fat -C -F 12 -s 16 d.img 24000 >/dev/null 2>&1 && mcopy -i d.img BOMB.ZIP EVIL.ZIP EVIL.ARC :: && "
           "mmd -i d.img ::SUB && mcopy -i d.img MANY.ZIP ::SUB");
   const std::set<std::string> before = FilesUnder(dir.Path());
-  const std::set<std::string> tmpBefore = FilesUnder("/tmp");
   Volume v(dir.File("d.img"));
   const std::optional<long> base = PeakKilobytes(true);
   DeepListing l = ReadDeep(v.volume);
   const std::optional<long> peak = PeakKilobytes(false);
-  if (base && peak) {
+  // Under AddressSanitizer resident memory measures the sanitizer's shadow and quarantine, not
+  // the reader: the bound is checked in the plain build.
+  if (base && peak && !SanitizedBuild) {
     EXPECT_LT(*peak - *base, 64 * 1024) << "peak resident memory rose by " << (*peak - *base) << " K";
   }
 
@@ -641,12 +683,14 @@ TEST(DeepArchives, HostileArchivesAreBoundedAndSaid) {
   EXPECT_EQ(l.rows.size(), DeepLimits{}.maxRowsPerDisk);
   EXPECT_NE(l.rows.back().problem.find("limit of 10000"), std::string::npos) << l.rows.back().problem;
   EXPECT_EQ(l.rows.back().inArchive, "SUB\\MANY.ZIP");
-  // Nothing was written: no file came or went in the test's folder or in /tmp.
+  // Nothing was written: no file came or went in the test's folder.
   EXPECT_EQ(FilesUnder(dir.Path()), before);
-  std::set<std::string> tmpAfter = FilesUnder("/tmp"), appeared;
-  for (const std::string& f : tmpAfter)
-    if (!tmpBefore.count(f) && f.find("evil") != std::string::npos) appeared.insert(f);
-  EXPECT_TRUE(appeared.empty()) << *appeared.begin();
+  // Nor where the names lead, from the test's folder, from the working folder or from the root.
+  const std::string cwd = std::filesystem::current_path().string();
+  for (const std::string& from : {dir.Path(), dir.Path() + "/src", cwd, std::string("/")})
+    for (const char* name : {"../evil.txt", "../../evil.txt", "../EVIL.TXT", "ABS.TXT"})
+      EXPECT_FALSE(std::filesystem::exists(from + "/" + name)) << from << "/" << name;
+  EXPECT_FALSE(std::filesystem::exists("/tmp/abs-evil.txt"));
 }
 
 // lsar or unar that hang, or unar that pours out bytes without end: killed at the limit,
@@ -656,23 +700,30 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   TempDir dir;
   Sh(dir, "for i in $(seq 1 100); do echo \"line $i\"; done > README.TXT && arc a T.ARC README.TXT >/dev/null && "
           "mkfs.fat -C d.img 720 >/dev/null 2>&1 && mcopy -i d.img T.ARC ::");
-  // Fakes earlier on PATH: each waits under a marker no other process carries.
-  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec sleep 31.25\\n' > hang/lsar && chmod +x hang/lsar && "
-          "printf '#!/bin/sh\\nexec sleep 31.5\\n' > hang/unar && chmod +x hang/unar && "
-          "printf '#!/bin/sh\\nexec cat /dev/zero\\n' > pour/unar && chmod +x pour/unar && ln -s \"$(command -v lsar)\" pour/lsar");
+  // Fakes earlier on PATH: each waits under a marker no other process carries, not even this
+  // test run in another build at the same time (the marker holds this process's number).
+  const std::string pid = std::to_string(::getpid());
+  const std::string hangLsar = "sleep 31.1" + pid, hangUnar = "sleep 31.2" + pid;
+  const std::string pourUnar = "cat /dev/zero " + dir.File("pour") + "/zero";
+  Sh(dir, "mkdir hang pour && printf '#!/bin/sh\\nexec " + hangLsar + "\\n' > hang/lsar && chmod +x hang/lsar && "
+          "printf '#!/bin/sh\\nexec " + hangUnar + "\\n' > hang/unar && chmod +x hang/unar && "
+          "printf '#!/bin/sh\\nexec " + pourUnar + "\\n' > pour/unar && chmod +x pour/unar && "
+          "ln -s \"$(command -v lsar)\" pour/lsar");
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   DeepLimits limits;
   limits.maxMemberSeconds = 1;
   limits.maxMemberBytes = 1 << 20;
   struct Case {
     const char* fakes;
+    double seconds;              // the time limit: far off where the size limit is to stop it
     const char* archiveProblem;  // in the archive's row
     const char* memberProblem;   // in README.TXT's row; none when it is not listed
   } cases[] = {
-      {"hang", "lsar over the time limit of 1 s", nullptr},
-      {"pour", "", "over the size limit of 1 MiB"},
+      {"hang", 1, "lsar over the time limit of 1 s", nullptr},
+      {"pour", 60, "", "over the size limit of 1 MiB"},
   };
   for (const Case& c : cases) {
+    limits.maxMemberSeconds = c.seconds;
     ::setenv("PATH", (dir.File(c.fakes) + ":" + path).c_str(), 1);
     Volume v(dir.File("d.img"));
     DeepListing l = ReadDeep(v.volume, limits);
@@ -694,6 +745,7 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
     EXPECT_NE(member->problem.find(c.memberProblem), std::string::npos) << member->problem;
   }
   // The hanging unar: the member's row stays, with the time limit said.
+  limits.maxMemberSeconds = 1;
   Sh(dir, "rm hang/lsar && ln -s \"$(command -v lsar)\" hang/lsar");
   ::setenv("PATH", (dir.File("hang") + ":" + path).c_str(), 1);
   Volume v(dir.File("d.img"));
@@ -702,7 +754,50 @@ TEST(DeepArchives, HangingOrRunawayToolsAreStopped) {
   const DeepRow* member = RowOf(l, "T.ARC\\README.TXT");
   ASSERT_NE(member, nullptr);
   EXPECT_NE(member->problem.find("over the time limit of 1 s"), std::string::npos) << member->problem;
-  EXPECT_EQ(RunTool("pgrep -f 'slee[p] 31.25|slee[p] 31.5|ca[t] /dev/zero'").status, 1) << "a killed tool lives on";
+  // Each marker's first letter in brackets: the pattern then never matches pgrep's own shell.
+  const auto pattern = [](const std::string& marker) { return "[" + marker.substr(0, 1) + "]" + marker.substr(1); };
+  EXPECT_EQ(RunTool("pgrep -f " + ShellQuote(pattern(hangLsar) + "|" + pattern(hangUnar) + "|" + pattern(pourUnar))).status, 1)
+      << "a killed tool lives on";
+}
+
+// The real diskettes, read where they lie: every folder and file as mdir lists it, and the
+// members of every archive among them as lsar lists them (on a copy mtype gives).
+TEST(DeepReaderOnRealDisks, TreesAndArchivesMatchTheTools) {
+  const std::string folder = test::RealDisksFolder();
+  if (std::string missing = test::RealDisksMissing(folder); !missing.empty()) GTEST_SKIP() << missing;
+  REQUIRE_TOOLS();
+  const bool lsar = RunTool("command -v lsar").status == 0;
+  int disks = 0, archives = 0;
+  for (const std::string& file : FilesUnder(folder)) {
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".img") != 0) continue;
+    DeepListing l = ReadImage(file);
+    test::ToolResult mdir = RunTool("mdir -/ -a -i " + ShellQuote(file) + " ::");
+    if (mdir.status != 0) continue;  // a disk mtools cannot read (no parameter block)
+    ++disks;
+    EXPECT_EQ(AsMdir(l), ParseMdir(mdir.output)) << file;
+    EXPECT_EQ(l.label, test::MdirLabel(test::ReadBytes(file))) << file;
+    EXPECT_FALSE(l.truncated) << file;
+    TempDir dir;
+    for (const DeepRow& r : l.rows) {
+      if (!r.inArchive.empty() || r.directory) continue;
+      EXPECT_FALSE(r.sha256.empty()) << file << " " << r.path << ": " << r.problem;
+      if (!lsar) continue;
+      std::string dosPath = r.path;
+      std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
+      Sh(dir, "mtype -i " + ShellQuote(file) + " " + ShellQuote("::" + dosPath) + " > f.bin");
+      EXPECT_EQ(FileSha256(dir, "f.bin"), r.sha256) << r.path;
+      std::map<std::string, std::uint64_t> members = RowMembers(l, r.path);
+      if (RunTool("lsar " + ShellQuote(dir.File("f.bin"))).status != 0) {
+        // Not an archive to lsar either (a program, a text), or one it cannot read.
+        EXPECT_TRUE(members.empty()) << r.path;
+        continue;
+      }
+      ++archives;
+      EXPECT_EQ(members, ToolMembers(dir, "f.bin", "lsar")) << file << " " << r.path;
+    }
+  }
+  EXPECT_GT(disks, 0);
+  std::cout << disks << " real disks and " << archives << " archives on them compared\n";
 }
 
 }  // namespace

@@ -154,6 +154,33 @@ void LayCatalogue(Workspace& ws) {
   ws.WriteFile("c/QZ9.dt2", IndexFile(3, {IndexLine("MYDISK", " Double-Sided 9-sect", 300, 1, 3)}));
 }
 
+// Keys typed ahead all land, as on a data-entry screen: a whole page of fields pasted in one
+// go fills every field, and Down Down typed at once moves two rows.
+TEST(AddCategories, KeysTypedAheadAllLand) {
+  Workspace ws;
+  LayCatalogue(ws);
+  RunOptions options = ProgramIn(ws);
+  options.program = std::string(QZ9_PROGRAM_DIR) + "/qz9-cat";
+  Terminal t(options);
+  Expect(t, 10, 30, "Disk name:  MYDISK");
+  Keys(t, Enter);
+  Expect(t, 5, 1, "A       .TXT");
+  // From the label's description: A's category and description, then B's, in one write.
+  Keys(t, std::string(Enter) + "CAT1" + Tab + "Desc one" + Enter + "CAT2" + Tab + "Desc two" + Enter);
+  Expect(t, 6, 14, "CAT2       Desc two");
+  // Up Up from B's row: the label's row, its description field (the category stays the label's).
+  Keys(t, std::string(Up) + Up + "Mine");
+  Expect(t, 4, 25, "Mine");
+  TypeEsc(t);
+  Expect(t, 10, 30, "Disk name:");
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+  const std::vector<std::string> records = Records(ws.ReadFile("c/QZ9.dta"));
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records[1].substr(20, 46), Pad("CAT1", 10) + Pad("Desc one", 36));
+  EXPECT_EQ(records[2].substr(20, 46), Pad("CAT2", 10) + Pad("Desc two", 36));
+}
+
 TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
   const std::string oldRecord = Record("A       .TXT", "MYDISK", "", "", "01/02/99", SizeField(10));
   const std::string newRecord = Record("A       .TXT", "MYDISK", "KILLED", std::string(36, 'k'), "01/02/99", SizeField(10));

@@ -218,6 +218,23 @@ TEST_F(Collection, AnArchivesMembersAreRowsAndItsFileIdDizFillsItsBlankDescripti
   EXPECT_EQ(description("OWN     .ZIP"), "its own words" + std::string(23, ' '));
 }
 
+TEST_F(Collection, ACatalogueOnADisketteDataDriveHasNone) {
+  MakeTree("tools.img");
+  ASSERT_EQ(RunCommand("mkfs.fat -C " + ShellQuote(ws.PathOf("images/data.img")) + " 1440 >/dev/null").status, 0);
+  ws.PlaceParameterFile("c", {{13, "A:"}});
+  CommandResult r = Run("--drive A=../images/data.img ../images/tools.img");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Lines(r.output)[0], "added TOOLS144 ../images/tools.img 3 entries");
+  // The catalogue's files on the diskette, as mdir lists them; no collection file anywhere.
+  const std::string listed = RunCommand("mdir -b -i " + ShellQuote(ws.PathOf("images/data.img")) + " ::").output;
+  EXPECT_NE(listed.find("QZ9.DTA"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("QZ9.DB"), std::string::npos) << listed;
+  EXPECT_FALSE(ws.Exists("c/QZ9.db"));
+  EXPECT_FALSE(ws.Exists("images/QZ9.db"));
+  CommandResult refresh = Run("--drive A=../images/data.img --refresh");
+  EXPECT_NE(refresh.output.find("not on a file drive"), std::string::npos) << refresh.output;
+}
+
 TEST_F(Collection, ANewerCollectionFileIsLeftAloneAndSaidOnce) {
   MakeTree("tools.img");
   MakeTree("other.img");

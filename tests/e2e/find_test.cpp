@@ -292,6 +292,32 @@ TEST_F(FindFiles, CsvAndJsonLinesAsPythonAndJqReadThem) {
                        "COMMAND.COM|UTILS|System|The shell|1983-03-08|17792|number|file\n");
 }
 
+TEST_F(FindFiles, CsvCellsThatASpreadsheetWouldRunAreGuardedUnlessRaw) {
+  records = {Record("+PLUS   .COM", "EVIL", "", "=HYPERLINK(\"http://x\",\"Click\")", "01/02/86", "10"),
+             Record("-MINUS  .COM", "EVIL", "@SUM", "=cmd|' /C calc'!A0", "01/02/86", "20"),
+             Record("PLAIN   .COM", "EVIL", "", "a=b", "01/02/86", "30")};
+  Write(records, {IndexLine("EVIL", " Double-Sided 9-sect", 300, 1, 3)});
+  const std::string read = "python3 -c 'import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
+                           "encoding=\"utf-8\")): print(\"|\".join(row[:4]))' " + ShellQuote(ws.PathOf("found.csv"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"--format csv disk:evil", "name|disk|category|description\n"
+                                 "'+PLUS.COM|EVIL||'=HYPERLINK(\"http://x\",\"Click\")\n"
+                                 "'-MINUS.COM|EVIL|'@SUM|'=cmd|' /C calc'!A0\n"
+                                 "PLAIN.COM|EVIL||a=b\n"},
+      {"--format csv --csv-raw disk:evil", "name|disk|category|description\n"
+                                           "+PLUS.COM|EVIL||=HYPERLINK(\"http://x\",\"Click\")\n"
+                                           "-MINUS.COM|EVIL|@SUM|=cmd|' /C calc'!A0\n"
+                                           "PLAIN.COM|EVIL||a=b\n"},
+  };
+  for (const auto& [arguments, rows] : cases) {
+    SCOPED_TRACE(arguments);
+    CommandResult r = Batch(arguments);
+    ASSERT_EQ(r.status, 0);
+    ws.WriteFile("found.csv", r.output);
+    EXPECT_EQ(RunCommand(read).output, rows);
+  }
+}
+
 TEST_F(FindFiles, ACatalogueChangedByAnotherProgramIsSeenAtTheNextSearchNeverHalfWritten) {
   Terminal t(Screen());
   ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();

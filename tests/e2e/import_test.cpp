@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "catalog_files.h"
@@ -48,6 +49,13 @@ void Prepare(Workspace& ws, const std::string& at) { ws.PlaceParameterFile(at + 
 
 CommandResult RunImport(Workspace& ws, const std::string& at, const std::string& args) {
   return RunCommand("cd " + ShellQuote(ws.PathOf(at + "/c")) + " && " + ShellQuote(Import) + " " + args);
+}
+
+// What sqlite3 answers about the collection file of a catalogue folder; nothing when there
+// is none (a run killed before its first disk's rows), which sqlite3 would make empty.
+std::string Sql(Workspace& ws, const std::string& at, const std::string& query) {
+  if (!ws.Exists(at + "/c/QZ9.db")) return "";
+  return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
 }
 
 struct Catalogue {
@@ -135,9 +143,7 @@ TEST_P(ImportCollection, TheCatalogueEqualsOption1sAndASecondRunChangesNoByte) {
   EXPECT_EQ(imported.index, read.index);
   EXPECT_EQ(imported.records, read.records);
   // Option 1 from an image drive writes the collection file's rows as the import does.
-  auto rows = [&ws](const std::string& at, const std::string& query) {
-    return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
-  };
+  auto rows = [&ws](const std::string& at, const std::string& query) { return Sql(ws, at, query); };
   const char* files = "SELECT * FROM files ORDER BY disk, rowid";
   const char* disks = "SELECT name, listing, label, kind, image, format, image_size, image_mtime, sha256, sha1, md5, crc32 "
                       "FROM disks ORDER BY name";
@@ -346,8 +352,32 @@ TEST(Import, AKillAtARandomMomentLeavesWholeDisksAndTheNextRunFinishesTheSet) {
     const auto disks = DisksOf(CatalogueIn(ws, at + "/c"), whole);
     EXPECT_TRUE(whole);
     for (const auto& [name, records] : disks) EXPECT_EQ(records, referenceDisks.at(name)) << name;
+    // The collection file shows no disk the index does not hold, and a disk's rows count only
+    // where they are the rows of its records: its listing, sha256sum over bytes 0-11 and
+    // 66-79 of each of its records now, calls them current only when they are the reference's.
+    std::set<std::string> held;
+    for (const auto& [name, records] : disks) {
+      std::string slices;
+      for (std::size_t r = 0; r + 82 <= records.size(); r += 82) slices += records.substr(r, 12) + records.substr(r + 66, 14);
+      ws.WriteFile("slices", slices);
+      std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+      held.insert(trimmed);
+      const std::string fingerprint = RunCommand("sha256sum " + ShellQuote(ws.PathOf("slices"))).output.substr(0, 64);
+      const std::string current = "SELECT path FROM files WHERE disk = '" + trimmed +
+                                  "' AND (SELECT listing FROM disks WHERE name = '" + trimmed + "') = '" + fingerprint +
+                                  "' ORDER BY rowid";
+      const std::string rows = Sql(ws, at, current);
+      if (!rows.empty()) {
+        EXPECT_EQ(rows, Sql(ws, "clean", current)) << name;
+      }
+    }
+    for (const std::string& name : Lines(Sql(ws, at, "SELECT name FROM disks")))
+      EXPECT_TRUE(held.count(name)) << name << " has rows but is not in the index";
     EXPECT_EQ(RunImport(ws, at, "../../images").status, 0);
     EXPECT_EQ(CatalogueIn(ws, at + "/c"), reference);
+    // The next run brings the collection file level.
+    const char* all = "SELECT d.name, d.listing, f.path, f.sha256 FROM disks d JOIN files f ON f.disk = d.name ORDER BY 1, f.rowid";
+    EXPECT_EQ(Sql(ws, at, all), Sql(ws, "clean", all));
   }
 }
 

@@ -132,6 +132,29 @@ TEST_F(FindProgram, AnIdleScreenWakesOnlyWhereTheLockStateCanBeSeen) {
   }
 }
 
+// The lock indicator in the field's reverse colours, as the field editor of every other
+// screen draws it: the full blocks of no lock key are cells of the background colour.
+TEST_F(FindProgram, TheLockIndicatorIsDrawnInReverseAsOnEveryScreen) {
+  for (int state : {0, 1, 2, 3}) {
+    SCOPED_TRACE(state);
+    t.mm.keyboard.lockState = state;
+    std::vector<Cell> cells;
+    t.keys().onRead = [&] {
+      cells.clear();
+      for (int column = 73; column <= 79; ++column) cells.push_back(p.console.Screen.At(p.console.Screen.ActivePage(), 25, column));
+    };
+    t.keys().Type("\x1b");
+    RunScreen();
+    ASSERT_EQ(cells.size(), 7u);
+    const std::string text = LockIndicatorText(state);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(cells[i].ch, static_cast<std::uint8_t>(text[i])) << i;
+      EXPECT_EQ(cells[i].fg, p.console.ScreenColours.Background) << i;
+      EXPECT_EQ(cells[i].bg, p.console.ScreenColours.Foreground) << i;
+    }
+  }
+}
+
 TEST_F(FindProgram, TheScreenShowsTheResultsInFileNameOrderWithTheBarOnTheFirst) {
   t.keys().Type("ws*");
   t.keys().Type("\x1b\x1b");

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "app/context.h"
 #include "host/host_test_support.h"
 #include "params/params.h"
@@ -129,6 +131,7 @@ void Start(const std::string& folder) {
 struct Operation {
   const char* what;
   bool add;  // else an update of a disk the start holds
+  bool fresh;  // into a new catalogue, without the start's two disks
   std::string name;
   std::vector<std::string> listing;
   std::vector<std::string> rows;
@@ -157,8 +160,10 @@ std::vector<Operation> Operations() {
   Rowset updated = StartRows;
   updated["ONE"] = {"A.TXT", "NEW.TXT", "SUB"};
   return {
-      {"an add", true, "THREE", {"D       .TXT", "D       .ZIP"}, {"D.TXT", "D.ZIP", "D.ZIP\\E.TXT"}, StartRows, added},
-      {"an update", false, "ONE", {"A       .TXT", "NEW     .TXT", "SUB         "}, {"A.TXT", "NEW.TXT", "SUB"}, StartRows,
+      {"an add into a new catalogue", true, true, "FIRST", {"F       .TXT"}, {"F.TXT", "SUB", "SUB\\G.TXT"}, {},
+       {{"FIRST", {"F.TXT", "SUB", "SUB\\G.TXT"}}}},
+      {"an add", true, false, "THREE", {"D       .TXT", "D       .ZIP"}, {"D.TXT", "D.ZIP", "D.ZIP\\E.TXT"}, StartRows, added},
+      {"an update", false, false, "ONE", {"A       .TXT", "NEW     .TXT", "SUB         "}, {"A.TXT", "NEW.TXT", "SUB"}, StartRows,
        updated},
   };
 }
@@ -174,7 +179,7 @@ TEST_F(CollectionCommit, TheRowsOfAnAddAndAnUpdateCountAndTheCatalogueFilesAreTh
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.what);
     test::TempFolder with, without;
-    Start(with.path.string());
+    if (!op.fresh) Start(with.path.string());
     EXPECT_EQ(Current(with.path.string()), op.before);
     {
       Program1 one(with.path.string());
@@ -187,9 +192,11 @@ TEST_F(CollectionCommit, TheRowsOfAnAddAndAnUpdateCountAndTheCatalogueFilesAreTh
     // The same changes with no collection file at all.
     {
       Program1 plain(without.path.string());
-      ASSERT_EQ(AddDisk(plain.p, DiskIndexText("ONE", "", 0), Listing({"A       .TXT", "SUB         "})).outcome,
-                ChangeResult::Outcome::Done);
-      ASSERT_EQ(AddDisk(plain.p, DiskIndexText("TWO", "", 0), Listing({"C       .TXT"})).outcome, ChangeResult::Outcome::Done);
+      if (!op.fresh) {
+        ASSERT_EQ(AddDisk(plain.p, DiskIndexText("ONE", "", 0), Listing({"A       .TXT", "SUB         "})).outcome,
+                  ChangeResult::Outcome::Done);
+        ASSERT_EQ(AddDisk(plain.p, DiskIndexText("TWO", "", 0), Listing({"C       .TXT"})).outcome, ChangeResult::Outcome::Done);
+      }
       op.Run(plain.p);
     }
     for (const char* name : {"QZ9.dta", "QZ9.dt2"})
@@ -204,7 +211,7 @@ TEST_F(CollectionCommit, AKillAtEveryStepShowsNoRowTheIndexDoesNotHoldAndTheNext
     int writes = 0;
     {
       test::TempFolder dir;
-      Start(dir.path.string());
+      if (!op.fresh) Start(dir.path.string());
       Program1 one(dir.path.string());
       one.fs.count = 0;
       ASSERT_EQ(op.Run(one.p).outcome, ChangeResult::Outcome::Done);
@@ -215,7 +222,7 @@ TEST_F(CollectionCommit, AKillAtEveryStepShowsNoRowTheIndexDoesNotHoldAndTheNext
     for (int kill = 0; kill <= writes; ++kill) {
       SCOPED_TRACE("kill at " + std::to_string(kill));
       test::TempFolder dir;
-      Start(dir.path.string());
+      if (!op.fresh) Start(dir.path.string());
       const std::string before = test::ReadHostFile(dir.Path("QZ9.dt2"));
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
@@ -246,8 +253,11 @@ TEST_F(CollectionCommit, AKillAtEveryStepShowsNoRowTheIndexDoesNotHoldAndTheNext
       }
       std::string held;
       for (const auto& [disk, paths] : state) held += (held.empty() ? "'" : ", '") + disk + "'";
-      EXPECT_EQ(Sql(dir.Path("QZ9.db"), "SELECT name FROM disks WHERE name NOT IN (" + held + ")"), "")
-          << "disk rows the index does not hold";
+      // (A kill before the first SQLite transaction leaves no collection file at all.)
+      if (std::filesystem::exists(dir.Path("QZ9.db"))) {
+        EXPECT_EQ(Sql(dir.Path("QZ9.db"), "SELECT name FROM disks WHERE name NOT IN (" + held + ")"), "")
+            << "disk rows the index does not hold";
+      }
       // The next run makes the change, or, finding it made, writes the disk's rows alone.
       {
         Program1 again(dir.path.string());

@@ -347,6 +347,32 @@ TEST(ImportRun, TheProgressClockRunsFromTheStartOfTheRun) {
   for (std::size_t i = 1; i < elapsed.size(); ++i) EXPECT_GT(elapsed[i], elapsed[i - 1]) << shown;
 }
 
+// An archive's files that are no diskette image (a readme, a zip inside the zip) are passed
+// over and counted as a folder's are; a zip holding only a zip of an image says that the
+// inner archive is not read.
+TEST(ImportRun, AnArchivesOtherFilesArePassedOverAndCounted) {
+  if (!ToolsAvailable() || RunTool("command -v zip").status != 0) GTEST_SKIP() << "mkfs.fat, mtools, zip needed";
+  TempDir dir;
+  WriteBytes(dir.File("disk.img"), MakeImage(DiskLayout(360, "INNER", Files("1", 1))));
+  WriteBytes(dir.File("readme.txt"), ToBytes("read me"));
+  ASSERT_EQ(RunTool("cd " + ShellQuote(dir.Path()) + " && zip -q inner.zip disk.img && zip -q mixed.zip disk.img readme.txt inner.zip"
+                    " && zip -q nested.zip inner.zip && zip -q none.zip readme.txt")
+                .status,
+            0);
+  ImportRig rig;
+  for (const char* name : {"mixed.zip", "nested.zip", "none.zip"})
+    rig.PutFile(std::string("/images/") + name, ReadBytes(dir.File(name)));
+  rig.PutFile("/images/notes.txt", ToBytes("a folder's own file"));
+  RunResult run = rig.Import();
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "added INNER /images/mixed.zip/disk.img 2 entries",
+                                "skipped /images/nested.zip: nested.zip: the archive holds no diskette image (inner.zip "
+                                "inside it is an archive, not read inside another: unpack it first)",
+                                "skipped /images/none.zip: none.zip: the archive holds no diskette image",
+                                "3 images: 1 added, 0 updated, 0 unchanged, 2 skipped, 0 refused, 5 passed over",
+                            }));
+}
+
 TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
@@ -527,6 +553,34 @@ TEST(ImportRun, ACatalogueFileSpeltTwoWaysIsAmbiguousAndNothingChanges) {
     EXPECT_NE(run.err.find(stray + 3), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(rig.fs().files, files);
+  }
+}
+
+TEST(ImportRun, ControlBytesOfFileNamesAreShownEscaped) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  const std::string evil = "x\x1b]2;OWNED\x07\x1b[2Jy";
+  rig.PutImage(evil + ".img", DiskLayout(360, "EVIL", Files("e", 1)));
+  rig.PutFile("/images/" + evil + "-bad.img", ToBytes("HXCPICFE" + std::string(600, '\0')));
+  const std::string shown = "x\\x1b]2;OWNED\\x07\\x1b[2Jy";
+  RunResult run = rig.Import();
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "skipped /images/" + shown + "-bad.img: a flux image (HFE): convert it to a sector image first",
+                                "added EVIL /images/" + shown + ".img 2 entries",
+                                "2 images: 1 added, 0 updated, 0 unchanged, 1 skipped, 0 refused, 0 passed over",
+                            }));
+  ImportRequest csv;
+  csv.paths = {"/images"};
+  csv.format = ImportFormat::Csv;
+  csv.dryRun = true;
+  RunResult table = rig.Import(csv);
+  EXPECT_NE(table.out.find("/images/" + shown + ".img"), std::string::npos) << table.out;
+  // The progress line of a terminal, and a message with the path.
+  EXPECT_EQ(Progress::Text(1, 2, "/images/" + evil + ".img", 1.0, 200).find('\x1b'), std::string::npos);
+  for (const RunResult& r : {run, table}) {
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
   }
 }
 

@@ -281,12 +281,13 @@ TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
     std::string keys;
     std::string taken;  // entry 1 taken, "" when the load fails
     int notes;
+    std::string missing;  // the file the note names
   } cases[] = {
-      {"qz9-read: Esc takes the default", true, Form::Asking, "\x1b", "DEFREAD", 0},
-      {"qz9-read: a drive first, then Esc", true, Form::Asking, "b\x1b", "DEFREAD", 0},
-      {"companion: the default at once, said once", true, Form::Companion, "", "DEFREAD", 1},
-      {"batch: the default, said once", true, Form::Batch, "", "DEFREAD", 1},
-      {"batch: no default either", false, Form::Batch, "", "", 0},
+      {"qz9-read: Esc takes the default", true, Form::Asking, "\x1b", "DEFREAD", 1, "QZ9-PGM.DTA"},
+      {"qz9-read: a drive first, then Esc", true, Form::Asking, "b\x1b", "DEFREAD", 1, "B:QZ9-PGM.DTA"},
+      {"companion: the default at once, said once", true, Form::Companion, "", "DEFREAD", 1, "QZ9-PGM.DTA"},
+      {"batch: the default, said once", true, Form::Batch, "", "DEFREAD", 1, "QZ9-PGM.DTA"},
+      {"batch: no default either", false, Form::Batch, "", "", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,10 +315,10 @@ TEST_F(ParameterFileOnDrives, WithoutTheFileTheInstalledDefaultIsTaken) {
     EXPECT_EQ("", fault);
     EXPECT_EQ(c.taken, q.ParameterTable.entry[Entry::ReadProgram]);
     EXPECT_EQ("/usr/share/koravel/QZ9-PGM.DTA", q.ParameterTable.defaultFile);
-    if (c.form != Form::Asking) {
-      EXPECT_EQ("QZ9-PGM.DTA is not on the program drive: the default parameter file /usr/share/koravel/QZ9-PGM.DTA is used",
-                fresh.mm.launcher.notes[0]);
-    } else {
+    ASSERT_EQ(1u, fresh.mm.launcher.notes.size());
+    EXPECT_EQ(c.missing + " is not on the program drive: the default parameter file /usr/share/koravel/QZ9-PGM.DTA is used",
+              fresh.mm.launcher.notes[0]);
+    if (c.form == Form::Asking) {
       EXPECT_NE(std::string::npos, test::PageText(q).find("Esc: the default parameter file")) << test::PageText(q);
     }
     EXPECT_EQ(0, fresh.fs().Mutations());

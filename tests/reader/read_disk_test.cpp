@@ -191,6 +191,33 @@ TEST(ReadDiskDirectory, ReportsFailedReadsBitByBit) {
   }
 }
 
+// A parameter block claiming a root of 1,127 sectors far past the end of the image (the fuzz
+// target's seed): no more than 32 root sectors are ever tried, the failures are told once,
+// and the rest is given up with one message: two pauses, not one per sector.
+TEST(ReadDiskDirectory, ARootClaimedPastTheImageIsGivenUpAfterAFewFailedSectors) {
+  Bytes seed = test::ReadBytes(std::string(QZ9_SOURCE_DIR) + "/fuzz/corpus/fuzz_image/root-claims-thousands-of-sectors");
+  ASSERT_GT(seed.size(), 512u);
+  Bytes image(seed.begin() + 1, seed.end());
+  image.resize(368640, 0);
+  Reading r;
+  r.Insert(image);
+  int pauses = 0;
+  std::vector<std::string> told;
+  r.t.mm.keyboard.onRead = [&] {
+    if (RowText(r.p, 25).find(Pause) == std::string::npos) return;
+    ++pauses;
+    told.push_back(RowText(r.p, 12) + "|" + RowText(r.p, 13));
+  };
+  r.Read("A" + std::string(8, '\r'));
+  EXPECT_EQ(pauses, 2);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], std::string(14, ' ') + "Error reading drive A:  Sector not found|");
+  EXPECT_EQ(told[1], std::string(14, ' ') + "Error reading drive A:  Sector after sector failed|"
+                                            "The other 29 directory sectors were not read.");
+  EXPECT_EQ(r.p.reader.failedSectors.size(), 3u);
+  EXPECT_TRUE(DirectoryUnread(r.p.reader));
+}
+
 TEST(ReadDiskDirectory, AnEmptyDriveIsReportedAndGivesNoType) {
   Reading r;
   r.p.reader.DiskType = 6;

@@ -101,6 +101,20 @@ TEST(SortBatch, ASelectionThatFindsNothingIsAnEmptyReport) {
   EXPECT_EQ(stars.output, Golden("sort_by_name.csv"));
 }
 
+TEST(SortBatch, CsvCellsThatASpreadsheetWouldRunAreGuardedUnlessRaw) {
+  CatalogMachine m;
+  m.Put(RecordBytes({Rec("+PLUS   .COM", "EVIL", "", "=HYPERLINK(\"http://x\")", "01/02/86", "10"),
+                     Rec("PLAIN   .COM", "EVIL", "@SUM", "a=b", "01/02/86", "20")}),
+        IndexText(2, {{"EVIL", 1, 2}}));
+  const std::string header = "name,disk,category,description,date,size,kind\r\n";
+  EXPECT_EQ(ToString(Batch(m, {"--format", "csv"}).output),
+            header + "'+PLUS.COM,EVIL,,\"'=HYPERLINK(\"\"http://x\"\")\",1986-01-02,10,file\r\n"
+                     "PLAIN.COM,EVIL,'@SUM,a=b,1986-01-02,20,file\r\n");
+  EXPECT_EQ(ToString(Batch(m, {"--format", "csv", "--csv-raw"}).output),
+            header + "+PLUS.COM,EVIL,,\"=HYPERLINK(\"\"http://x\"\")\",1986-01-02,10,file\r\n"
+                     "PLAIN.COM,EVIL,@SUM,a=b,1986-01-02,20,file\r\n");
+}
+
 // Failures of the catalogue: status 2 (no catalogue that can be used, as every program says
 // it), one line naming the file, nothing on standard output and no file written.
 TEST(SortBatch, ACatalogueThatCannotBeReadIsStatusTwo) {

@@ -1,4 +1,4 @@
-// A fresh Program over an in-memory machine, and ways to read its screen back.
+// The program rig (testing/test_program.h), the screen readers, and the golden files.
 #pragma once
 
 #include <memory>
@@ -6,20 +6,9 @@
 
 #include "testing/memory_machine.h"
 #include "testing/test_context.h"
-#include "read/program.h"
+#include "testing/test_program.h"
 
 namespace qz9::test {
-
-struct TestProgram {
-  explicit TestProgram(bool colour = true, int dosVersion = 2);
-
-  MemoryMachine mm;
-  Machine machine;
-  Program p;
-
-  ScriptedKeyboard& keys() { return mm.keyboard; }
-  MemoryFs& fs() { return mm.fs; }
-};
 
 // Reads tests/golden/<name>.
 Bytes Golden(const std::string& name);

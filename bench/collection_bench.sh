@@ -1,0 +1,78 @@
+#!/bin/sh
+# The deep import's speed and the collection file's size: N full 1.44 MB images, each a tree
+# four folders deep and two zips (random bytes, so nothing compresses), imported once with
+# qz9-import against a loop running `mdir -/ -a` and `sha256sum` on each of the same images,
+# in one run; then the bytes the collection file takes a row.
+#   bench/collection_bench.sh [--images N]
+set -eu
+images=200
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --images) images=$2; shift 2 ;;
+    *) echo "usage: $0 [--images N]" >&2; exit 2 ;;
+  esac
+done
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target qz9-import >/dev/null
+import="$build/qz9-import"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1
+seconds() { python3 -c "import time; print(time.time())"; }
+
+# The image copied (each copy with its own label): 12 files of 48 KB in four levels of
+# folders, two zips of 5 such files, about 1.3 MB of the disk's 1.44 MB in use.
+make_image() { # path label
+  d="$work/parts"
+  rm -rf "$d"
+  mkdir -p "$d/z"
+  for f in 1 2 3 4 5 6 7 8 9 10 11 12; do head -c 49152 /dev/urandom > "$d/F$f.DAT"; done
+  for f in 1 2 3 4 5; do head -c 49152 /dev/urandom > "$d/z/M$f.DAT"; done
+  (cd "$d/z" && zip -q -0 ../ONE.ZIP M1.DAT M2.DAT M3.DAT && zip -q ../TWO.ZIP M4.DAT M5.DAT)
+  mkfs.fat -C -n "$2" "$1" 1440 >/dev/null
+  mmd -i "$1" ::TOOLS ::TOOLS/BIN ::TOOLS/BIN/DEEP ::TOOLS/BIN/DEEP/ER ::DOCS
+  mcopy -i "$1" "$d/F1.DAT" "$d/F2.DAT" "$d/F3.DAT" "$d/ONE.ZIP" ::
+  mcopy -i "$1" "$d/F4.DAT" "$d/F5.DAT" ::TOOLS/
+  mcopy -i "$1" "$d/F6.DAT" "$d/F7.DAT" "$d/TWO.ZIP" ::TOOLS/BIN/
+  mcopy -i "$1" "$d/F8.DAT" "$d/F9.DAT" ::TOOLS/BIN/DEEP/
+  mcopy -i "$1" "$d/F10.DAT" ::TOOLS/BIN/DEEP/ER/
+  mcopy -i "$1" "$d/F11.DAT" "$d/F12.DAT" ::DOCS/
+}
+
+make_image "$work/deep.img" DEEP
+mkdir "$work/images"
+python3 "$root/bench/label_copies.py" "$work/deep.img" "$work/images" "$images" DEEP
+# Read once before timing, so that both sides find the images in the page cache.
+cat "$work/images"/*.img > /dev/null
+
+start=$(seconds)
+for f in "$work/images"/*.img; do mdir -/ -a -i "$f" :: > /dev/null; sha256sum "$f" > /dev/null; done
+tools_time=$(python3 -c "import time; print(time.time() - $start)")
+
+mkdir "$work/cat"
+cp "$root/demo/QZ9-PGM.DTA" "$work/cat/"
+start=$(seconds)
+(cd "$work/cat" && "$import" ../images > "$work/import.out") || true
+import_time=$(python3 -c "import time; print(time.time() - $start)")
+
+sqlite3 "$work/cat/QZ9.db" 'PRAGMA wal_checkpoint(TRUNCATE)' > /dev/null
+rows=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM files')
+disks=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM disks')
+bytes=$(stat -c %s "$work/cat/QZ9.db")
+
+python3 - "$images" "$tools_time" "$import_time" "$rows" "$disks" "$bytes" "$(tail -n 1 "$work/import.out")" <<'PY'
+import sys
+images, tools_t, imp_t, rows, disks, size, summary = sys.argv[1:]
+tools_t, imp_t, rows, size = float(tools_t), float(imp_t), int(rows), int(size)
+print("| measure | value | goal |")
+print("|---|---|---|")
+print("| %s full 1.44M images with trees and zips: mdir -/ -a + sha256sum loop | %.2f s | |" % (images, tools_t))
+print("| %s full 1.44M images with trees and zips: qz9-import | %.2f s | |" % (images, imp_t))
+print("| ratio import / tools loop | %.2fx | within 3x |" % (imp_t / tools_t))
+print("| collection file: %d rows of %s disks, %d bytes | %.0f bytes a row | under 200 |"
+      % (rows, disks, size, size / max(rows, 1)))
+print()
+print(summary)
+PY

@@ -1,0 +1,104 @@
+// Find over a whole collection: one search of 99,999 records and 400,000 rows of the
+// collection file (files in folders and in archives, their paths and long names searched too)
+// in memory; the goal is under 10 ms a search.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "find/query.h"
+#include "find/search.h"
+#include "store/catalog.h"
+
+namespace qz9 {
+namespace {
+
+constexpr int Records = 99999;
+constexpr int PerDisk = 11;
+constexpr int Rows = 400000;
+
+std::string Field(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Digits(int n, std::size_t width) {
+  std::string s = std::to_string(n);
+  return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
+}
+
+std::string DiskName(int disk) { return "D" + Digits(disk, 7); }
+
+// Each disk's first record is a folder TOOLS<disk>; the others files.
+Bytes RecordFile() {
+  static const char* const Words[] = {"WordStar", "dBase", "Turbo Pascal", "letters", "minutes", "game", "sorting"};
+  Bytes bytes;
+  for (int n = 1; n <= Records; ++n) {
+    const int disk = (n - 1) / PerDisk + 1;
+    const bool folder = (n - 1) % PerDisk == 0;
+    const std::string name = folder ? Field("T" + Digits(disk % 10000000, 7), 12) : "F" + Digits(n % 10000000, 7) + ".COM";
+    const std::string r = Field(name, 12) + Field(DiskName(disk), 8) + Field(folder ? "Subdir.   " : "Utility", 10) +
+                          Field(std::string(Words[n % 7]) + " " + std::to_string(n % 977), 36) + "06/14/87" +
+                          (folder ? "     0" : " 12345") + "\r\n";
+    bytes.insert(bytes.end(), r.begin(), r.end());
+  }
+  return bytes;
+}
+
+// 400,000 rows below the roots: in each disk's folder, files and an archive's members.
+std::vector<CollectionRow> Collection() {
+  std::vector<CollectionRow> rows;
+  rows.reserve(Rows);
+  const int disks = (Records + PerDisk - 1) / PerDisk;
+  for (int i = 0; rows.size() < static_cast<std::size_t>(Rows); ++i) {
+    const int disk = i % disks + 1;
+    CollectionRow c;
+    c.disk = DiskName(disk);
+    const std::string top = "T" + Digits(disk % 10000000, 7);
+    c.row.path = i % 3 == 0 ? top + "\\UTILS.ZIP\\SUB\\MEMBER" + Digits(i % 1000, 3) + ".TXT"
+                            : top + "\\BIN\\TOOL" + Digits(i % 10000, 4) + ".EXE";
+    if (i % 3 == 0) c.row.inArchive = top + "\\UTILS.ZIP";
+    if (i % 5 == 0) c.row.longName = "Long name of tool " + std::to_string(i);
+    c.row.size = static_cast<std::uint64_t>(i % 65536);
+    c.row.time = "1994-05-06T07:08:10";
+    c.row.sha256 = std::string(64, 'a');
+    rows.push_back(std::move(c));
+  }
+  return rows;
+}
+
+struct Big {
+  Bytes records = RecordFile();
+  std::vector<CollectionRow> rows = Collection();
+  SearchTable table;
+  Big() {
+    table.AddCatalog("QZ9", records, Records, &rows);
+    table.Finish();
+  }
+};
+
+const Big& BigCollection() {
+  static const Big big;
+  return big;
+}
+
+void BM_FindSearchRecordsAndCollection(benchmark::State& state, const char* query) {
+  const Big& big = BigCollection();
+  QueryParse parse = ParseQuery(query);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    SearchResult result = big.table.Search(*parse.query);
+    found = result.rows.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["rows"] = static_cast<double>(big.table.Rows().size());
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, word, "wordstar")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, path_word, "member123")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, long_name, "\"tool 4711\"")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, pattern, "tool1*.exe")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, combined, "utils -*.com size<1000")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qz9

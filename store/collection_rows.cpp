@@ -1,0 +1,240 @@
+// Deeper rows as records, rows matched to the records that hold them, and the lines that
+// carry the collection's columns.
+#include "store/collection_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/text/json.h"
+#include "reader/reader.h"
+#include "store/record_text.h"
+
+namespace qz9 {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A record's disk and the 11 bytes of its entry name, in upper case: how a root row of the
+// collection file finds its record.
+std::string RecordKey(const char* r) {
+  std::string key(19, ' ');
+  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(r[12 + i]);
+  for (std::size_t i = 0; i < 8; ++i) key[8 + i] = Upper(r[i]);
+  const std::size_t extension = r[8] == '.' ? 9 : 8;
+  for (std::size_t i = 0; i < 3; ++i) key[16 + i] = Upper(r[extension + i]);
+  return key;
+}
+
+std::string CollectionKey(const std::string& disk8, std::string_view pcName) {
+  std::string key(19, ' ');
+  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(disk8[i]);
+  const std::array<char, 11> name = EntryName(pcName);
+  std::copy(name.begin(), name.end(), key.begin() + 8);
+  return key;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+struct DeeperFields {
+  std::string name, disk, description, date, size, kind;
+};
+
+DeeperFields DeeperFieldsOf(const CatalogRecord& record, const DeepRow& deep) {
+  DeeperFields f;
+  f.name = Cp437ToUtf8(DosFileName(record));
+  f.disk = Cp437ToUtf8(WithoutTrailingBlanks(record.diskName()));
+  f.description = deep.description.empty() ? HolderText(deep) : deep.description;
+  if (TimeDay(deep.time) != 0) f.date = deep.time.substr(0, 10);
+  f.size = std::to_string(deep.size);
+  f.kind = deep.directory ? "dir" : "file";
+  return f;
+}
+
+void AppendJsonOrNull(std::string& out, const char* key, const std::string& value) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  if (value.empty()) out += "null";
+  else AppendJsonString(out, value);
+}
+
+}  // namespace
+
+// A collection file's text (UTF-8, any character) in PC characters, "?" for what the set lacks.
+std::string PcOf(const std::string& utf8) { return Utf8ToCp437(utf8, '?').text.value_or(""); }
+
+// The 11 bytes of a directory entry's name for the last part of a path, in upper case: a name
+// that is not 8.3 (an archive member's) is cut to fit.
+std::array<char, 11> EntryName(std::string_view pc) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  std::size_t dot = pc.rfind('.');
+  if (dot == 0) dot = std::string_view::npos;  // ".profile" has no extension
+  const std::string_view base = pc.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : pc.substr(dot + 1);
+  std::size_t k = 0;
+  for (char c : base)
+    if (k < 8 && c != ' ' && c != '.') out[k++] = Upper(c);
+  k = 8;
+  for (char c : extension)
+    if (k < 11 && c != ' ') out[k++] = Upper(c);
+  return out;
+}
+
+
+std::string DiskField(const std::string& disk) {
+  std::string pc = PcOf(disk);
+  pc.resize(8, ' ');
+  return pc;
+}
+
+
+// What a deeper row's description column says when it has none of its own: "in " and the
+// path of what holds it ("in TOOLS\BIN\", "in TOOLS\UTILS.ZIP", "in TOOLS\UTILS.ZIP\SUB\").
+std::string HolderText(const DeepRow& row) {
+  const std::size_t last = row.path.rfind('\\');
+  std::string holder = row.path.substr(0, last + 1);
+  if (!row.inArchive.empty() && holder == row.inArchive + "\\") holder = row.inArchive;
+  return "in " + holder;
+}
+
+// "YYYY-MM-DD..." as year * 10000 + month * 100 + day; 0 when it is no real date.
+int TimeDay(const std::string& time) {
+  if (time.size() < 10 || time[4] != '-' || time[7] != '-') return 0;
+  int year = 0, month = 0, day = 0;
+  for (std::size_t i : {0, 1, 2, 3}) {
+    if (time[i] < '0' || time[i] > '9') return 0;
+    year = year * 10 + (time[i] - '0');
+  }
+  for (std::size_t i : {5, 6, 8, 9})
+    if (time[i] < '0' || time[i] > '9') return 0;
+  month = (time[5] - '0') * 10 + (time[6] - '0');
+  day = (time[8] - '0') * 10 + (time[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return 0;
+  return year * 10000 + month * 100 + day;
+}
+
+// A deeper row as a record would show it: its 8.3 name, the disk, a blank category, its
+// description (or what holds it), its date (MM/DD/YY, years 1980 to 2079) and size.
+CatalogRecord DeeperRecord(const DeepRow& row, const std::string& disk8) {
+  CatalogRecord r;
+  const std::size_t last = row.path.rfind('\\');
+  const std::array<char, 11> name = EntryName(PcOf(last == std::string::npos ? row.path : row.path.substr(last + 1)));
+  std::string field(name.begin(), name.begin() + 8);
+  if (row.directory) field.append(name.begin() + 8, name.end()).append(" ");
+  else field.append(".").append(name.begin() + 8, name.end());
+  r.SetFileName(field);
+  r.SetDiskName(disk8);
+  r.SetCategory("");
+  r.SetDescription(PcOf(row.description.empty() ? HolderText(row) : row.description));
+  const int day = TimeDay(row.time);
+  if (day >= 19800101 && day <= 20791231) {
+    const int year = day / 10000 % 100, month = day / 100 % 100, d = day % 100;
+    auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+    r.SetDate(two(month) + "/" + two(d) + "/" + two(year));
+  } else {
+    r.SetDate("");
+  }
+  r.SetSize(SizeText(static_cast<std::uint32_t>(std::min<std::uint64_t>(row.size, 0xFFFFFFFFu))));
+  r.SetLineEnd();
+  return r;
+}
+
+RowHolders MatchRowsToRecords(const std::vector<CollectionRow>& rows, std::span<const std::uint8_t> recordFile,
+                              int recordCount) {
+  RowHolders h;
+  std::unordered_map<std::string, int> recordOf;
+  const int whole = static_cast<int>(
+      std::min<std::size_t>(recordFile.size() / RecordSize, static_cast<std::size_t>(std::max(recordCount, 0))));
+  CatalogRecord r;
+  for (int n = 1; n <= whole; ++n) {
+    std::memcpy(r.bytes.data(), recordFile.data() + static_cast<std::size_t>(n - 1) * RecordSize, RecordSize);
+    if (IsEntryRecord(r)) recordOf.try_emplace(RecordKey(r.bytes.data()), n);
+  }
+  h.holderOf.assign(rows.size(), 0);
+  h.diskOf.resize(rows.size());
+  std::string lastDiskName, lastDisk8;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CollectionRow& c = rows[i];
+    if (i == 0 || c.disk != lastDiskName) lastDisk8 = DiskField(lastDiskName = c.disk);
+    h.diskOf[i] = lastDisk8;
+    const std::size_t slash = c.row.path.find('\\');
+    auto at = recordOf.find(CollectionKey(lastDisk8, PcOf(c.row.path.substr(0, slash))));
+    if (at == recordOf.end()) continue;
+    h.holderOf[i] = at->second;
+    if (slash == std::string::npos) h.rootRowOf.try_emplace(at->second, static_cast<int>(i));
+  }
+  return h;
+}
+
+std::string CollectionCsvHeader(bool withCatalog) {
+  std::string header = CsvHeader(withCatalog);
+  header.resize(header.size() - 2);
+  return header + ",path,long_name,sha256,image\r\n";
+}
+
+void AppendCollectionCsv(std::string& out, const CatalogRecord& record, const DeepRow* row, bool deeper,
+                         const std::string* catalog, const std::string& image, CsvCells cells) {
+  if (deeper && row) {
+    const DeeperFields f = DeeperFieldsOf(record, *row);
+    if (catalog) {
+      AppendCsvField(out, Cp437ToUtf8(*catalog), cells);
+      out += ',';
+    }
+    for (const std::string* field : {&f.name, &f.disk}) {
+      AppendCsvField(out, *field, cells);
+      out += ',';
+    }
+    out += ',';  // the category
+    for (const std::string* field : {&f.description, &f.date, &f.size, &f.kind}) {
+      AppendCsvField(out, *field, cells);
+      out += ',';
+    }
+    out.pop_back();
+  } else {
+    AppendCsvLine(out, record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt, cells);
+    out.resize(out.size() - 2);  // its CR LF
+  }
+  static const std::string none;
+  for (const std::string* field : {row ? &row->path : &none, row ? &row->longName : &none, row ? &row->sha256 : &none, &image}) {
+    out += ',';
+    AppendCsvField(out, *field, cells);
+  }
+  out += "\r\n";
+}
+
+void AppendCollectionJson(std::string& out, const CatalogRecord& record, const DeepRow* row, bool deeper,
+                          const std::string* catalog, const std::string& image) {
+  if (deeper && row) {
+    const DeeperFields f = DeeperFieldsOf(record, *row);
+    out += '{';
+    if (catalog) {
+      out += "\"catalog\":";
+      AppendJsonString(out, Cp437ToUtf8(*catalog));
+      out += ',';
+    }
+    out += "\"name\":";
+    AppendJsonString(out, f.name);
+    out += ",\"disk\":";
+    AppendJsonString(out, f.disk);
+    out += ",\"category\":\"\",\"description\":";
+    AppendJsonString(out, f.description);
+    AppendJsonOrNull(out, "date", f.date);
+    out += ",\"size\":" + f.size + ",\"kind\":\"" + f.kind + "\"";
+  } else {
+    AppendJsonLine(out, record, catalog ? std::optional<std::string_view>(*catalog) : std::nullopt);
+    out.resize(out.size() - 2);  // its "}" and LF
+  }
+  AppendJsonOrNull(out, "path", row ? row->path : "");
+  AppendJsonOrNull(out, "long_name", row ? row->longName : "");
+  AppendJsonOrNull(out, "sha256", row ? row->sha256 : "");
+  AppendJsonOrNull(out, "image", image);
+  out += "}\n";
+}
+
+}  // namespace qz9
