@@ -53,9 +53,13 @@ int ChooseDiskNumber(Context& p, std::string_view title) {
     if (answer.empty()) {
       chosen = proposal;
     } else {
-      std::string key = Fit(answer, 8);
+      // The name as typed first; else the first that differs from it in letter case alone
+      // (a name taken from a label in mixed case: "DESQview").
+      const std::string key = Fit(answer, 8);
       for (int i = 1; i <= n && chosen == 0; ++i)
         if (DiskName8(p, i) == key) chosen = i;
+      for (int i = 1; i <= n && chosen == 0; ++i)
+        if (SameDosName(DiskName8(p, i), key)) chosen = i;
     }
     if (chosen == 0) {
       // Also the answer of an empty index: there is no disk to choose, only Esc leaves.

@@ -114,6 +114,18 @@ ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions
 ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDescriptions* descriptions) {
   DiskIndex& x = p.catalog.DiskIndex;
   EntryList& list = p.reader.EntryList;
+  // A read of no entries would mark every entry of a disk that holds some deleted: with no one
+  // to ask, that is refused.
+  if (EntriesRead(list) == 0) {
+    const std::vector<CatalogRecord> records = DiskRecords(p, k, name);
+    const bool holds = std::any_of(records.begin(), records.end(), [&](const CatalogRecord& r) {
+      return !(r.category() == VolumeNameCategory && r.fileName() == Fit(name, 12) && r.date() == std::string(8, ' '));
+    });
+    if (holds)
+      return Outcome(Status::Refused, name,
+                     "the image holds no entries: the update would mark every entry of " + ShownName(name) +
+                         " deleted (update it with qz9-read, which asks)");
+  }
   p.reader.currentDiskName = name;
   p.reader.updateFlag = true;
   p.reader.diskPosition = k;

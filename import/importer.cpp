@@ -86,6 +86,8 @@ class Run {
       outcome.reason = read.problem;
       return outcome;
     }
+    // A raw image cut short whose directory is whole is taken as it is, and said.
+    if (!read.reader.cutShort.empty()) Message(PathText(imagePath) + " is " + read.reader.cutShort);
     std::string identityProblem;
     const std::optional<ImageIdentity> identity = IdentifyImage(p_.machine.drives.Host(), image, identityProblem);
     // Every change starts from the files as they are under the exclusive lock; a dry run

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk/diskette.h"
 #include "platform/disk/disk_format.h"
 #include "platform/drives.h"
 #include "reader/reader.h"
@@ -160,6 +161,7 @@ void ReadChosenDrive(Read& p) {
   r.entriesLeftOut = 0;
   r.kindCapacity = 0;
   r.failedSectors.clear();
+  r.cutShort.clear();
 
   if (!ReadOneSector(p, 1)) {
     r.DiskType = 0;
@@ -179,6 +181,10 @@ void ReadChosenDrive(Read& p) {
       if (ReadOneSector(p, sector)) DecodeSector(p);
   }
 
+  const char letter = static_cast<char>('A' + r.driveIndex);
+  if (p.drives.IsDisketteDrive(letter))
+    r.cutShort = CutShortNote(p.drives.Host(), p.drives.Images(letter)[p.drives.Loaded(letter)],
+                              static_cast<std::uint64_t>(DiskKindCapacity(r)) * 1024);
   if (r.entriesLeftOut > 0) p.events.EntriesLeftOut(r.entriesLeftOut);
   if (r.DiskType == 1 || r.DiskType == 2) p.events.NineSectorDiskUnderDos1();
 }

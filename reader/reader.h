@@ -71,6 +71,9 @@ struct Reader {
   // The disk being read.
   std::string currentDiskName;  // 8 characters once named
   std::string lastDiskRead;
+  // For a raw image shorter than a diskette of its kind, what the read says of it (empty
+  // otherwise): "cut short (100000 of the 368640 bytes of its kind)".
+  std::string cutShort;
   bool updateFlag = false;
   int diskPosition = 0;
 };

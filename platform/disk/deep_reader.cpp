@@ -16,6 +16,7 @@
 #include "platform/disk/image_formats.h"
 #include "platform/disk/little_endian.h"
 #include "platform/hash.h"
+#include "platform/text/wildcard.h"
 
 namespace qz9 {
 
@@ -27,12 +28,6 @@ constexpr int MaxDepth = 64;
 
 // DESCRIPT.ION files larger than this are not descriptions.
 constexpr std::uint32_t MaxDescriptIonBytes = 1u << 20;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string Utf8OfPc(const std::string& pcText) {
   std::string out;
@@ -92,12 +87,6 @@ std::vector<Entry> EntriesOf(const Bytes& bytes, std::optional<std::string>* lab
     out.push_back(std::move(entry));
   }
   return out;
-}
-
-void AddProblem(std::string& problem, const std::string& more) {
-  if (more.empty() || problem.find(more) != std::string::npos) return;
-  if (!problem.empty()) problem += "; ";
-  problem += more;
 }
 
 class DeepWalk {
@@ -214,7 +203,7 @@ class DeepWalk {
     std::vector<DescriptionLine> descriptions;
     if (!wanted_)
       for (const Entry& e : entries)
-        if (!e.directory && Upper(e.name) == "DESCRIPT.ION" && e.size <= MaxDescriptIonBytes) {
+        if (!e.directory && UpperAscii(e.name) == "DESCRIPT.ION" && e.size <= MaxDescriptIonBytes) {
           std::string ignored;
           Bytes bytes;
           if (ReadChainInto(e, NoRow, &bytes, nullptr, ignored)) descriptions = ParseDescriptIon(std::string(bytes.begin(), bytes.end()));
@@ -222,7 +211,7 @@ class DeepWalk {
         }
     auto descriptionOf = [&](const Entry& e) -> std::string {
       for (const DescriptionLine& d : descriptions)
-        if (Upper(d.name) == Upper(e.name) || (!e.longName.empty() && Upper(Utf8OfPc(d.name)) == Upper(e.longName)))
+        if (UpperAscii(d.name) == UpperAscii(e.name) || (!e.longName.empty() && UpperAscii(Utf8OfPc(d.name)) == UpperAscii(e.longName)))
           return Utf8OfPc(d.text);
       return {};
     };

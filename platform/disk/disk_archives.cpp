@@ -17,6 +17,7 @@
 #include "platform/disk/fat12_volume.h"
 #include "platform/disk/unar_tool.h"
 #include "platform/hash.h"
+#include "platform/text/wildcard.h"
 
 namespace qz9 {
 
@@ -72,12 +73,6 @@ bool HoldsArchive(const std::uint8_t* b, std::size_t count) {
     if (c == 0x60 && ArjHeaderAt(b, count, at)) return true;
   }
   return false;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -136,7 +131,7 @@ std::string LastPart(const std::string& path) {
 // A name DOS could give the file itself: 8.3 in capitals.
 bool DosName(const std::string& name) {
   auto encoded = DirectoryName(name);
-  return encoded && Upper(name) == name;
+  return encoded && UpperAscii(name) == name;
 }
 
 std::string LocalStamp(std::time_t t) {
@@ -145,12 +140,6 @@ std::string LocalStamp(std::time_t t) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   return text;
-}
-
-void AddProblem(std::string& problem, const std::string& more) {
-  if (more.empty() || problem.find(more) != std::string::npos) return;
-  if (!problem.empty()) problem += "; ";
-  problem += more;
 }
 
 std::string SizeLimitText(const DeepLimits& limits) {
@@ -193,7 +182,7 @@ class Members {
     done_ = 0;
     whole_ = true;
     stopReason_.clear();
-    isDiz_ = nesting_ == 0 && Upper(row_.path.substr(archivePath_.size() + 1)) == "FILE_ID.DIZ";
+    isDiz_ = nesting_ == 0 && UpperAscii(row_.path.substr(archivePath_.size() + 1)) == "FILE_ID.DIZ";
     wantedHere_ = request_.wanted && *request_.wanted == row_.path;
     const bool below = request_.wanted && request_.wanted->size() > row_.path.size() &&
                        request_.wanted->compare(0, row_.path.size(), row_.path) == 0 &&
@@ -427,6 +416,12 @@ bool ReadWithUnar(const Bytes& bytes, const std::string& archivePath, ArchiveReq
 }
 
 }  // namespace
+
+void AddProblem(std::string& problem, const std::string& more) {
+  if (more.empty() || problem.find(more) != std::string::npos) return;
+  if (!problem.empty()) problem += "; ";
+  problem += more;
+}
 
 bool MayBeArchive(const std::uint8_t* b, std::size_t count) {
   if (count < 4) return false;

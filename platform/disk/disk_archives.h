@@ -47,6 +47,9 @@ struct ArchiveRequest {
   std::string foundProblem;
 };
 
+// Adds a reason to a row's problem text, "; " between reasons, each reason once.
+void AddProblem(std::string& problem, const std::string& more);
+
 // The members of the archive whose bytes these are, at archivePath (a row's path).
 // nesting: 0 for an archive on the disk, 1 for one inside it (whose archives are not opened).
 ArchiveRows ReadArchive(const Bytes& bytes, const std::string& archivePath, ArchiveRequest& request, int nesting = 0);

@@ -191,4 +191,14 @@ std::unique_ptr<SectorDevice> OpenDiskette(HostFs& fs, const ImageSource& source
   return Decode(*bytes, name, 0);
 }
 
+std::string CutShortNote(HostFs& fs, const ImageSource& image, std::uint64_t kindBytes) {
+  if (!image.member.empty() || kindBytes == 0) return "";
+  std::optional<Bytes> head = fs.ReadAt(image.path, 0, RecogniseBytes);
+  if (!head || InfoOf(RecogniseImage(*head)).family != FormatFamily::Raw) return "";
+  std::unique_ptr<FileView> view = fs.View(image.path);
+  if (!view || view->bytes().size() >= kindBytes) return "";
+  return "cut short (" + std::to_string(view->bytes().size()) + " of the " + std::to_string(kindBytes) +
+         " bytes of its kind)";
+}
+
 }  // namespace qz9

@@ -87,4 +87,9 @@ std::optional<Bytes> ReadImageMember(HostFs& fs, const ImageSource& source, std:
 // The same for image bytes already in memory; name is the one Problem() texts use.
 std::unique_ptr<SectorDevice> DecodeDiskette(const Bytes& bytes, const std::string& name);
 
+// A raw image file shorter than a diskette of its kind (kindBytes long): "cut short (100000 of
+// the 368640 bytes of its kind)"; empty for a whole one, a container, a compressed file or an
+// archive member.
+std::string CutShortNote(HostFs& fs, const ImageSource& image, std::uint64_t kindBytes);
+
 }  // namespace qz9

@@ -584,6 +584,39 @@ TEST(ImportRun, ControlBytesOfFileNamesAreShownEscaped) {
   }
 }
 
+TEST(ImportRun, ARawImageCutShortIsAddedAndSaid) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  Bytes whole = MakeImage(DiskLayout(360, "CUT", Files("c", 2)));
+  rig.PutFile("/images/cut.img", Bytes(whole.begin(), whole.begin() + 100000));  // the directory is whole
+  rig.PutImage("whole.img", DiskLayout(360, "WHOLE", Files("w", 2)));
+  RunResult run = rig.Import();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "added CUT /images/cut.img 3 entries",
+                                "added WHOLE /images/whole.img 3 entries",
+                                "2 images: 2 added, 0 updated, 0 unchanged, 0 skipped, 0 refused, 0 passed over",
+                            }));
+  EXPECT_EQ(run.err, "qz9-import: /images/cut.img is cut short (100000 of the 368640 bytes of its kind)\n");
+}
+
+TEST(ImportRun, AnUpdateFromAnImageOfNoEntriesOverADiskThatHoldsSomeIsRefused) {
+  if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  ImportRig rig;
+  rig.PutImage("blank.img", DiskLayout(360, "", Files("b", 2)));
+  ASSERT_EQ(rig.Import().status, 0);
+  rig.PutImage("blank.img", DiskLayout(360, "", {}));  // the same diskette, formatted again
+  const auto files = rig.Files();
+  ImportRequest update;
+  update.paths = {"/images"};
+  update.naming.update = true;
+  RunResult run = rig.Import(update);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.out).front(), "refused /images/blank.img: the image holds no entries: the update would mark "
+                                    "every entry of BLANK deleted (update it with qz9-read, which asks)");
+  EXPECT_EQ(rig.Files(), files);
+}
+
 TEST(ImportRun, DescriptionsComeFromTheDiskUnlessTurnedOff) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   for (bool descriptions : {true, false}) {

@@ -125,6 +125,32 @@ TEST(ChooseDisk, ScrollingTypingAndMatching) {
   }
 }
 
+TEST(ChooseDisk, ATypedNameMatchesAStoredOneInAnyLetterCase) {
+  struct Case {
+    const char* typed;
+    int chosen;  // 0: NO MATCH.
+  };
+  for (const Case& c : {Case{"desqview\r", 1}, Case{"DESQVIEW\r", 1}, Case{"games\r", 3}, Case{"Games\r", 3},
+                        Case{"arcade\r", 2}, Case{"desq\r\x1b", 0}}) {
+    SCOPED_TRACE(c.typed);
+    TestProgram t;
+    // Names from labels in mixed case, and one that differs from another in case alone: the
+    // name as typed (in capitals, as the field gives it) first.
+    SetDisk(t.p, 1, DiskText("DESQview"));
+    SetDisk(t.p, 2, DiskText("Arcade"));
+    SetDisk(t.p, 3, DiskText("GAMES"));
+    SetDisk(t.p, 4, DiskText("Games"));
+    t.keys().Type(c.typed);
+    ChooseDisk(t.p, t.p.listings);
+    EXPECT_TRUE(t.keys().keys.empty());
+    if (c.chosen == 0) {
+      EXPECT_EQ(RowText(t.p, 15), std::string(35, ' ') + "NO MATCH.");
+    } else {
+      EXPECT_EQ(t.p.listings.ChosenDiskNumber, c.chosen);
+    }
+  }
+}
+
 TEST(ChooseDisk, SameFirstEightCharactersGiveTheEarlierDisk) {
   TestProgram t;
   FiveDisks(t.p);

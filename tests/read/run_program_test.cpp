@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "read/shell.h"
+#include "store/store.h"
 #include "support/disk_images.h"
 #include "support/program_fixture.h"
 
@@ -158,6 +159,23 @@ TEST_F(RunProgramTest, AFailedReadAsksForTheDriveAgainAndChangesNothing) {
   EXPECT_EQ(index, t.fs().files["/c/QZ9.dt2"]);
   EXPECT_EQ(recordBytes, t.fs().files["/c/QZ9.dta"]);
   EXPECT_TRUE(t.keys().keys.empty());
+}
+
+TEST_F(RunProgramTest, AnImageCutShortIsSaidOnRow25OfTheNaming) {
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  const Bytes whole = test::MakeImage({360, "GAMES", {test::DiskFile("CHESS.EXE", "x")}});
+  t.fs().Put("/a.img", Bytes(whole.begin(), whole.begin() + 100000));
+  t.fs().Put("/b.img", whole);
+  t.mm.drives.AddImage('A', "/a.img");
+  t.mm.drives.AddImage('B', "/b.img");
+  std::vector<std::string> rows;
+  t.keyboard.onRead = [&] {
+    if (PageText(p).find("Name or Number of disk being read") != std::string::npos) rows.push_back(RowText(p, 25));
+  };
+  Run("1a\x1b" "1b\x1b");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "The image in A: is cut short (100000 of the 368640 bytes of its kind).");
+  EXPECT_EQ(rows[1].find("cut short"), std::string::npos);
 }
 
 TEST_F(RunProgramTest, EscAtTheDataDiskPromptOfAReadAddsNothing) {
