@@ -30,6 +30,13 @@ bool ImageChangedSince(Program& p, std::string_view name8, const std::string& im
   return stored && stored->image.path == AbsoluteImagePath(imagePath) && stored->image.sha256 != sha256;
 }
 
+bool ReadFromImage(Program& p, std::string_view name8, const std::string& imagePath) {
+  CollectionFile* file = OpenCollection(p, false);
+  if (!file || imagePath.empty()) return false;
+  const std::optional<CollectionDisk> stored = file->Disk(CollectionDiskName(Fit(name8, 8)));
+  return stored && stored->image.path == AbsoluteImagePath(imagePath);
+}
+
 std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return std::nullopt;

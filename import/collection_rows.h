@@ -23,6 +23,8 @@ bool RowsCurrent(Program& p, std::string_view name8);
 // other bytes than sha256 says it holds now: the root the records hold is the same, but the
 // folders below it or the files' bytes are not.
 bool ImageChangedSince(Program& p, std::string_view name8, const std::string& imagePath, const std::string& sha256);
+// Whether the collection file says disk name8 was read from the image at imagePath.
+bool ReadFromImage(Program& p, std::string_view name8, const std::string& imagePath);
 // The name (8 characters) of a catalogued disk with current rows whose image has this
 // SHA-256; nothing when there is none.
 std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256);

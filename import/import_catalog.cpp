@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "import/collection_rows.h"
 #include "import/disk_name.h"
 #include "read/program.h"
 #include "read/disk_change.h"
@@ -183,7 +184,8 @@ std::string LoadCatalog(Program& p) {
   return {};
 }
 
-ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices) {
+ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
+                       const std::string& imagePath) {
   p.reader = read.reader;
   const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
   std::optional<std::string> label = choices.nameFromFile ? std::nullopt : LabelDiskName(p.reader.EntryList);
@@ -208,13 +210,18 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
   for (const auto& [candidate, d] : series)
     if (listing.Same(DiskRecords(p, d, candidate), candidate)) return Outcome(Status::Unchanged, candidate);
   if (choices.update && !series.empty()) {
-    // The merge goes to the disk a re-read of this image names: the one disk of the series
-    // that holds its volume label, else NAME.
+    // The merge goes to the disk a re-read of this image names: the disk of the series that
+    // the collection file says was read from this image; else the one disk of the series that
+    // holds its volume label; else NAME.
+    std::size_t chosen = series.size();
+    for (std::size_t i = 0; i < series.size() && chosen == series.size(); ++i)
+      if (ReadFromImage(p, series[i].first, imagePath)) chosen = i;
     const std::string labelRow = LabelRow(p.reader.EntryList);
     std::vector<std::size_t> holders;
     for (std::size_t i = 0; i < series.size() && !labelRow.empty(); ++i)
       if (HoldsLabel(p, series[i].second, series[i].first, labelRow)) holders.push_back(i);
-    const auto& [target, d] = series[holders.size() == 1 ? holders.front() : 0];
+    if (chosen == series.size()) chosen = holders.size() == 1 ? holders.front() : 0;
+    const auto& [target, d] = series[chosen];
     return UpdateDisk(p, d, target, descriptions);
   }
   if (!freeName.empty()) return AddDisk(p, freeName, descriptions);

@@ -35,7 +35,9 @@ std::string LoadCatalog(Program& p);
 
 // Names the disk read from the image file fileName (the last part of its path) and makes its
 // add or merge in memory, in p.catalog; nothing changes for an unchanged or refused disk.
-ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices);
+// imagePath: where the image lies, as the collection file keeps it (empty: not known).
+ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
+                       const std::string& imagePath = "");
 
 // Merges the read into the catalogued disk named name8 as --update merges it (a refresh of
 // the disk from its stored image); refused when the disk is not in the catalogue.

@@ -109,7 +109,7 @@ class Run {
       recordsBefore = *p_.catalog.OpenRecords;
       indexBefore = p_.catalog.DiskIndex;
     }
-    outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming);
+    outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming, imagePath);
     if (same && recordsBefore && outcome.status == ImageOutcome::Status::Added) {
       p_.catalog.OpenRecords = std::make_unique<RecordFile>(std::move(*recordsBefore));
       p_.catalog.DiskIndex = std::move(*indexBefore);

@@ -160,6 +160,34 @@ TEST_F(CopyOut, TheBatchFormCopiesWhatItFinds) {
   EXPECT_EQ(NamesIn(out), (std::set<std::string>{"DEEP.TXT", "TOP.TXT"}));
 }
 
+// The same diskette as every kind of image the programs read, each in a catalogue of its own:
+// raw, ImageDisk, TeleDisk and CopyQM (made by dsktrans), gzip, and a member of a zip of
+// images; each copy of the zip's member equal to what unzip -p gives.
+TEST_F(CopyOut, FromEveryKindOfImage) {
+  const std::string root = ShellQuote(ws.Root());
+  const CommandResult made = RunCommand(
+      "cd " + root + " && mkdir -p kinds && cp disk.img kinds/raw.img && cp disk.imd kinds/imd.imd"
+      " && dsktrans -itype raw -otype tele disk.img kinds/tele.td0 > /dev/null 2>&1"
+      " && dsktrans -itype raw -otype copyqm disk.img kinds/copyqm.cqm > /dev/null 2>&1"
+      " && gzip -c disk.img > kinds/gzip.img.gz && cp disk.img member.img && zip -q kinds/images.zip member.img");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const std::string kind : {"raw.img", "imd.imd", "tele.td0", "copyqm.cqm", "gzip.img.gz", "images.zip"}) {
+    SCOPED_TRACE(kind);
+    const std::string c = ws.Folder("c-" + kind);
+    ws.PlaceParameterFile("c-" + kind);
+    const std::string drive = " --current C --drive C=" + ShellQuote(c);
+    CommandResult r = RunCommand(ShellQuote(ImportProgram) + drive + " " + ShellQuote(ws.PathOf("kinds/" + kind)));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string out = ws.Folder("out-" + kind);
+    r = RunCommand(ShellQuote(FindProgram) + drive + " --copy-to " + ShellQuote(out) + " deep.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "Copied DEEP.TXT (6,000 bytes) to " + out + "/DEEP.TXT\n");
+    const CommandResult same = RunCommand("cd " + root + " && unzip -p UTILS.ZIP SUB/DEEP.TXT | cmp - " +
+                                          ShellQuote(out + "/DEEP.TXT"));
+    EXPECT_EQ(same.status, 0) << same.output;
+  }
+}
+
 // qz9-sort on the same collection with a second diskette holding the same zip at its root:
 // --duplicates content groups the files of one SHA-256 on two disks, the most wasted space
 // first; --deep writes every row. Read by Python's csv module, judged by sha256sum.

@@ -238,6 +238,32 @@ TEST(Import, UpdateMergesAsOption1sChoice2) {
   EXPECT_EQ(CatalogueIn(ws, "imp/c"), CatalogueIn(ws, "read/c"));
 }
 
+TEST(Import, UpdateMergesIntoTheDiskTheCollectionFileSaysWasReadFromTheImage) {
+  Workspace ws;
+  for (const Disk& d : Collection()) ws.MakeImage("images/" + d.file, d.layout);
+  Prepare(ws, "imp");
+  ASSERT_EQ(RunImport(ws, "imp", "../../images").status, 0);
+  // disk03 (GAMES-2) changes; disk01 (GAMES) has the same label.
+  const std::string changed = ws.PathOf("images/disk03.img");
+  ASSERT_EQ(RunCommand("echo new > " + ShellQuote(ws.PathOf("n.txt")) + " && mcopy -i " + ShellQuote(changed) + " " +
+                       ShellQuote(ws.PathOf("n.txt")) + " ::NEW.TXT")
+                .status,
+            0);
+  const std::string gamesBefore = Sql(ws, "imp", "SELECT listing FROM disks WHERE name = 'GAMES';");
+  CommandResult update = RunImport(ws, "imp", "--update ../../images");
+  EXPECT_EQ(update.status, 0) << update.output;
+  const std::vector<std::string> lines = Lines(update.output);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "unchanged GAMES ../../images/disk01.img"), lines.end()) << update.output;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "updated GAMES-2 ../../images/disk03.img +1 -0"), lines.end())
+      << update.output;
+  EXPECT_EQ(Sql(ws, "imp", "SELECT listing FROM disks WHERE name = 'GAMES';"), gamesBefore);
+  // Run again: nothing changes.
+  const Catalogue after = CatalogueIn(ws, "imp/c");
+  EXPECT_EQ(Lines(RunImport(ws, "imp", "--update ../../images").output).back(),
+            "4 images: 0 added, 0 updated, 4 unchanged, 0 skipped, 0 refused, 0 passed over");
+  EXPECT_EQ(CatalogueIn(ws, "imp/c"), after);
+}
+
 TEST(Import, ExitCodes) {
   Workspace ws;
   ws.MakeImage("images/a.img", {360, "A", Files("a", 1), {}});
