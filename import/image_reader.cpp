@@ -70,6 +70,7 @@ ImageRead ReadImage(Machine& machine, const ImageSource& image, int dosMajorVers
     const auto& [sector, status] = r.failedSectors.front();
     return ImageReadOf("cannot be read (sector " + std::to_string(sector) + ": " + StatusText(status) + ")");
   }
+  if (r.DiskType == 0 && !r.layoutDamage.empty()) return ImageReadOf("its layout is damaged (" + r.layoutDamage + ")");
   if (r.DiskType == 0) return ImageReadOf("no diskette of a known kind");
   SortEntries(r.EntryList);
 

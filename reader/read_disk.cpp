@@ -127,6 +127,7 @@ bool ReadLaterKind(Read& p, const Bytes& fatSector) {
   if (!ReadOneSector(p, 0)) return false;
   Bytes boot(r.SectorBuffer.begin(), r.SectorBuffer.end());
   DiskIdentity id = IdentifyDisk(boot, fatSector);
+  r.layoutDamage = id.damage;
   r.DiskType = LaterDiskType(id.kind);
   if (r.DiskType == 0) return false;
   r.kindCapacity = id.capacity;
@@ -160,6 +161,7 @@ void ReadChosenDrive(Read& p) {
   r.spaceUsedSum = 0;
   r.entriesLeftOut = 0;
   r.kindCapacity = 0;
+  r.layoutDamage.clear();
   r.failedSectors.clear();
   r.cutShort.clear();
 

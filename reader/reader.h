@@ -66,6 +66,8 @@ struct Reader {
   // Entries in use that the list had no room for.
   int entriesLeftOut = 0;
   std::string freeSpaceText;
+  // Why the disk's layout is damaged (DiskType 0), when the parameter block says so.
+  std::string layoutDamage;
   // The sectors whose read failed during the last read, with their statuses.
   std::vector<std::pair<unsigned, std::uint8_t>> failedSectors;
   // The disk being read.

@@ -246,7 +246,13 @@ std::optional<Bytes> ArchiveReader::ReadMember(std::size_t index, std::size_t li
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const std::size_t at = next_++;
-    if (at == index) return ReadData(limit, problem);
+    if (at == index) {
+      // A size the header tells past the limit is refused unread (a sparse member unpacks to
+      // holes that read as nothing).
+      if (archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(archive_entry_size(entry)) > limit)
+        return tooLarge();
+      return ReadData(limit, problem);
+    }
     if (window.count(at) && !kept_.count(at)) Keep(at, limit);
   }
 }

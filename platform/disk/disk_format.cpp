@@ -133,6 +133,11 @@ DiskIdentity IdentifyDisk(const Bytes& bootSector, const Bytes& fatSector) {
   }
   auto l = ParameterBlock(bootSector, fatSector);
   if (!l) return id;
+  if (l->fatCount > 2) {
+    // Read as told, the root would lie behind hundreds of FAT copies: damaged, as a write finds it.
+    id.damage = "a FAT count of " + std::to_string(l->fatCount);
+    return id;
+  }
   id.layout = *l;
   id.kind = DiskKind::OtherFat12;
   id.capacity = static_cast<int>(static_cast<std::uint64_t>(l->totalSectors) * ImageSectorSize / 1024);

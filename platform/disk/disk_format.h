@@ -82,6 +82,9 @@ struct DiskIdentity {
   DiskKind kind = DiskKind::None;
   Fat12Layout layout;
   int capacity = 0;
+  // Why the parameter block's layout is damaged by the rule a write goes by (a FAT count other
+  // than 1 or 2), when it is; the kind is then None.
+  std::string damage;
 };
 // A media byte of FC to FF in the FAT always names one of the four 5.25-inch kinds; else a
 // usable, consistent parameter block names a kind by its geometry, or "Other FAT12".

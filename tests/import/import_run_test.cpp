@@ -373,6 +373,30 @@ TEST(ImportRun, AnArchivesOtherFilesArePassedOverAndCounted) {
                             }));
 }
 
+// One rule for a damaged layout, the one a write goes by: a 2.88M image whose parameter block
+// claims 255 FATs is skipped as damaged, never added as an empty disk; an 8 GiB sparse member
+// of a tar is refused by its size, as a file of that size is.
+TEST(ImportRun, ADamagedLayoutAndAnOversizedMemberAreSaidSo) {
+  if (!ToolsAvailable() || RunTool("command -v tar && command -v truncate").status != 0)
+    GTEST_SKIP() << "mkfs.fat, mtools, tar needed";
+  ImportRig rig;
+  Bytes many = MakeImage(DiskLayout(2880, "MANYFATS", Files("1", 1)));
+  many[0x10] = 255;
+  rig.PutFile("/images/a-manyfats.img", many);
+  TempDir dir;
+  ASSERT_EQ(RunTool("cd " + ShellQuote(dir.Path()) + " && truncate -s 8G big.img && tar --sparse -cf b-sparse.tar big.img")
+                .status,
+            0);
+  rig.PutFile("/images/b-sparse.tar", ReadBytes(dir.File("b-sparse.tar")));
+  RunResult run = rig.Import();
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "skipped /images/a-manyfats.img: its layout is damaged (a FAT count of 255)",
+                                "skipped /images/b-sparse.tar/big.img: big.img: it unpacks to more than 4 MB, more than "
+                                "any diskette holds.",
+                                "2 images: 0 added, 0 updated, 0 unchanged, 2 skipped, 0 refused, 0 passed over",
+                            }));
+}
+
 TEST(ImportRun, NamesThatClashTakeTheNextFreeNameOfTheSeries) {
   if (!ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
   ImportRig rig;
