@@ -6,6 +6,7 @@
 #include "app/catalog_lock.h"
 #include "store/store.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
 #include "sort/report.h"
@@ -17,10 +18,9 @@ namespace {
 
 constexpr int ViewRows = 21;  // rows 4 to 24
 constexpr int CtrlHome = 119;  // the PC's extended code
-constexpr int MessageWidth = 72;
 
 void Status(Context& p, const std::string& text) {
-  PrintAt(p, 25, 1, Fit(text, MessageWidth));
+  PrintAt(p, BottomRow, 1, Fit(text, StatusWidth));
   Present(p);
 }
 
@@ -53,15 +53,7 @@ std::string WriteFaultText(WriteResult result, char drive) {
 }
 
 // "File exists. Replace it? (Y/N)" until Y, N or Esc; true for Y.
-bool AskToReplace(Context& p) {
-  for (;;) {
-    PrintAt(p, 25, 1, std::string(MessageWidth, ' '));
-    PrintAt(p, 25, 1, "File exists. Replace it? (Y/N)  ");
-    std::string answer = AskKey(p);
-    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
-    if (answer == "Y") return true;
-  }
-}
+bool AskToReplace(Context& p) { return StatusRow(p).AskYesNo("File exists. Replace it? (Y/N)  "); }
 
 int LockIndicatorCheck(Context& p) {
   Console& c = p.console;
