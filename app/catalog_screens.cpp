@@ -81,7 +81,12 @@ void SaveDiskIndex(Context& p) {
     const std::string failure = CommitOperation(p, hold);
     p.catalog.collectionChange.reset();
     if (failure.empty()) return;
-    if (!AskForDataDisk(p)) {
+    // Why it failed is said with the question (a full disk is full before Esc too).
+    PrintAt(p, 24, 1, std::string(79, ' '));
+    PrintAt(p, 24, 1, Fit("Not saved yet: " + failure + ".", 79));
+    const bool again = AskForDataDisk(p);
+    PrintAt(p, 24, 1, std::string(79, ' '));
+    if (!again) {
       AbandonOperation(p);
       ShowNotChanged(p, "Catalog not changed: " + failure + ".");
       p.console.LastKey = KeyCode::Esc;

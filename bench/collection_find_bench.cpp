@@ -1,12 +1,24 @@
 // Find over a whole collection: one search of 99,999 records and 400,000 rows of the
 // collection file (files in folders and in archives, their paths and long names searched too)
-// in memory; the goal is under 10 ms a search.
+// in memory; the goal is under 10 ms a search. And F5's copy of a 1 MB file out of a 1.44M
+// image (the image proved the one read, the file read through the FAT, its SHA-256 checked,
+// written whole) beside mcopy of the same file; the goal is within 3x.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "find/copy_out.h"
 #include "find/query.h"
+#include "platform/hash.h"
+#include "platform/host/posix_fs.h"
 #include "find/search.h"
 #include "store/catalog.h"
 
@@ -99,6 +111,68 @@ BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, path_word, "member123")->Un
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, long_name, "\"tool 4711\"")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, pattern, "tool1*.exe")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, combined, "utils -*.com size<1000")->Unit(benchmark::kMillisecond);
+
+// A 1.44M image holding BIG.DAT, 1 MiB of random bytes, made by mkfs.fat and mcopy.
+struct BigFileImage {
+  std::string folder = std::filesystem::temp_directory_path() / ("qz9-copy-bench-" + std::to_string(::getpid()));
+  std::string image = folder + "/big.img";
+  ImageIdentity identity;
+  DeepRow row;
+  bool made = false;
+  BigFileImage() {
+    std::filesystem::create_directories(folder + "/out");
+    std::string bytes(1u << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::ofstream(folder + "/BIG.DAT", std::ios::binary) << bytes;
+    const std::string make = "mkfs.fat -C -n BIG " + image + " 1440 > /dev/null && MTOOLS_SKIP_CHECK=1 mcopy -i " +
+                             image + " " + folder + "/BIG.DAT ::BIG.DAT";
+    made = std::system(make.c_str()) == 0;
+    struct stat st {};
+    ::stat(image.c_str(), &st);
+    identity.path = image;
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.mtime = st.st_mtime;
+    row.path = "BIG.DAT";
+    row.size = bytes.size();
+    row.time = "1994-05-06T07:08:10";
+    row.sha256 = Sha256Of(bytes.data(), bytes.size());
+  }
+  ~BigFileImage() { std::filesystem::remove_all(folder); }
+};
+
+const BigFileImage& BigImage() {
+  static const BigFileImage big;
+  return big;
+}
+
+void BM_CopyOut1MB(benchmark::State& state) {
+  const BigFileImage& big = BigImage();
+  if (!big.made) return state.SkipWithError("mkfs.fat or mcopy failed");
+  PosixFs fs;
+  for (auto _ : state) {
+    CopyOutcome copy = CopyOut(fs, big.identity, big.row, big.folder + "/out", false);
+    if (!copy.copied) return state.SkipWithError(copy.message.c_str());
+    state.PauseTiming();
+    std::filesystem::remove(big.folder + "/out/BIG.DAT");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CopyOut1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mcopy1MB(benchmark::State& state) {
+  const BigFileImage& big = BigImage();
+  if (!big.made) return state.SkipWithError("mkfs.fat or mcopy failed");
+  const std::string command =
+      "MTOOLS_SKIP_CHECK=1 mcopy -n -m -i " + big.image + " ::BIG.DAT " + big.folder + "/out/MCOPY.DAT";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("mcopy failed");
+    state.PauseTiming();
+    std::filesystem::remove(big.folder + "/out/MCOPY.DAT");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Mcopy1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qz9

@@ -461,9 +461,10 @@ class Bench:
         self.peak_kb[s.kind] = s.peak_memory_kb()
         s.escape(lambda sc: "Disk name:" in sc.row(10), "the chooser again")
         s.quiet(0.2)
-        s.escape(title_prompt, "qz9-read's title after qz9-cat")  # it hands back to qz9-read
-        s.step(ENTER, menu, "the menu")
-        s.quit()
+        # Started from a shell, not by qz9-read: Esc at the chooser ends it, with status 0.
+        s.type(ESC)
+        if not s.finish() or os.waitstatus_to_exitcode(s.status) != 0:
+            raise BenchFailure(f"qz9-cat did not end well at Esc (status {s.status})")
         return {"down": down, "redraw": redraw}
 
     def terminal(self):

@@ -42,7 +42,10 @@ quietly() {
 step() { echo "run.sh: $*" >&2; }
 
 step "building into $build"
-quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON
+launcher=()
+if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+quietly cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON \
+  "${launcher[@]}"
 quietly cmake --build "$build" -j 2 --target qz9-read qz9-cat qz9-sort qz9-find qz9-import qz9_bench
 
 scratch="$(mktemp -d)"

@@ -5,8 +5,8 @@ Writes a catalogue of 99,999 records (the records bench/sort_bench.cpp makes), t
   1. in process (qz9_bench BM_SortCsv99999): records taken, sorted by name, written as CSV,
      beside `LC_ALL=C sort` of the same 80-character lines (the record file without its line
      ends' CR, as a text file);
-  2. the batch form's whole process, `qz9-sort --format csv > /dev/null`, beside `wc -l` of
-     the record file.
+  2. the batch form's whole process, `qz9-sort --format csv > FILE`, beside `wc -l` of
+     the record file (each writes to a file, never to /dev/null).
 Each command's figure is the median of --runs runs. When the catalogue's index cannot hold
 99,999 records, the process pair is measured on the largest catalogue it takes (9,999).
 """
@@ -16,9 +16,11 @@ import os
 import shutil
 import statistics
 import subprocess
+import tempfile
 import time
 
 RECORDS = 99999
+OUTPUT_FOLDER = tempfile.gettempdir()  # --scratch once given
 
 
 def field(s, w):
@@ -55,7 +57,8 @@ def median_seconds(command, runs, **kwargs):
     times = []
     for _ in range(runs):
         started = time.perf_counter()
-        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kwargs)
+        with open(os.path.join(OUTPUT_FOLDER, 'output.txt'), 'wb') as out:
+            result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, **kwargs)
         times.append(time.perf_counter() - started)
         if result.returncode != 0:
             return None, result.stderr.decode(errors='replace').strip()
@@ -71,6 +74,8 @@ def main():
     parser.add_argument('--runs', type=int, default=11)
     parser.add_argument('--json', help='write the rows there (for bench/table.py) instead of printing them')
     args = parser.parse_args()
+    global OUTPUT_FOLDER
+    OUTPUT_FOLDER = args.scratch  # where the commands' output goes
 
     big = os.path.join(args.scratch, 'big')
     os.mkdir(big)

@@ -2,11 +2,13 @@
 // catalogue in a real folder (flushed writes, renames), as qz9-import adds them. The first 100
 // adds and the last 100 are compared: time, bytes written into the record file in place and
 // into the journal, and bytes of the index (which holds a line per disk and is written whole).
+// And one disk added to a catalogue of 99,989 records beside one added to an empty catalogue.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/context.h"
@@ -89,6 +91,68 @@ void BM_TwelveHundredAdds(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwelveHundredAdds)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Writes a catalogue of `records` records, 11 a disk, into the folder (nothing for none).
+void WriteCatalogue(const std::string& folder, int records) {
+  if (records == 0) return;
+  DiskIndex x;
+  std::string dta;
+  dta.reserve(static_cast<std::size_t>(records + 1) * RecordSize);
+  CatalogRecord r;
+  for (int n = 1; n <= records; ++n) {
+    const int disk = (n - 1) / 11 + 1;
+    char name[24], diskName[24];
+    std::snprintf(name, sizeof name, "F%05d  .COM", n % 100000);
+    std::snprintf(diskName, sizeof diskName, "B%07d", disk);
+    r = CatalogRecord();
+    r.SetFileName(name);
+    r.SetDiskName(diskName);
+    r.SetDate("05/04/86");
+    r.SetSize(" 1000");
+    r.SetLineEnd();
+    dta.append(r.bytes.data(), RecordSize);
+    if (disk > x.diskCount) {
+      x.diskCount = disk;
+      x.entries[static_cast<std::size_t>(disk)] = {DiskIndexText(diskName, DiskTypeTable[2].name, 354), n, n};
+    }
+    x.entries[static_cast<std::size_t>(disk)].lastRecord = n;
+  }
+  x.recordCount = records;
+  r = CatalogRecord();
+  r.SetWholeRecord(EndMarkerText);
+  r.SetLineEnd();
+  dta.append(r.bytes.data(), RecordSize);
+  std::ofstream(folder + "/QZ9.dta", std::ios::binary) << dta;
+  const Bytes dt2 = FormatIndexFile(x);
+  std::ofstream(folder + "/QZ9.dt2", std::ios::binary).write(reinterpret_cast<const char*>(dt2.data()),
+                                                             static_cast<std::streamsize>(dt2.size()));
+}
+
+// One disk of 10 files added to a catalogue of state.range(0) records: the time of the add
+// and the bytes it wrote (record file, journal, index).
+void BM_AddOneDisk(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto h = std::make_unique<HostCatalogue>();
+    WriteCatalogue(h->folder, records);
+    h->p.catalog.StartNewCatalog = records == 0;
+    state.ResumeTiming();
+    ChangeResult r = AddDisk(h->p, DiskIndexText("ADDED", DiskTypeTable[2].name, 354), DiskRows(1));
+    state.PauseTiming();
+    if (r.outcome != ChangeResult::Outcome::Done) {
+      state.SkipWithError(r.message.c_str());
+      return;
+    }
+    bytes = double(h->p.catalog.lastCommitRecordBytes + h->p.catalog.lastCommitJournalBytes) +
+            double(h->p.catalog.indexBytes ? h->p.catalog.indexBytes->size() : 0);
+    h.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_written"] = bytes;
+}
+BENCHMARK(BM_AddOneDisk)->Arg(0)->Arg(99989)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace qz9

@@ -39,14 +39,14 @@ class Used(dict):
 
 
 def google_benchmarks(data):
-    """Median time in ms and the counters of each benchmark, by name without /iterations:N and
-    /real_time."""
+    """Median time in ms and the counters of each benchmark, by name without /iterations:N,
+    /real_time and /manual_time."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     out = {}
     for b in (data or {}).get("benchmarks", []):
         if b.get("aggregate_name", "median") != "median" or b.get("error_occurred"):
             continue
-        name = re.sub(r"/(iterations:\d+|real_time)", "", b.get("run_name", b["name"]))
+        name = re.sub(r"/(iterations:\d+|real_time|manual_time)", "", b.get("run_name", b["name"]))
         out[name] = dict(b, ms=b["real_time"] * scale[b["time_unit"]])
     return Used(out)
 
@@ -97,7 +97,10 @@ def read_rows(t, pty, core, mdir_s):
     mdir_ms = mdir_s * 1000 if mdir_s else None
     mdir = f"mdir -i IMAGE :: {ms(mdir_ms)} (whole process, median of 50)" if mdir_ms else ""
     med = lambda k: statistics.median(pty[k]) * 1000
-    t.row("start-up to the menu, empty catalogue", f"{spread(pty['boot'])}; {n}")
+    less = core.get("BM_LessFirstScreen")
+    t.row("start-up to the menu, empty catalogue", f"{spread(pty['boot'])}; {n}",
+          f"less opening a file {ms(less['ms'])}" if less else "",
+          ratio(med("boot"), less and less["ms"]), "within 2x")
     t.row("start-up to the menu, 200-disk index", spread(pty["boot_full"]))
     t.row("  of which exec to the title's prompt, empty / 200 disks",
           f"{ms(med('boot_title'))} / {ms(med('boot_full_title'))}")
@@ -123,7 +126,8 @@ def read_rows(t, pty, core, mdir_s):
     term = pty["terminal"]
     wakeups = "" if term["wakeups"] is None else f", {term['wakeups']} wake-ups"
     t.row(f"CPU idle at the menu prompt, {pty['idle_s']:g} s (/proc/PID/sched)",
-          f"{term['idle_ms']:.2f} ms{wakeups}, {term['idle_bytes']} bytes written")
+          f"{term['idle_ms']:.2f} ms{wakeups}, {term['idle_bytes']} bytes written", "", "",
+          "no wake-up (a terminal without lock state)")
     typed = term["typed"]
     t.row("bytes for one typed character (8 into a name field)",
           f"{min(typed)}-{max(typed)} (mean {sum(typed) / len(typed):.1f})", f"full redraw {term['redraw']}",
@@ -201,7 +205,7 @@ def find_rows(t, core):
         c = core[name]
         t.row(f"one search, {c['records']:.0f} records: {name.split('/', 1)[1]} ({c['found']:.0f} found)",
               ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
-              ratio(c["ms"], floor and floor["ms"]), "under 5 ms")
+              ratio(c["ms"], floor and floor["ms"]), "under 2 ms")
     load = core.get("BM_FindLoad99999")
     if load:
         t.row("loading 99,999 records into the table searched (in process)", ms(load["ms"]),
@@ -209,9 +213,20 @@ def find_rows(t, core):
     batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
     if batch and grep:
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),
-              f"grep -c -i on the record file {ms(grep['ms'])}", ratio(batch["ms"], grep["ms"]), "within 3x")
+              f"grep -c -i on the record file {ms(grep['ms'])} (both to a file)", ratio(batch["ms"], grep["ms"]),
+              "within 2x")
     else:
         t.missing("batch form beside grep -c", "BM_FindBatchProcess or BM_GrepCountRecordFile did not run")
+    page, less = core.get("BM_FindFirstPage"), core.get("BM_LessFirstScreen")
+    if page and less:
+        t.row(f"the screen's first page over {batch['records'] if batch else 99999:.0f} records (pty, start to the count)",
+              ms(page["ms"]), f"less opening the record file {ms(less['ms'])}", ratio(page["ms"], less["ms"]),
+              "within 2x, under 20 ms")
+        t.row("  its peak memory then (VmHWM)", f"{page['peak_kb'] / 1024:.1f} MiB",
+              f"the record file {page['record_file_kb'] / 1024:.1f} MiB", ratio(page["peak_kb"], page["record_file_kb"]),
+              "under 2x")
+    else:
+        t.missing("the screen's first page", "BM_FindFirstPage or BM_LessFirstScreen did not run")
     keys = core.get("BM_FindTerminalBytesPerKey")
     if keys:
         t.row("terminal bytes per typed key (pty, 15 keys)", f"mean {keys['bytes_per_key']:.0f}, "
@@ -234,8 +249,16 @@ def import_rows(t, imp):
     t.row(f"import of {imp['full']} full 360K images", f"{ms(imp['import_s'] * 1000)}, {counts(imp['full_summary'])}",
           f"a loop of mdir, once per image {ms(imp['mdir_s'] * 1000)}", ratio(imp["import_s"], imp["mdir_s"]),
           "within 2x")
+    if "same_s" in imp:
+        t.row(f"  the same, every image of one label (a series of {imp['full']} disks)",
+              f"{ms(imp['same_s'] * 1000)}, {counts(imp['same_summary'])}", "the same mdir loop",
+              ratio(imp["same_s"], imp["mdir_s"]), "within 2x")
     t.row(f"import of {imp['small']} small images (160 KB), first run",
           f"{ms(imp['small_s'] * 1000)}, {counts(imp['small_summary'])}")
+    if imp.get("last100_s_per_image") and imp.get("first100_s_per_image"):
+        t.row(f"  time per image, last 100 of {imp['small']}", ms(imp["last100_s_per_image"] * 1000),
+              f"the first 100 {ms(imp['first100_s_per_image'] * 1000)}",
+              ratio(imp["last100_s_per_image"], imp["first100_s_per_image"]), "flat (about 1)")
     t.row(f"  the same again, every image unchanged", ms(imp["small_again_s"] * 1000), "", "")
     t.row(f"peak memory, import of {imp['small']} images (time -v)", f"{imp['small_peak_kb'] / 1024:.1f} MiB",
           "", "", "under 64 MiB")
@@ -243,6 +266,15 @@ def import_rows(t, imp):
 
 def store_rows(t, core):
     t.group("store")
+    empty, big = core.get("BM_AddOneDisk/0"), core.get("BM_AddOneDisk/99989")
+    if empty and big:
+        t.row("add one disk of 10 files to a 99,989-record catalogue (real folder, fsynced): time", ms(big["ms"]),
+              f"the same into an empty catalogue {ms(empty['ms'])}", ratio(big["ms"], empty["ms"]), "within 1.5x")
+        t.row("  bytes written (record file, journal, index)", f"{big['bytes_written']:.0f}",
+              f"into an empty catalogue {empty['bytes_written']:.0f}", ratio(big["bytes_written"], empty["bytes_written"]),
+              "within 1.5x")
+    else:
+        t.missing("add one disk to a 99,989-record catalogue", "BM_AddOneDisk did not run")
     c = core.get("BM_TwelveHundredAdds")
     if not c:
         t.missing("1,200 adds", "BM_TwelveHundredAdds did not run")

@@ -472,9 +472,10 @@ struct ArchiveDisk {
     Sh(dir, "cd src && zip -q -0 DEEPEST.ZIP README.TXT && zip -q -0 INNER.ZIP README.TXT 'Long name member.txt' DEEPEST.ZIP && "
             "zip -q -r ../UTILS.ZIP FILE_ID.DIZ GREP.EXE SUB INNER.ZIP");
     Sh(dir, "cd src && arc a ../TOOLS.ARC README.TXT GREP.EXE >/dev/null && arj a ../TOOLS.ARJ README.TXT GREP.EXE >/dev/null && "
-            "7z a -bd ../T.7Z README.TXT SUB >/dev/null && echo 'not an archive at all' > ../FAKE.ZIP");
+            "7z a -bd ../T.7Z README.TXT SUB >/dev/null && echo 'not an archive at all' > ../FAKE.ZIP && "
+            "7z a -bd -tzip -mm=Deflate64 ../D64.ZIP README.TXT SUB/DATA.BIN >/dev/null");
     Sh(dir, "mkfs.fat -C arcs.img 1440 >/dev/null 2>&1 && mmd -i arcs.img ::ARCS && "
-            "mcopy -i arcs.img UTILS.ZIP FAKE.ZIP :: && mcopy -i arcs.img TOOLS.ARC TOOLS.ARJ ::ARCS && "
+            "mcopy -i arcs.img UTILS.ZIP FAKE.ZIP D64.ZIP :: && mcopy -i arcs.img TOOLS.ARC TOOLS.ARJ ::ARCS && "
             "mcopy -i arcs.img T.7Z ::ARCS/DATA.DAT");
   }
 };
@@ -495,6 +496,8 @@ TEST(DeepArchives, MembersMatchTheToolsAndTheFilesTheyHold) {
       {"ARCS\\TOOLS.ARC", "TOOLS.ARC", "lsar"},
       {"ARCS\\TOOLS.ARJ", "TOOLS.ARJ", "lsar"},
       {"ARCS\\DATA.DAT", "T.7Z", "7z"},
+      // A method libarchive lacks (Deflate64): read through lsar and unar instead.
+      {"D64.ZIP", "D64.ZIP", "unzip"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::uint64_t> expected = ToolMembers(disk.dir, c.archive, c.tool);

@@ -333,7 +333,13 @@ TEST(DisketteCommit, ADiskFullIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(r.drives.FreeSpaceQuery(1).availableClusters, c.room);
     r.p.ParameterTable.entry[Entry::DataDrive] = "A:";
     LoadDiskIndex(r.p);
+    // What row 24 says while the data disk is asked for again.
+    std::vector<std::string> asked;
+    r.keys.onRead = [&] {
+      if (RowText(r.p, 25).find("when disk with") != std::string::npos) asked.push_back(RowText(r.p, 24));
+    };
     r.Add("NEWDISK", {Label("NEWDISK"), File("N1      .COM")}, 1);
+    r.keys.onRead = nullptr;
     const Bytes image = r.fs.files["/a.img"];
     EXPECT_TRUE(FsckClean(CheckImage(image)));
     EXPECT_FALSE(ToolReadFile(image, "QZ9.DTJ")) << "the journal was left";
@@ -344,6 +350,9 @@ TEST(DisketteCommit, ADiskFullIsRefusedBeforeAnythingIsWritten) {
     } else {
       EXPECT_EQ(image, before) << "something was written";
       EXPECT_EQ(RowText(r.p, 24), "Catalog not changed: the disk is full writing A:QZ9.dta.");
+      // Said at once, with the question, not only once it is given up.
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked.front(), "Not saved yet: the disk is full writing A:QZ9.dta.");
       EXPECT_EQ(r.p.catalog.DiskIndex.diskCount, 20);
     }
   }
