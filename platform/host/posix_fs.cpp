@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -422,10 +423,12 @@ std::unique_ptr<FileLock> PosixFs::Lock(const std::string& path, LockMode mode, 
   }
   const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   std::optional<BreakDuringWait> breakable;  // Ctrl-C ends a wait for another program
-  for (int waited = 0;; waited += 20) {
+  // The wait is measured on the clock, not in pauses: on a busy machine each pause runs long.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (true) {
     if (::flock(fd, operation) == 0) return std::make_unique<PosixLock>(fd);
     if (errno != EWOULDBLOCK && errno != EINTR) break;
-    if (waited >= waitMs) break;
+    if (std::chrono::steady_clock::now() >= giveUp) break;
     if (!breakable) breakable.emplace();
     struct timespec pause {0, 20 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);

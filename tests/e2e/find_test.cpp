@@ -68,6 +68,12 @@ TEST(FindE2e, OnACatalogueMadeByDiskReadTheCountFollowsEveryKeyAndEnterShowsTheD
   // UTILS: its label and five entries; LETTERS: its label and three letters; and from the
   // collection file Disk Read wrote, the file inside UTILS's DOCS folder.
   ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
+  // F3: the records alone; F3 again: every row.
+  t.Type("\x1bOR");
+  ASSERT_TRUE(CountIs(t, "10 files found on 2 disks"));
+  EXPECT_NE(t.ScreenRow(24).find("F3 every file"), std::string::npos) << t.Describe();
+  t.Type("\x1bOR");
+  ASSERT_TRUE(CountIs(t, "11 files found on 2 disks"));
   t.Type("o");
   // COPYALL.BAT, DOCS, EDIT.DOC, SORT.DOC, MOTHER.LTR, the labels by their "Vol. Name", and
   // DOCS\INSIDE.TXT by its path.

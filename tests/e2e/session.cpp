@@ -110,10 +110,12 @@ void ReachMenu(Terminal& t, int dosVersion) {
   if (::testing::Test::HasFatalFailure()) return;
   t.Type(Enter);
   ASSERT_TRUE(ExpectScreen(t, MenuScreen()));
+  // The menu's field drops keys typed before it starts: keys go to it once it waits.
+  ASSERT_TRUE(t.WaitForKeyWait()) << "the menu does not wait for a key:\n" << t.Describe();
 }
 
 bool BackAtMenu(Terminal& t, int timeoutMs) {
-  return t.WaitFor([&] { return Top25(t) == MenuScreen(); }, timeoutMs);
+  return t.WaitFor([&] { return Top25(t) == MenuScreen(); }, timeoutMs) && t.WaitForKeyWait();
 }
 
 void EscThenQuit(Terminal& t) {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -257,6 +259,48 @@ void Terminal::WaitForQuiet(int quietMs, int timeoutMs) {
 void Terminal::Settle(int changeTimeoutMs, int quietMs) {
   WaitFor([&] { return transcript_.size() > typedAt_; }, changeTimeoutMs);
   WaitForQuiet(quietMs);
+  // Quiet is not enough on a busy machine: the program may only be slow. It has answered the
+  // keys when it waits for the next one.
+  WaitForKeyWait(DefaultTimeoutMs);
+}
+
+bool Terminal::WaitingForKey() {
+  if (exited_ || master_ < 0 || pid_ <= 0) return false;
+  // Bytes typed but not yet read by the program: the slave side's input queue.
+  auto unread = [&] {
+    const char* name = ptsname(master_);
+    int slave = name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+    if (slave < 0) return -1;
+    int count = -1;
+    if (ioctl(slave, FIONREAD, &count) != 0) count = -1;
+    close(slave);
+    return count;
+  };
+  // The call the program is asleep in ("running" while it runs).
+  auto call = [&] {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number;
+    in >> number;
+    return number;
+  };
+  const std::set<std::string> waits = {
+#ifdef SYS_poll
+      std::to_string(SYS_poll),
+#endif
+#ifdef SYS_select
+      std::to_string(SYS_select),
+#endif
+      std::to_string(SYS_ppoll), std::to_string(SYS_pselect6), std::to_string(SYS_read)};
+  const std::size_t seen = transcript_.size();
+  if (unread() != 0) return false;
+  const std::string first = call();
+  if (!waits.count(first)) return false;
+  Pump(30);
+  return transcript_.size() == seen && unread() == 0 && call() == first;
+}
+
+bool Terminal::WaitForKeyWait(int timeoutMs) {
+  return WaitFor([&] { return WaitingForKey(); }, timeoutMs);
 }
 
 bool Terminal::WaitForExit(int timeoutMs) {

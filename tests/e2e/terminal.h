@@ -17,6 +17,8 @@ struct VTermScreen;
 namespace qz9::e2e {
 
 inline constexpr int DefaultTimeoutMs = 8000;
+// For a wait that only a hang reaches, however busy the machine.
+inline constexpr int LongTimeoutMs = 30000;
 
 struct TerminalColour {
   enum class Kind { Default, Indexed, Rgb };
@@ -63,6 +65,10 @@ class Terminal {
   // After typing: waits for the program's answer to the keys (up to changeTimeoutMs; some
   // keys change nothing) and then for quiet, so that the next keys meet a waiting input.
   void Settle(int changeTimeoutMs = 500, int quietMs = 150);
+  // Waits until the program waits for a key: every typed byte read, the program asleep in
+  // poll, select or read, and its output read here. Keys typed then meet the prompt on the
+  // screen rather than what came before it (which may drop keys typed ahead).
+  bool WaitForKeyWait(int timeoutMs = LongTimeoutMs);
   // Waits for the program to end and for its last output.
   bool WaitForExit(int timeoutMs = DefaultTimeoutMs);
 
@@ -109,6 +115,7 @@ class Terminal {
  private:
   void Feed(const char* bytes, std::size_t count);
   void Reap(bool block);
+  bool WaitingForKey();
   friend struct TerminalCallbacks;
 
   int rows_;

@@ -66,13 +66,29 @@ TEST(Terminal, ModesShowWhatTheProgramLeftBehind) {
 }
 
 TEST(Terminal, SizeAndResizeReachTheProgram) {
-  RunOptions options = Shell(R"(stty size; trap 'stty size' WINCH; sleep 3 & wait; sleep 3)");
+  // The trap is set before the first size is shown, so that a resize seen after it is never
+  // lost to a shell that has not reached the trap yet.
+  RunOptions options = Shell(R"(trap 'stty size' WINCH; stty size; sleep 60 & wait; sleep 60)");
   options.rows = 50;
   options.cols = 132;
   Terminal t(options);
   ASSERT_TRUE(t.WaitForText(1, 1, "50 132")) << t.Describe();
   t.Resize(25, 80);
   EXPECT_TRUE(t.WaitForText(2, 1, "25 80")) << t.Describe();
+}
+
+// Busy (asleep in a child, not on the terminal) is not waiting for a key; a read of the
+// terminal is, and the key typed then reaches it.
+TEST(Terminal, AWaitForAKeyIsToldFromBusy) {
+  Terminal t(Shell(R"(printf busy; sleep 1; printf ' ready'; read line; printf ' got:%s' "$line"; sleep 5)"));
+  ASSERT_TRUE(t.WaitForText(1, 1, "busy")) << t.Describe();
+  ASSERT_TRUE(t.WaitForKeyWait()) << t.Describe();
+  EXPECT_EQ(t.ScreenRow(1), "busy ready") << t.Describe();
+  t.Type("x\r");
+  ASSERT_TRUE(t.WaitForText(1, 1, "busy ready")) << t.Describe();
+  EXPECT_TRUE(t.WaitFor([&] { return t.ScreenText().find("got:x") != std::string::npos; })) << t.Describe();
+  // Asleep again, and not on the terminal.
+  EXPECT_FALSE(t.WaitForKeyWait(300)) << t.Describe();
 }
 
 TEST(Terminal, WaitingForTextThatNeverComesTimesOut) {

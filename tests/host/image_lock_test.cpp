@@ -2,8 +2,11 @@
 // image, and mcopy writing to it under that lock while list files are written here.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "host_test_support.h"
 #include "platform/drives.h"
@@ -30,21 +33,47 @@ TEST(ImageLock, AWriteWaitsForAnotherHolderThenGoesAheadOrIsRefused) {
   Drives drives(fs, 2);
   drives.AddImage('A', image);
 
-  FILE* holder = ::popen(("flock -x " + test::ShellQuote(image) + " -c 'echo held; sleep 1'").c_str(), "r");
+  // The holder lets go only when this test says so (the file "go"), and marks the moment it
+  // lets go (the file "released", made while it still holds the lock).
+  const std::string go = dir.Path("go"), released = dir.Path("released");
+  const std::string holdUntilGo = "flock -x " + test::ShellQuote(image) + " -c 'echo held; while [ ! -e " +
+                                  test::ShellQuote(go) + " ]; do sleep 0.02; done; touch " +
+                                  test::ShellQuote(released) + "'";
+  FILE* holder = ::popen(holdUntilGo.c_str(), "r");
   ASSERT_NE(holder, nullptr);
   char line[16] = {};
   ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);  // the lock is held now
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(drives.WriteFile("A:DIR-LIST", Bytes(500, 'a')), WriteResult::Ok);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  const std::string unwritten = test::ReadHostFile(image);
+  std::atomic<bool> finished{false};
+  WriteResult written = WriteResult::Failed;
+  std::thread writer([&] {
+    written = drives.WriteFile("A:DIR-LIST", Bytes(500, 'a'));
+    finished = true;
+  });
+  // While the other program holds the image, the write waits and changes nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(test::ReadHostFile(image), unwritten);
+  test::WriteBytes(go, Bytes());
+  writer.join();
   ::pclose(holder);
+  EXPECT_EQ(written, WriteResult::Ok);
+  // It went ahead only after the holder was done.
+  EXPECT_TRUE(std::filesystem::exists(released));
+  EXPECT_EQ(test::ToolReadFile(test::ReadBytes(image), "DIR-LIST"), Bytes(500, 'a'));
 
-  holder = ::popen(("flock -x " + test::ShellQuote(image) + " -c 'echo held; sleep 4'").c_str(), "r");
+  // Held past the whole wait: the write is refused and nothing is written. The holder lets go
+  // only after the answer.
+  const std::string goAgain = dir.Path("go-again");
+  holder = ::popen(("flock -x " + test::ShellQuote(image) + " -c 'echo held; while [ ! -e " + test::ShellQuote(goAgain) +
+                    " ]; do sleep 0.02; done'").c_str(),
+                   "r");
   ASSERT_NE(holder, nullptr);
   ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);
   const std::string before = test::ReadHostFile(image);
   EXPECT_EQ(drives.WriteFile("A:DIR-LIST", Bytes(900, 'b')), WriteResult::InUse);
   EXPECT_EQ(test::ReadHostFile(image), before);
+  test::WriteBytes(goAgain, Bytes());
   ::pclose(holder);
 }
 
