@@ -108,6 +108,28 @@ TEST_F(CopyOut, F5CopiesAZipMemberInAFolderOfAnImageDiskImage) {
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
 }
 
+// F3 twice (the records alone, then every row again) and F5: the deeper row under the bar
+// is the one copied, its rows read from the catalogue as it now stands.
+TEST_F(CopyOut, F5AfterF3TwiceCopiesTheFileUnderTheBar) {
+  constexpr const char* F3 = "\x1bOR";
+  Terminal t(Screen());
+  ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
+  t.Type("deep");
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, 4000)) << t.Describe();
+  t.Type(F3);
+  EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "No files found."; }, 4000)) << t.Describe();
+  EXPECT_EQ(t.ScreenRow(5), "") << t.Describe();
+  t.Type(F3);
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, 4000)) << t.Describe();
+  t.Type("\x7f\x7f\x7f\x7f");
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; }, 4000)) << t.Describe();
+  EXPECT_EQ(CopyDeepOnScreen(t), "Copied DEEP.TXT (6,000 bytes) to " + ws.PathOf("c") + "/DEEP.TXT");
+  EXPECT_EQ(RunCommand("cd " + ShellQuote(ws.Root()) + " && unzip -p UTILS.ZIP SUB/DEEP.TXT | cmp - " +
+                       ShellQuote(ws.PathOf("c/DEEP.TXT"))).status, 0);
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+}
+
 TEST_F(CopyOut, TheImageMovedOrChangedOrTheFilesBytesChangedAreRefused) {
   Terminal t(Screen());
   ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
