@@ -203,17 +203,21 @@ FindCatalogs::Outcome FindCatalogs::Refresh(Context& p, bool all, bool screen, c
   std::vector<std::string> heldNames;
   for (const LoadedCatalog& c : catalogs_) heldNames.push_back(c.name);
   bool changed = names != heldNames;
-  std::vector<LoadedCatalog> next;
-  for (const std::string& name : names) {
-    auto held = std::find_if(catalogs_.begin(), catalogs_.end(), [&](const LoadedCatalog& c) { return c.name == name; });
-    if (held != catalogs_.end()) {
-      next.push_back(std::move(*held));
-    } else {
-      next.push_back(LoadedCatalog{});
-      next.back().name = name;
+  // The table points at each catalogue's collection rows where they lie: the catalogues stay
+  // in place unless the set of them changed, after which the table is built anew.
+  if (changed) {
+    std::vector<LoadedCatalog> next;
+    for (const std::string& name : names) {
+      auto held = std::find_if(catalogs_.begin(), catalogs_.end(), [&](const LoadedCatalog& c) { return c.name == name; });
+      if (held != catalogs_.end()) {
+        next.push_back(std::move(*held));
+      } else {
+        next.push_back(LoadedCatalog{});
+        next.back().name = name;
+      }
     }
+    catalogs_ = std::move(next);
   }
-  catalogs_ = std::move(next);
   bool failed = false;
   for (std::size_t i = 0; i < catalogs_.size(); ++i) {
     LoadedCatalog& c = catalogs_[i];

@@ -62,7 +62,7 @@ class CopyOut : public ::testing::Test {
   // The member found, F5, the proposed folder (the current drive's) taken: row 25 then.
   std::string CopyDeepOnScreen(Terminal& t) {
     t.Type("deep");
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; })) << t.Describe();
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     EXPECT_EQ(t.TextAt(5, 1, 60), "DEEP    .TXT TOOLSDSK            in TOOLS\\UTILS.ZIP\\SUB\\    ") << t.Describe();
     t.Type(F5);
@@ -70,12 +70,12 @@ class CopyOut : public ::testing::Test {
     // The field drops keys typed before it starts.
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     t.Type(Enter);
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(25).rfind("Copy to:", 0) != 0; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(25).rfind("Copy to:", 0) != 0; })) << t.Describe();
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     std::string said = t.TextAt(25, 1, 72);
     said.erase(said.find_last_not_of(' ') + 1);
     t.Type("\x7f\x7f\x7f\x7f");
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; })) << t.Describe();
     return said;
   }
 
@@ -104,6 +104,28 @@ TEST_F(CopyOut, F5CopiesAZipMemberInAFolderOfAnImageDiskImage) {
   // A second copy never replaces the first.
   EXPECT_EQ(CopyDeepOnScreen(t), "Copied DEEP.TXT (6,000 bytes) to " + ws.PathOf("c") + "/DEEP~2.TXT");
   EXPECT_EQ(ws.ReadFile("c/DEEP~2.TXT"), ws.ReadFile("c/DEEP.TXT"));
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+}
+
+// F3 twice (the records alone, then every row again) and F5: the deeper row under the bar
+// is the one copied, its rows read from the catalogue as it now stands.
+TEST_F(CopyOut, F5AfterF3TwiceCopiesTheFileUnderTheBar) {
+  constexpr const char* F3 = "\x1bOR";
+  Terminal t(Screen());
+  ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
+  t.Type("deep");
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, 4000)) << t.Describe();
+  t.Type(F3);
+  EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "No files found."; }, 4000)) << t.Describe();
+  EXPECT_EQ(t.ScreenRow(5), "") << t.Describe();
+  t.Type(F3);
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, 4000)) << t.Describe();
+  t.Type("\x7f\x7f\x7f\x7f");
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; }, 4000)) << t.Describe();
+  EXPECT_EQ(CopyDeepOnScreen(t), "Copied DEEP.TXT (6,000 bytes) to " + ws.PathOf("c") + "/DEEP.TXT");
+  EXPECT_EQ(RunCommand("cd " + ShellQuote(ws.Root()) + " && unzip -p UTILS.ZIP SUB/DEEP.TXT | cmp - " +
+                       ShellQuote(ws.PathOf("c/DEEP.TXT"))).status, 0);
   TypeEsc(t);
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
 }

@@ -71,7 +71,9 @@ std::string DiskNamesScreen(const std::vector<std::string>& texts) {
 
 void TypeEsc(Terminal& t) {
   t.Type(Esc);
-  // A lone Esc is told from the start of a key sequence by the pause after it.
+  // A lone Esc is told from the start of a key sequence by the pause after it: the pause
+  // counts from when the program has read it, however long a busy machine makes it take.
+  t.WaitForTypedRead();
   t.Pump(120);
 }
 
