@@ -17,7 +17,7 @@ bool AskForDataDisk(Context& p) {
 }
 
 void ShowNotChanged(Context& p, const std::string& text) {
-  StatusRow(p, MessageRow).Show(Fit(text, 79), 79);
+  StatusRow(p, UpperStatusRow).Show(Fit(text, 79), 79);
   StatusRow(p).Clear(79);
   PauseAtBottom(p);
 }
@@ -82,7 +82,7 @@ void SaveDiskIndex(Context& p) {
     p.catalog.collectionChange.reset();
     if (failure.empty()) return;
     // Why it failed is said with the question (a full disk is full before Esc too).
-    const StatusRow why(p, MessageRow);
+    const StatusRow why(p, UpperStatusRow);
     why.Show(Fit("Not saved yet: " + failure + ".", 79), 79);
     const bool again = AskForDataDisk(p);
     why.Clear(79);

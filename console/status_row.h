@@ -8,7 +8,7 @@
 namespace qz9 {
 
 // The message row above the bottom row, and the bottom row itself.
-constexpr int MessageRow = 24;
+constexpr int UpperStatusRow = 24;
 constexpr int BottomRow = 25;
 // The bottom row's columns up to the lock indicator (columns 73 to 79).
 constexpr int StatusWidth = 72;

@@ -23,9 +23,9 @@ TEST(StatusRow, ShowBlanksTheOwnedColumnsOnly) {
   EXPECT_EQ(c.Screen.CursorRow(), BottomRow);
   EXPECT_EQ(c.Screen.CursorColumn(), 8);
 
-  PrintAt(c, MessageRow, 1, std::string(79, 'y'));
-  StatusRow(c, MessageRow).Show("Whole row", 79);
-  EXPECT_EQ(RowText(t.p, MessageRow), "Whole row");
+  PrintAt(c, UpperStatusRow, 1, std::string(79, 'y'));
+  StatusRow(c, UpperStatusRow).Show("Whole row", 79);
+  EXPECT_EQ(RowText(t.p, UpperStatusRow), "Whole row");
   EXPECT_EQ(RowText(t.p, BottomRow).substr(0, 7), "  Short") << "the other row is untouched";
 
   StatusRow(c).Clear(40);
