@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "params/params.h"
 #include "read/program.h"
 #include "read/shell.h"
@@ -57,7 +58,7 @@ void RestartFromColours(Program& p) {
     DrawMenu(p);
     c.Screen.SetActivePage(TitlePage);
   }
-  c.Screen.MoveCursor(24, 26);
+  c.Screen.MoveCursor(UpperStatusRow, 26);
   HighlightText(p, "Press |" + EnterGlyph + "| to continue.");
   c.FieldMode = 0;
   EditField(p);

@@ -238,7 +238,7 @@ TEST(Companions, LeavingGoesBackToWhateverStartedIt) {
       options.unsetEnv.push_back("QZ9_STARTED_BY");
     Terminal t(options);
     ASSERT_TRUE(t.WaitForText(c.row, c.col, c.firstScreen)) << t.Describe();
-    t.WaitForQuiet();
+    ASSERT_TRUE(t.WaitForKeyWait()) << t.Describe();
     TypeEsc(t);
     if (c.startedByRead) {
       ReachTitle(t, 2);

@@ -62,7 +62,7 @@ class CopyOut : public ::testing::Test {
   // The member found, F5, the proposed folder (the current drive's) taken: row 25 then.
   std::string CopyDeepOnScreen(Terminal& t) {
     t.Type("deep");
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; })) << t.Describe();
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     EXPECT_EQ(t.TextAt(5, 1, 60), "DEEP    .TXT TOOLSDSK            in TOOLS\\UTILS.ZIP\\SUB\\    ") << t.Describe();
     t.Type(F5);
@@ -70,12 +70,12 @@ class CopyOut : public ::testing::Test {
     // The field drops keys typed before it starts.
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     t.Type(Enter);
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(25).rfind("Copy to:", 0) != 0; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(25).rfind("Copy to:", 0) != 0; })) << t.Describe();
     EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
     std::string said = t.TextAt(25, 1, 72);
     said.erase(said.find_last_not_of(' ') + 1);
     t.Type("\x7f\x7f\x7f\x7f");
-    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; }, LongTimeoutMs)) << t.Describe();
+    EXPECT_TRUE(t.WaitFor([&] { return t.ScreenRow(3) == "    Find:"; })) << t.Describe();
     return said;
   }
 

@@ -23,12 +23,12 @@ const std::string FindProgram = std::string(QZ9_PROGRAM_DIR) + "/qz9-find";
 
 // Row 23 of the screen holds the count or the query's fault; row 3 the query it is for.
 bool CountIs(Terminal& t, const std::string& text) {
-  const bool shown = t.WaitFor([&] { return t.ScreenRow(23) == text; }, 4000);
+  const bool shown = t.WaitFor([&] { return t.ScreenRow(23) == text; });
   EXPECT_TRUE(shown) << "row 23 is not \"" << text << "\"\n" << t.Describe();
   return shown;
 }
 bool CountIs(Terminal& t, const std::string& query, const std::string& text) {
-  const bool shown = t.WaitFor([&] { return t.ScreenRow(3) == "    Find: " + query && t.ScreenRow(23) == text; }, 4000);
+  const bool shown = t.WaitFor([&] { return t.ScreenRow(3) == "    Find: " + query && t.ScreenRow(23) == text; });
   EXPECT_TRUE(shown) << "row 23 is not \"" << text << "\" for " << query << "\n" << t.Describe();
   return shown;
 }

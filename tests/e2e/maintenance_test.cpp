@@ -146,7 +146,6 @@ TEST(Maintenance, UpdateAChangedDiskThenDeleteAnotherThenPurge) {
   // The purge asks nothing: the menu is back once the files are written.
   t.Type("8");
   EXPECT_TRUE(t.WaitFor([&] { return records() == Join(purged); })) << t.Describe();
-  t.WaitForQuiet();
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);
   {

@@ -151,7 +151,7 @@ TEST(FreshFolder, EscTakesTheDefaultParametersAndOptionNineSavesThemWhereAsked) 
   Terminal t(ProgramIn(ws));
   ASSERT_TRUE(t.WaitForText(12, 20, "Enter drive containing QZ9-PGM.DTA:")) << t.Describe();
   ASSERT_TRUE(t.WaitForText(14, 20, "Esc: the default parameter file installed with KORAVEL")) << t.Describe();
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForKeyWait()) << t.Describe();
   TypeEsc(t);
   ASSERT_TRUE(t.WaitForText(12, 20, "Drive containing QZ9:")) << t.Describe();
   ReachMenu(t);
@@ -168,7 +168,7 @@ TEST(FreshFolder, EscTakesTheDefaultParametersAndOptionNineSavesThemWhereAsked) 
   ASSERT_TRUE(t.WaitForText(25, 25, "Make changes permanent? (Y/N)")) << t.Describe();
   t.Type("y");
   ASSERT_TRUE(t.WaitForText(12, 20, "Save QZ9-PGM.DTA on drive:")) << t.Describe();
-  t.WaitForQuiet();
+  ASSERT_TRUE(t.WaitForKeyWait()) << t.Describe();
   t.Type("c");
   ASSERT_TRUE(BackAtMenu(t)) << t.Describe();
   QuitFromMenu(t);

@@ -71,7 +71,9 @@ std::string DiskNamesScreen(const std::vector<std::string>& texts) {
 
 void TypeEsc(Terminal& t) {
   t.Type(Esc);
-  // A lone Esc is told from the start of a key sequence by the pause after it.
+  // A lone Esc is told from the start of a key sequence by the pause after it: the pause
+  // counts from when the program has read it, however long a busy machine makes it take.
+  t.WaitForTypedRead();
   t.Pump(120);
 }
 
@@ -103,6 +105,7 @@ void ReachTitle(Terminal& t, int dosVersion) {
   });
   ASSERT_TRUE(ok) << "no title screen:\n" << t.Describe();
   ASSERT_TRUE(ExpectScreen(t, TitleScreen(dosVersion)));
+  ASSERT_TRUE(t.WaitForKeyWait()) << "the title screen does not wait for a key:\n" << t.Describe();
 }
 
 void ReachMenu(Terminal& t, int dosVersion) {

@@ -25,7 +25,7 @@ class SortAndPrint : public ::testing::Test {
     ASSERT_TRUE(t->WaitForText(1, 29, "KORAVEL  Sort and Print")) << t->Describe();
     ASSERT_TRUE(t->WaitForText(4, 5, "Sort by")) << t->Describe();
     EXPECT_EQ(t->ScreenRow(8), "    Output to                          S           Screen");
-    t->WaitForQuiet();
+    ASSERT_TRUE(t->WaitForKeyWait()) << t->Describe();
   }
   // The batch form in the demo's work folder, with the demo's drives.
   CommandResult Batch(const std::string& arguments) {
@@ -70,7 +70,7 @@ TEST_F(SortAndPrint, OptionSevenShowsTheCatalogueAndEscEscGoesBack) {
   EXPECT_NE(t->ScreenText().find(totalsLine), std::string::npos) << t->Describe();
   TypeEsc(*t);
   ASSERT_TRUE(t->WaitForText(1, 29, "KORAVEL  Sort and Print")) << t->Describe();
-  t->WaitForQuiet();
+  ASSERT_TRUE(t->WaitForKeyWait()) << t->Describe();
   BackToDiskRead();
 }
 

@@ -261,28 +261,53 @@ void Terminal::Settle(int changeTimeoutMs, int quietMs) {
   WaitForQuiet(quietMs);
   // Quiet is not enough on a busy machine: the program may only be slow. It has answered the
   // keys when it waits for the next one.
-  WaitForKeyWait(DefaultTimeoutMs);
+  WaitForKeyWait();
 }
+
+int Terminal::UnreadBytes() const {
+  // The slave side's input queue, opened for a moment only: held open here, it would keep the
+  // terminal from hanging up when the program ends.
+  if (exited_ || master_ < 0) return -1;
+  const char* name = ptsname(master_);
+  int slave = name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+  if (slave < 0) return -1;
+  int count = -1;
+  if (ioctl(slave, FIONREAD, &count) != 0) count = -1;
+  close(slave);
+  return count;
+}
+
+bool Terminal::WaitForTypedRead(int timeoutMs) {
+  return WaitFor([&] { return exited_ || UnreadBytes() == 0; }, timeoutMs);
+}
+
+namespace {
+
+// The call a process is asleep in, as its number ("running" while it runs).
+std::string CallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  in >> number;
+  return number;
+}
+
+// The process that has the keyboard: the program, or the one program it started and waits
+// for (a companion program run as a child), followed down.
+pid_t Foremost(pid_t pid) {
+  const std::set<std::string> waitsForChild = {std::to_string(SYS_wait4), std::to_string(SYS_waitid)};
+  for (int depth = 0; depth < 8 && waitsForChild.count(CallOf(pid)); ++depth) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0, other = 0;
+    if (!(in >> child) || (in >> other)) break;
+    pid = child;
+  }
+  return pid;
+}
+
+}  // namespace
 
 bool Terminal::WaitingForKey() {
   if (exited_ || master_ < 0 || pid_ <= 0) return false;
-  // Bytes typed but not yet read by the program: the slave side's input queue.
-  auto unread = [&] {
-    const char* name = ptsname(master_);
-    int slave = name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
-    if (slave < 0) return -1;
-    int count = -1;
-    if (ioctl(slave, FIONREAD, &count) != 0) count = -1;
-    close(slave);
-    return count;
-  };
-  // The call the program is asleep in ("running" while it runs).
-  auto call = [&] {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-    std::string number;
-    in >> number;
-    return number;
-  };
   const std::set<std::string> waits = {
 #ifdef SYS_poll
       std::to_string(SYS_poll),
@@ -292,11 +317,12 @@ bool Terminal::WaitingForKey() {
 #endif
       std::to_string(SYS_ppoll), std::to_string(SYS_pselect6), std::to_string(SYS_read)};
   const std::size_t seen = transcript_.size();
-  if (unread() != 0) return false;
-  const std::string first = call();
+  if (UnreadBytes() != 0) return false;
+  const pid_t reader = Foremost(pid_);
+  const std::string first = CallOf(reader);
   if (!waits.count(first)) return false;
   Pump(30);
-  return transcript_.size() == seen && unread() == 0 && call() == first;
+  return transcript_.size() == seen && UnreadBytes() == 0 && Foremost(pid_) == reader && CallOf(reader) == first;
 }
 
 bool Terminal::WaitForKeyWait(int timeoutMs) {

@@ -16,9 +16,9 @@ struct VTermScreen;
 
 namespace qz9::e2e {
 
-inline constexpr int DefaultTimeoutMs = 8000;
-// For a wait that only a hang reaches, however busy the machine.
-inline constexpr int LongTimeoutMs = 30000;
+// A wait for what the program will show: long enough that only a hang reaches it, however
+// busy the machine (a wait that is meant to run out says how long).
+inline constexpr int DefaultTimeoutMs = 30000;
 
 struct TerminalColour {
   enum class Kind { Default, Indexed, Rgb };
@@ -68,7 +68,9 @@ class Terminal {
   // Waits until the program waits for a key: every typed byte read, the program asleep in
   // poll, select or read, and its output read here. Keys typed then meet the prompt on the
   // screen rather than what came before it (which may drop keys typed ahead).
-  bool WaitForKeyWait(int timeoutMs = LongTimeoutMs);
+  bool WaitForKeyWait(int timeoutMs = DefaultTimeoutMs);
+  // Waits until the program has read every byte typed so far.
+  bool WaitForTypedRead(int timeoutMs = DefaultTimeoutMs);
   // Waits for the program to end and for its last output.
   bool WaitForExit(int timeoutMs = DefaultTimeoutMs);
 
@@ -116,6 +118,7 @@ class Terminal {
   void Feed(const char* bytes, std::size_t count);
   void Reap(bool block);
   bool WaitingForKey();
+  int UnreadBytes() const;  // typed bytes the program has not read; -1 when unknown
   friend struct TerminalCallbacks;
 
   int rows_;
