@@ -2,12 +2,13 @@
 #include "app/catalog_screens.h"
 
 #include "app/context.h"
+#include "console/status_row.h"
 #include "store/store.h"
 
 namespace qz9 {
 
 bool AskForDataDisk(Context& p) {
-  p.console.Screen.MoveCursor(25, 15);
+  p.console.Screen.MoveCursor(BottomRow, 15);
   HighlightText(p, "Press|" + EnterGlyph + "|when disk with " + p.ParameterTable.entry[Entry::DataFiles] +
                        " data is in drive " + p.ParameterTable.entry[Entry::DataDrive]);
   p.console.FieldMode = 0;
@@ -16,9 +17,8 @@ bool AskForDataDisk(Context& p) {
 }
 
 void ShowNotChanged(Context& p, const std::string& text) {
-  PrintAt(p, 24, 1, std::string(79, ' '));
-  PrintAt(p, 24, 1, Fit(text, 79));
-  PrintAt(p, 25, 1, std::string(79, ' '));
+  StatusRow(p, UpperStatusRow).Show(Fit(text, 79), 79);
+  StatusRow(p).Clear(79);
   PauseAtBottom(p);
 }
 
@@ -82,10 +82,10 @@ void SaveDiskIndex(Context& p) {
     p.catalog.collectionChange.reset();
     if (failure.empty()) return;
     // Why it failed is said with the question (a full disk is full before Esc too).
-    PrintAt(p, 24, 1, std::string(79, ' '));
-    PrintAt(p, 24, 1, Fit("Not saved yet: " + failure + ".", 79));
+    const StatusRow why(p, UpperStatusRow);
+    why.Show(Fit("Not saved yet: " + failure + ".", 79), 79);
     const bool again = AskForDataDisk(p);
-    PrintAt(p, 24, 1, std::string(79, ' '));
+    why.Clear(79);
     if (!again) {
       AbandonOperation(p);
       ShowNotChanged(p, "Catalog not changed: " + failure + ".");

@@ -5,6 +5,7 @@
 #include "app/reader_screen.h"
 #include "store/catalog.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
 #include "reader/reader.h"
@@ -103,7 +104,7 @@ bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::s
     if (!SameDisk(record, key)) continue;
     if (i > EntryListCapacity) {
       // The list is full: the rest of this disk's records are left out, and the user is told.
-      ShowFault(p, 24, "Only " + std::to_string(EntryListCapacity) +
+      ShowFault(p, UpperStatusRow, "Only " + std::to_string(EntryListCapacity) +
                            " entries fit in the list: the rest of this disk's files are left out.");
       break;
     }

@@ -3,6 +3,7 @@
 
 #include "app/context.h"
 #include "app/listings.h"
+#include "console/status_row.h"
 
 namespace qz9 {
 
@@ -18,8 +19,8 @@ void ShowFault(Context& p, int row, std::string_view text) {
   int column = (ScreenColumns - static_cast<int>(shown.size())) / 2 + 1;
   PrintAt(p, row, column, shown);
   // Row 25 is cleared up to the lock indicator; column 80 is never written, so nothing scrolls.
-  PrintAt(p, 25, 1, std::string(72, ' '));
-  s.MoveCursor(25, 1);
+  StatusRow(p).Clear();
+  s.MoveCursor(BottomRow, 1);
   PauseAtBottom(p);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/reader_screen.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
 #include "reader/reader.h"
@@ -49,15 +50,15 @@ std::optional<int> ByteValue(std::string_view text) {
 // Asks "Print hardcopy? (Y/N)  " until Y, N or Esc; true for Y.
 bool AskToPrint(Context& p) {
   Screen& s = p.console.Screen;
-  PrintAt(p, 25, 31, "Print hardcopy? (Y/N)  ");
+  PrintAt(p, BottomRow, 31, "Print hardcopy? (Y/N)  ");
   for (;;) {
     std::string answer = AskKey(p);
     if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
     if (answer == "Y") return true;
     // Each new answer stands behind the last; before the lock indicator they start over.
-    if (s.CursorRow() != 25 || s.CursorColumn() > LastAnswerColumn) {
-      PrintAt(p, 25, FirstAnswerColumn, std::string(LastAnswerColumn - FirstAnswerColumn + 1, ' '));
-      s.MoveCursor(25, FirstAnswerColumn);
+    if (s.CursorRow() != BottomRow || s.CursorColumn() > LastAnswerColumn) {
+      PrintAt(p, BottomRow, FirstAnswerColumn, std::string(LastAnswerColumn - FirstAnswerColumn + 1, ' '));
+      s.MoveCursor(BottomRow, FirstAnswerColumn);
     }
   }
 }
@@ -122,13 +123,13 @@ ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed) {
 
   printerFailed = false;
   if (!printer.Open()) {
-    ShowFault(p, 24, "The printer cannot be opened; nothing was printed.");
+    ShowFault(p, UpperStatusRow, "The printer cannot be opened; nothing was printed.");
     return start;
   }
   auto failed = [&] {
     if (!printerFailed) return false;
     printer.Close();
-    ShowFault(p, 24, PrinterStoppedText);
+    ShowFault(p, UpperStatusRow, PrinterStoppedText);
     return true;
   };
 
@@ -140,7 +141,7 @@ ListPrinterStart OpenListPrinter(Context& p, bool& printerFailed) {
   if (failed()) return start;
 
   if (!start.compressedCodeSent) {
-    PrintAt(p, 25, 14, "Place printer in compressed print mode and press " + EnterGlyph);
+    PrintAt(p, BottomRow, 14, "Place printer in compressed print mode and press " + EnterGlyph);
     c.FieldMode = 0;
     EditField(p);
     if (c.LastKey == KeyCode::Esc) {
@@ -163,16 +164,16 @@ void PrintDiskList(Context& p, EntryList& list, Listings& l) {
   if (start.outcome != ListPrinter::Ready) return;
 
   SortEntriesShown(p, list);
-  PrintAt(p, 25, 31, "    printing...    ");
+  PrintAt(p, BottomRow, 31, "    printing...    ");
   Present(p);
   // The line width is 132 columns: no line of the listing is longer, so none is broken.
   PrintListing(p, list, l);
   if (l.printerFailed) {
     printer.Close();
-    ShowFault(p, 24, PrinterStoppedText);
+    ShowFault(p, UpperStatusRow, PrinterStoppedText);
     return;
   }
-  if (!printer.Close()) ShowFault(p, 24, "The printer command failed; the listing may be incomplete.");
+  if (!printer.Close()) ShowFault(p, UpperStatusRow, "The printer command failed; the listing may be incomplete.");
 }
 
 }  // namespace qz9

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/context.h"
+#include "console/status_row.h"
 
 namespace qz9 {
 
@@ -74,8 +75,7 @@ void ReadDirectoryShown(Context& p, Reader& r, int driveIndex) {
 }
 
 void SortEntriesShown(Context& p, EntryList& list) {
-  PrintAt(p, 25, 1, std::string(75, ' '));
-  PrintAt(p, 25, 31, "Sorting file names");
+  StatusRow(p).Show("Sorting file names", 75, 31);
   SortEntries(list);
 }
 

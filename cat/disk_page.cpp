@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/catalog_lock.h"
+#include "console/status_row.h"
 #include "store/store.h"
 #include "cat/categories.h"
 #include "platform/drives.h"
@@ -16,9 +17,9 @@ namespace {
 constexpr int FirstLine = 4;
 constexpr int RowsPerPage = 19;
 constexpr int KeysRow = 24;
-constexpr int MessageRow = 25;
+constexpr int MessageRow = BottomRow;
 // Row 25 up to the lock indicator.
-constexpr int MessageWidth = 72;
+constexpr int MessageWidth = StatusWidth;
 constexpr int NameColumn = 1, CategoryColumn = 14, DescriptionColumn = 25, DateColumn = 62, SizeColumn = 71;
 
 const std::string KeysText =
@@ -122,13 +123,13 @@ void FollowCursor(DiskPage& d) {
 
 void ClearMessage(DiskPage& d) {
   SetNormalColours(d.p);
-  PrintAt(d.p, MessageRow, 1, std::string(MessageWidth, ' '));
+  StatusRow(d.p, MessageRow).Clear(MessageWidth);
   d.messageShown = false;
 }
 
 void ShowMessage(DiskPage& d, const std::string& text) {
-  ClearMessage(d);
-  PrintAt(d.p, MessageRow, 1, text.substr(0, std::min<std::size_t>(text.size(), MessageWidth)));
+  SetNormalColours(d.p);
+  StatusRow(d.p, MessageRow).Show(text.substr(0, std::min<std::size_t>(text.size(), MessageWidth)), MessageWidth);
   d.messageShown = true;
 }
 

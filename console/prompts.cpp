@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/status_row.h"
 #include "platform/machine_set.h"
 
 namespace qz9 {
@@ -47,7 +48,7 @@ void PauseHere(Console& p) {
 }
 
 void PauseAtBottom(Console& p) {
-  p.Screen.MoveCursor(25, 29);
+  p.Screen.MoveCursor(BottomRow, 29);
   PauseHere(p);
 }
 

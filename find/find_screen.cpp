@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "find/copy_out.h"
+#include "console/status_row.h"
 #include "store/record_text.h"
 #include "app/context.h"
 #include "store/store.h"
@@ -24,7 +25,7 @@ constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
 constexpr int KeysRow = 24;
 constexpr int F2 = 60;
-constexpr int MessageWidth = 72;  // row 25 up to the lock indicator
+constexpr int MessageWidth = StatusWidth;
 
 std::string ColumnHeadings(bool named) {
   return (named ? Fit("Catalog", 8) + " " : std::string()) + Fit("File name", 12) + " " + Fit("Disk", 8) + " " +
@@ -180,7 +181,7 @@ class FindScreen {
                              (catalogs_.RootOnly() ? "every file" : "records only") + " |F5| copy |Esc| end";
     s.MoveCursor(KeysRow, 2);
     HighlightText(p_, keys);
-    if (!message_.empty()) PrintAt(p_, 25, 1, message_.substr(0, MessageWidth));
+    if (!message_.empty()) PrintAt(p_, BottomRow, 1, message_.substr(0, MessageWidth));
     ShowLockIndicator(p_.console, p_.machine.keyboard.LockState());
     SetNormalColours(p_);
     s.MoveCursor(FieldRow, FieldColumn + cursor_);
@@ -205,10 +206,9 @@ class FindScreen {
     Screen& s = c.Screen;
     Draw();
     SetNormalColours(p_);
-    PrintAt(p_, 25, 1, std::string(MessageWidth, ' '));
     const std::string label = "Copy to: ";
-    PrintAt(p_, 25, 1, label);
-    s.MoveCursor(25, 1 + static_cast<int>(label.size()));
+    StatusRow(p_).Show(label);
+    s.MoveCursor(BottomRow, 1 + static_cast<int>(label.size()));
     c.FieldMode = MessageWidth - static_cast<int>(label.size());
     c.FieldPreset = Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("");
     EditField(p_);

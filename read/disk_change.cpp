@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/catalog_screens.h"
+#include "console/status_row.h"
 #include "read/program.h"
 #include "store/store.h"
 
@@ -25,8 +26,7 @@ void WriteNewDisk(Program& p) {
   Catalog& c = p.catalog;
   DiskIndex& x = c.DiskIndex;
   const EntryList& list = p.reader.EntryList;
-  PrintAt(p, 25, 1, std::string(75, ' '));
-  PrintAt(p, 25, 32, "Adding to catalog");
+  StatusRow(p).Show("Adding to catalog", 75, 32);
   Present(p);
   if (!c.OpenRecords) return;
   ++x.diskCount;
@@ -66,13 +66,7 @@ bool ConfirmDoubtfulRead(Program& p) {
   const std::string name = Trimmed(p.reader.currentDiskName);
   const std::string question = empty ? "No entries were read: mark every entry of " + name + " deleted? (Y/N) "
                                      : "Part of the directory could not be read: update " + name + "? (Y/N) ";
-  for (;;) {
-    PrintAt(p, 25, 1, std::string(79, ' '));
-    PrintAt(p, 25, 1, question);
-    const std::string answer = AskKey(p, -1);
-    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
-    if (answer == "Y") return true;
-  }
+  return StatusRow(p).AskYesNo(question, 79);
 }
 
 // The collection file's rows of the disk just read, when it was read from a diskette image
@@ -144,8 +138,7 @@ void AddDiskToCatalog(Program& p) {
     return;
   }
   for (;;) {
-    PrintAt(p, 25, 1, std::string(70, ' '));
-    PrintAt(p, 25, 27, "Add to catalog?  (Y/N) ");
+    StatusRow(p).Show("Add to catalog?  (Y/N) ", 70, 27);
     std::string answer = AskKey(p, -1);
     // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
     if (p.console.LastKey == KeyCode::Esc) continue;

@@ -3,6 +3,7 @@
 
 #include "store/store.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "read/program.h"
 #include "read/shell.h"
 
@@ -46,7 +47,7 @@ void DrawMenu(Program& p) {
   HighlightText(p, "|KORAVEL| FILE CATALOG");
   for (std::size_t i = 0; i < MenuLines.size(); ++i) PrintAt(p, 6 + static_cast<int>(i), 21, MenuLines[i]);
   PrintAt(p, 18, 21, "   Select an option.");
-  PrintAt(p, 24, 3, ShellProgramsLine);
+  PrintAt(p, UpperStatusRow, 3, ShellProgramsLine);
 }
 
 void ShowMenu(Program& p) {

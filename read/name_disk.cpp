@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/status_row.h"
 #include "store/store.h"
 #include "read/disk_change.h"
 #include "read/program.h"
@@ -44,7 +45,7 @@ bool AskDiskName(Program& p) {
       PrintAt(p, 8, 40, "Prompt shows last disk" + suffix + ":");
     }
     if (!p.reader.cutShort.empty())
-      PrintAt(p, 25, 1, Fit("The image in " + std::string(1, static_cast<char>('A' + p.reader.driveIndex)) + ": is " + p.reader.cutShort + ".", 72));
+      PrintAt(p, BottomRow, 1, Fit("The image in " + std::string(1, static_cast<char>('A' + p.reader.driveIndex)) + ": is " + p.reader.cutShort + ".", StatusWidth));
     PrintAt(p, 10, 20, "Name or Number of disk being read: ");
     c.FieldMode = -8;
     c.FieldPreset = preset;

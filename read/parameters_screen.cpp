@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/status_row.h"
 #include "params/params.h"
 #include "app/context.h"
 #include "read/shell.h"
@@ -194,9 +195,9 @@ ParametersExit EditParameters(Context& p) {
   Console& c = p.console;
   for (;;) {
     if (!EditFields(p)) return ParametersExit::ShowMenu;
-    PrintAt(p, 25, 25, "Make changes permanent? (Y/N) ");
+    PrintAt(p, BottomRow, 25, "Make changes permanent? (Y/N) ");
     std::string answer = AskKey(p);
-    PrintAt(p, 25, 25, std::string(40, ' '));
+    PrintAt(p, BottomRow, 25, std::string(40, ' '));
     if (!c.EndedByKey) {
       if (p.ColourDisplay) {
         c.Screen.SetActivePage(WorkPage);

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "params/params.h"
 #include "read/program.h"
 #include "read/shell.h"
@@ -36,7 +37,9 @@ void StartUp(Program& p) {
   p.ColourDisplay = p.machine.display.ColourDisplay();
   FillBuiltInParameters(p.ParameterTable);
   p.DosMajorVersion = p.machine.launcher.DosVersionQuery() == 2 ? 2 : 1;
-  LoadParameterFile(p);
+  // Back from a companion, which took the parameter file as a companion does (the installed
+  // default where the program drive has none), the same file is taken without the question.
+  LoadParameterFile(p, !p.machine.launcher.StartedBy());
   RestartFromColours(p);
 }
 
@@ -55,7 +58,7 @@ void RestartFromColours(Program& p) {
     DrawMenu(p);
     c.Screen.SetActivePage(TitlePage);
   }
-  c.Screen.MoveCursor(24, 26);
+  c.Screen.MoveCursor(UpperStatusRow, 26);
   HighlightText(p, "Press |" + EnterGlyph + "| to continue.");
   c.FieldMode = 0;
   EditField(p);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/catalog_lock.h"
+#include "console/status_row.h"
 #include "app/handoff.h"
 #include "app/startup.h"
 #include "store/store.h"
@@ -30,7 +31,7 @@ constexpr int WordsColumn = 52;
 constexpr int WordsWidth = 28;
 constexpr int AnswersRow = 14;
 constexpr int NoteRow = 12;
-constexpr int MessageWidth = 72;  // row 25 up to the lock indicator
+constexpr int MessageWidth = StatusWidth;
 
 const std::array<FieldLook, FieldCount> Fields = {{
     {"Sort by", 1, "1 file name, 2 disk, 3 category, 4 extension, 5 date, 6 size"},
@@ -124,7 +125,7 @@ void DrawForm(SortProgram& p, int current) {
                            (p.machine.launcher.StartedBy() ? "back to Disk Read" : "end");
   s.MoveCursor(22, (80 - static_cast<int>(keys.size() - 10)) / 2 + 1);
   HighlightText(p, keys);
-  if (!p.message.empty()) PrintAt(p, 25, 1, Fit(p.message, MessageWidth));
+  if (!p.message.empty()) PrintAt(p, BottomRow, 1, Fit(p.message, MessageWidth));
 }
 
 }  // namespace

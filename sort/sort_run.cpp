@@ -6,6 +6,7 @@
 #include "app/catalog_lock.h"
 #include "store/store.h"
 #include "console/console.h"
+#include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
 #include "sort/report.h"
@@ -17,10 +18,9 @@ namespace {
 
 constexpr int ViewRows = 21;  // rows 4 to 24
 constexpr int CtrlHome = 119;  // the PC's extended code
-constexpr int MessageWidth = 72;
 
 void Status(Context& p, const std::string& text) {
-  PrintAt(p, 25, 1, Fit(text, MessageWidth));
+  PrintAt(p, BottomRow, 1, Fit(text, StatusWidth));
   Present(p);
 }
 
@@ -53,15 +53,7 @@ std::string WriteFaultText(WriteResult result, char drive) {
 }
 
 // "File exists. Replace it? (Y/N)" until Y, N or Esc; true for Y.
-bool AskToReplace(Context& p) {
-  for (;;) {
-    PrintAt(p, 25, 1, std::string(MessageWidth, ' '));
-    PrintAt(p, 25, 1, "File exists. Replace it? (Y/N)  ");
-    std::string answer = AskKey(p);
-    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
-    if (answer == "Y") return true;
-  }
-}
+bool AskToReplace(Context& p) { return StatusRow(p).AskYesNo("File exists. Replace it? (Y/N)  "); }
 
 int LockIndicatorCheck(Context& p) {
   Console& c = p.console;
@@ -88,9 +80,9 @@ void ViewLines(Context& p, const std::vector<std::string>& heading, const std::v
     for (int row = 0; row < ViewRows && top + row < total; ++row)
       PrintAt(p, 4 + row, 1, Fit(lines[static_cast<std::size_t>(top + row)], 80));
     const int last = std::min(top + ViewRows, total);
-    PrintAt(p, 25, 1, "Lines " + std::to_string(total == 0 ? 0 : top + 1) + "-" + std::to_string(last) + " of " +
+    PrintAt(p, BottomRow, 1, "Lines " + std::to_string(total == 0 ? 0 : top + 1) + "-" + std::to_string(last) + " of " +
                           std::to_string(total));
-    s.MoveCursor(25, 30);
+    s.MoveCursor(BottomRow, 30);
     HighlightText(p, "|PgUp| |PgDn| |Ctrl-Home| |Ctrl-End|  |Esc| form");
     // The cleared screen shows no indicator; a lock key held down shows it again.
     p.console.LockIndicatorShown = 0;
@@ -133,7 +125,7 @@ void PrintReport(SortProgram& p, const CatalogSnapshot& snapshot) {
   bool failed = false;
   if (OpenListPrinter(p, failed).outcome != ListPrinter::Ready) return;
 
-  PrintAt(p, 25, 31, "    printing...    ");
+  PrintAt(p, BottomRow, 31, "    printing...    ");
   Present(p);
   const Selection& selection = p.form.selection;
   std::vector<int> order = SelectRecords(snapshot.records, selection);
@@ -149,11 +141,11 @@ void PrintReport(SortProgram& p, const CatalogSnapshot& snapshot) {
   if (!failed && !entry[Entry::Lines6].empty()) SendPrinterCode(p, entry[Entry::Lines6], failed);
   if (failed) {
     printer.Close();
-    ShowFault(p, 24, PrinterStoppedText);
+    ShowFault(p, UpperStatusRow, PrinterStoppedText);
     return;
   }
   if (!printer.Close()) {
-    ShowFault(p, 24, "The printer command failed; the listing may be incomplete.");
+    ShowFault(p, UpperStatusRow, "The printer command failed; the listing may be incomplete.");
     return;
   }
   p.message = "Printed: " + Count(static_cast<long>(order.size()), "records.");

@@ -52,10 +52,17 @@ CommandResult RunImport(Workspace& ws, const std::string& at, const std::string&
 }
 
 // What sqlite3 answers about the collection file of a catalogue folder; nothing when there
-// is none (a run killed before its first disk's rows), which sqlite3 would make empty.
+// is none (a run killed before its first disk's rows), which sqlite3 would make empty, or
+// when it has no tables yet (a run killed between making the file and committing its tables).
 std::string Sql(Workspace& ws, const std::string& at, const std::string& query) {
   if (!ws.Exists(at + "/c/QZ9.db")) return "";
-  return RunCommand("sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " " + ShellQuote(query)).output;
+  const std::string sqlite = "sqlite3 -batch " + ShellQuote(ws.PathOf(at + "/c/QZ9.db")) + " ";
+  const CommandResult tables = RunCommand(sqlite + ShellQuote("SELECT count(*) FROM sqlite_master WHERE name = 'disks'"));
+  EXPECT_EQ(tables.status, 0) << tables.output;
+  if (tables.output == "0\n") return "";
+  const CommandResult r = RunCommand(sqlite + ShellQuote(query));
+  EXPECT_EQ(r.status, 0) << r.output;  // an error never passes for rows
+  return r.output;
 }
 
 struct Catalogue {

@@ -105,6 +105,7 @@ void ReachTitle(Terminal& t, int dosVersion) {
   });
   ASSERT_TRUE(ok) << "no title screen:\n" << t.Describe();
   ASSERT_TRUE(ExpectScreen(t, TitleScreen(dosVersion)));
+  ASSERT_TRUE(t.WaitForKeyWait()) << "the title screen does not wait for a key:\n" << t.Describe();
 }
 
 void ReachMenu(Terminal& t, int dosVersion) {

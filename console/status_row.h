@@ -1,0 +1,34 @@
+// Rows 24 and 25 below every screen: messages, Y/N questions and pauses.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+
+namespace qz9 {
+
+// The message row above the bottom row, and the bottom row itself.
+constexpr int UpperStatusRow = 24;
+constexpr int BottomRow = 25;
+// The bottom row's columns up to the lock indicator (columns 73 to 79).
+constexpr int StatusWidth = 72;
+
+// One of the two rows. Each call blanks columns 1 to width before it writes, so a longer
+// message before is gone; width is what the caller's screen owns of the row.
+class StatusRow {
+ public:
+  explicit StatusRow(Console& console, int row = BottomRow) : c_(console), row_(row) {}
+
+  // Columns 1 to width blank; the cursor stays behind them.
+  void Clear(int width = StatusWidth) const;
+  // Columns 1 to width blank, then text (as it is) from column.
+  void Show(std::string_view text, int width = StatusWidth, int column = 1) const;
+  // Show(question), then single-key answers until Y, N or Esc; true for Y.
+  bool AskYesNo(std::string_view question, int width = StatusWidth, int column = 1) const;
+
+ private:
+  Console& c_;
+  int row_;
+};
+
+}  // namespace qz9

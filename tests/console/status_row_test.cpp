@@ -1,0 +1,69 @@
+// The message rows: what each call blanks, where it writes, and the Y/N question's answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/status_row.h"
+#include "support/test_program.h"
+
+namespace qz9 {
+namespace {
+
+using test::RowText;
+using test::TestContext;
+
+TEST(StatusRow, ShowBlanksTheOwnedColumnsOnly) {
+  TestContext t;
+  Console& c = t.p.console;
+  PrintAt(c, BottomRow, 1, std::string(79, 'x'));
+  StatusRow(c).Show("Short", StatusWidth, 3);
+  // Columns 1 to 72 belong to the message; the lock indicator's columns are kept.
+  EXPECT_EQ(RowText(t.p, BottomRow), "  Short" + std::string(65, ' ') + std::string(7, 'x'));
+  EXPECT_EQ(c.Screen.CursorRow(), BottomRow);
+  EXPECT_EQ(c.Screen.CursorColumn(), 8);
+
+  PrintAt(c, UpperStatusRow, 1, std::string(79, 'y'));
+  StatusRow(c, UpperStatusRow).Show("Whole row", 79);
+  EXPECT_EQ(RowText(t.p, UpperStatusRow), "Whole row");
+  EXPECT_EQ(RowText(t.p, BottomRow).substr(0, 7), "  Short") << "the other row is untouched";
+
+  StatusRow(c).Clear(40);
+  EXPECT_EQ(RowText(t.p, BottomRow), std::string(72, ' ') + std::string(7, 'x'));
+  EXPECT_EQ(c.Screen.CursorColumn(), 41);
+}
+
+TEST(StatusRow, AskYesNoTakesOnlyYNOrEsc) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    bool answer;
+    int lastKey;
+    const char* echo;  // the answer as it stays after the question
+  };
+  const std::vector<Case> cases = {
+      {"Y", {{'y', false}}, true, 0, "Y"},
+      {"N", {{'n', false}}, false, 0, "N"},
+      {"Esc", {{27, false}}, false, 27, " "},
+      {"other keys asked again", {{'x', false}, {'5', false}, {'Y', false}}, true, 0, "Y"},
+      {"a leaving key asks again", {{72, true}, {'N', false}}, false, 0, "N"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestContext t;
+    Console& c = t.p.console;
+    PrintAt(c, BottomRow, 1, std::string(72, 'x'));
+    for (const Key& key : k.keys) t.keys().Push(key);
+    EXPECT_EQ(StatusRow(c).AskYesNo("Replace it? (Y/N)  ", 50, 5), k.answer);
+    EXPECT_EQ(c.LastKey, k.lastKey);
+    EXPECT_TRUE(t.keys().keys.empty()) << "every key was taken";
+    const std::string row = RowText(t.p, BottomRow);
+    EXPECT_EQ(row.substr(0, 23), "    Replace it? (Y/N)  ");
+    EXPECT_EQ(row.substr(23, 1), k.echo);
+    EXPECT_EQ(row.substr(24, 26), std::string(26, ' '));
+    EXPECT_EQ(row.substr(50), std::string(22, 'x'));
+  }
+}
+
+}  // namespace
+}  // namespace qz9
