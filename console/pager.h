@@ -1,0 +1,42 @@
+// Lists shown a page at a time: items laid down in columns of rows, and the pause between
+// full pages.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "console/console.h"
+
+namespace qz9 {
+
+class Pager {
+ public:
+  // rows a column from firstRow, the columns' first screen columns from left to right;
+  // newPage draws the next page's empty screen (its heading). With escapeEnds, Esc at a
+  // page's pause ends the list.
+  Pager(Console& console, int firstRow, int rows, std::vector<int> columns, std::function<void()> newPage,
+        bool escapeEnds = true);
+
+  // Where the next item goes.
+  int Row() const { return row_; }
+  int Column() const { return columns_[column_]; }
+
+  // After an item: the next row, the next column's top, or (the page full) a page break.
+  // False when the list was left with Esc at the pause.
+  bool Advance();
+  // The page is full: a pause at the bottom (when pause), then a new page from the first
+  // column's top. False, and no new page, when the pause was left with Esc.
+  bool Break(bool pause = true);
+
+ private:
+  Console& c_;
+  int firstRow_;
+  int rows_;
+  std::vector<int> columns_;
+  std::function<void()> newPage_;
+  bool escapeEnds_;
+  int row_;
+  std::size_t column_ = 0;
+};
+
+}  // namespace qz9
