@@ -2,6 +2,7 @@
 // full pages.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,24 @@ class Pager {
   bool escapeEnds_;
   int row_;
   std::size_t column_ = 0;
+};
+
+// A window of rows over count lines: top, the first line shown, and a bar kept in view.
+struct PageWindow {
+  int rows = 1;
+  int count = 0;
+  int top = 0;
+  int bar = 0;
+
+  // The top that shows the last line on the window's last row (0 for a short list).
+  int LastTop() const { return std::max(0, count - rows); }
+  // top moved by delta lines (a page is rows), kept from 0 to LastTop.
+  void Scroll(int delta) { top = std::clamp(top + delta, 0, LastTop()); }
+  // top moved the least that shows the bar.
+  void FollowBar() {
+    if (bar < top) top = bar;
+    if (bar >= top + rows) top = bar - rows + 1;
+  }
 };
 
 }  // namespace qz9

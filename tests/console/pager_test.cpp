@@ -57,5 +57,38 @@ TEST(Pager, EscAtThePause) {
   }
 }
 
+TEST(PageWindow, ScrollsWithinTheListAndFollowsTheBar) {
+  struct Case {
+    const char* name;
+    int count, top, bar;
+    int scroll;
+    int wantTop;
+  };
+  // A window of 5 rows.
+  const std::vector<Case> scrolls = {
+      {"down one", 12, 0, 0, 1, 1},     {"up past the start", 12, 2, 0, -5, 0},
+      {"page past the end", 12, 5, 0, 5, 7}, {"a short list never moves", 3, 0, 0, 5, 0},
+  };
+  for (const Case& c : scrolls) {
+    SCOPED_TRACE(c.name);
+    PageWindow w{5, c.count, c.top, c.bar};
+    w.Scroll(c.scroll);
+    EXPECT_EQ(w.top, c.wantTop);
+  }
+  const std::vector<Case> follows = {
+      {"bar above the window", 12, 6, 2, 0, 2},
+      {"bar below the window", 12, 0, 9, 0, 5},
+      {"bar in the window", 12, 3, 5, 0, 3},
+  };
+  for (const Case& c : follows) {
+    SCOPED_TRACE(c.name);
+    PageWindow w{5, c.count, c.top, c.bar};
+    w.FollowBar();
+    EXPECT_EQ(w.top, c.wantTop);
+  }
+  EXPECT_EQ((PageWindow{5, 12}.LastTop()), 7);
+  EXPECT_EQ((PageWindow{5, 0}.LastTop()), 0);
+}
+
 }  // namespace
 }  // namespace qz9
