@@ -16,7 +16,7 @@ namespace {
 
 constexpr int FirstLine = 4;
 constexpr int RowsPerPage = 19;
-constexpr int KeysRow = 24;
+constexpr int KeysRow = UpperStatusRow;
 constexpr int MessageRow = BottomRow;
 // Row 25 up to the lock indicator.
 constexpr int MessageWidth = StatusWidth;
