@@ -5,6 +5,7 @@
 #include "app/reader_screen.h"
 #include "store/catalog.h"
 #include "console/console.h"
+#include "console/pager.h"
 #include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
@@ -90,6 +91,8 @@ bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::s
   bool leftWithEsc = false;
 
   ShowGatherHeading(p, diskName);
+  // One column of rows as the entries run on from the heading.
+  Pager pager(p, 1, ScreenRows, {1}, [&] { ShowGatherHeading(p, diskName); }, view.escapeEnds);
   int i = 1;
   list.volumeNameRow = 0;
 
@@ -137,15 +140,9 @@ bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::s
                            row.size);
     if (highlighted) SetNormalColours(p);
     if (row.category == VolumeNameCategory) list.volumeNameRow = i - 1;
-    if (i % 20 == 0 && r < recordCount) {
-      if (highlightShown) {
-        PauseAtBottom(p);
-        if (view.escapeEnds && p.console.LastKey == KeyCode::Esc) {
-          leftWithEsc = true;
-          break;
-        }
-      }
-      ShowGatherHeading(p, diskName);
+    if (i % 20 == 0 && r < recordCount && !pager.Break(highlightShown)) {
+      leftWithEsc = true;
+      break;
     }
   }
 

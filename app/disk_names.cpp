@@ -3,6 +3,7 @@
 
 #include "store/catalog.h"
 #include "console/console.h"
+#include "console/pager.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
 #include "app/context.h"
@@ -35,24 +36,14 @@ void ShowDiskNames(Context& p) {
   // The names as the files hold them now, read under the shared lock.
   RefreshDiskIndex(p);
   SortDiskIndex(p);
-  int row = FirstNameRow;
-  int column = 1;
   ShowNamesHeading(p);
+  Pager pager(p, FirstNameRow, PageEndRow - FirstNameRow, {1, RightColumn}, [&p] { ShowNamesHeading(p); });
   const int count = p.catalog.DiskIndex.diskCount;
   for (int i = 1; i <= count; ++i) {
     // A text longer than its 38 characters would run into the next row.
-    PrintAt(p, row, column, Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(i)].text, 38));
+    PrintAt(p, pager.Row(), pager.Column(), Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(i)].text, 38));
     s.NewLine();
-    if (++row < PageEndRow) continue;
-    row = FirstNameRow;
-    if (column == 1) {
-      column = RightColumn;
-      continue;
-    }
-    PauseAtBottom(p);
-    if (p.console.LastKey == KeyCode::Esc) break;
-    column = 1;
-    ShowNamesHeading(p);
+    if (!pager.Advance()) break;
   }
   PauseAtBottom(p);
 }

@@ -106,6 +106,10 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
     o.message = name + " is a folder, not a file.";
     return o;
   }
+  if (fs.Stat(folder) != HostFs::Kind::Directory) {
+    o.message = "There is no folder " + folder + ".";
+    return o;
+  }
   std::optional<ImageSource> source = SourceOf(fs, image.path);
   std::optional<Bytes> bytes;
   std::string problem;

@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(id.capacity == 0);
   }
-  // LayoutOf and IdentifyDisk agree on whether there is a layout.
-  FUZZ_CHECK(LayoutOf(boot, fat).has_value() == (id.kind != DiskKind::None));
+  // LayoutOf and IdentifyDisk agree on whether there is a layout: a parameter block whose FAT
+  // count is damaged names no kind, and its layout is the one a write refuses as damaged.
+  FUZZ_CHECK(id.kind == DiskKind::None || id.damage.empty());
+  FUZZ_CHECK(LayoutOf(boot, fat).has_value() == (id.kind != DiskKind::None || !id.damage.empty()));
+  if (!id.damage.empty()) FUZZ_CHECK(LayoutOf(boot, fat)->fatCount > 2);
 
   Geometry g = DecideGeometry(boot, fat, container);
   if (!(g == container)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/catalog_screens.h"
+#include "console/pager.h"
 #include "console/status_row.h"
 #include "read/program.h"
 #include "store/store.h"
@@ -40,19 +41,14 @@ void WriteNewDisk(Program& p) {
 
 // The result lines: three columns of 21 lines (rows 2 to 22), a pause when all are full.
 struct ResultLines {
+  explicit ResultLines(Program& program)
+      : p(program), pager(program, 2, 21, {1, 31, 61}, [&program] { program.console.Screen.Clear(); }, false) {}
   Program& p;
-  int row = 2;
-  int column = 1;
+  Pager pager;
 
   void Show(const std::string& text) {
-    PrintAt(p, row, column, text);
-    if (++row < 23) return;
-    row = 2;
-    column += 30;
-    if (column < 91) return;
-    PauseAtBottom(p);
-    p.console.Screen.Clear();
-    column = 1;
+    PrintAt(p, pager.Row(), pager.Column(), text);
+    pager.Advance();
   }
 };
 

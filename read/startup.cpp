@@ -37,7 +37,9 @@ void StartUp(Program& p) {
   p.ColourDisplay = p.machine.display.ColourDisplay();
   FillBuiltInParameters(p.ParameterTable);
   p.DosMajorVersion = p.machine.launcher.DosVersionQuery() == 2 ? 2 : 1;
-  LoadParameterFile(p);
+  // Back from a companion, which took the parameter file as a companion does (the installed
+  // default where the program drive has none), the same file is taken without the question.
+  LoadParameterFile(p, !p.machine.launcher.StartedBy());
   RestartFromColours(p);
 }
 

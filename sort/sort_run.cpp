@@ -6,6 +6,7 @@
 #include "app/catalog_lock.h"
 #include "store/store.h"
 #include "console/console.h"
+#include "console/pager.h"
 #include "console/status_row.h"
 #include "app/listing_text.h"
 #include "app/listings.h"
@@ -70,17 +71,16 @@ int LockIndicatorCheck(Context& p) {
 void ViewLines(Context& p, const std::vector<std::string>& heading, const std::vector<std::string>& lines) {
   Screen& s = p.console.Screen;
   const int total = static_cast<int>(lines.size());
-  const int lastTop = std::max(0, total - ViewRows);
-  int top = 0;
+  PageWindow view{ViewRows, total};
   SetNormalColours(p);
   s.SetCursor(false);
   for (;;) {
     s.Clear();
     for (std::size_t i = 0; i < heading.size() && i < 3; ++i) PrintAt(p, static_cast<int>(i) + 1, 1, Fit(heading[i], 80));
-    for (int row = 0; row < ViewRows && top + row < total; ++row)
-      PrintAt(p, 4 + row, 1, Fit(lines[static_cast<std::size_t>(top + row)], 80));
-    const int last = std::min(top + ViewRows, total);
-    PrintAt(p, BottomRow, 1, "Lines " + std::to_string(total == 0 ? 0 : top + 1) + "-" + std::to_string(last) + " of " +
+    for (int row = 0; row < ViewRows && view.top + row < total; ++row)
+      PrintAt(p, 4 + row, 1, Fit(lines[static_cast<std::size_t>(view.top + row)], 80));
+    const int last = std::min(view.top + ViewRows, total);
+    PrintAt(p, BottomRow, 1, "Lines " + std::to_string(total == 0 ? 0 : view.top + 1) + "-" + std::to_string(last) + " of " +
                           std::to_string(total));
     s.MoveCursor(BottomRow, 30);
     HighlightText(p, "|PgUp| |PgDn| |Ctrl-Home| |Ctrl-End|  |Esc| form");
@@ -99,15 +99,14 @@ void ViewLines(Context& p, const std::vector<std::string>& heading, const std::v
       continue;
     }
     switch (key->code) {
-      case KeyCode::Up: --top; break;
-      case KeyCode::Down: ++top; break;
-      case KeyCode::PgUp: top -= ViewRows; break;
-      case KeyCode::PgDn: top += ViewRows; break;
-      case CtrlHome: top = 0; break;
-      case KeyCode::CtrlEnd: top = lastTop; break;
+      case KeyCode::Up: view.Scroll(-1); break;
+      case KeyCode::Down: view.Scroll(1); break;
+      case KeyCode::PgUp: view.Scroll(-ViewRows); break;
+      case KeyCode::PgDn: view.Scroll(ViewRows); break;
+      case CtrlHome: view.top = 0; break;
+      case KeyCode::CtrlEnd: view.top = view.LastTop(); break;
       default: break;
     }
-    top = std::clamp(top, 0, lastTop);
   }
 }
 

@@ -185,8 +185,10 @@ TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
   const std::string oldRecord = Record("A       .TXT", "MYDISK", "", "", "01/02/99", SizeField(10));
   const std::string newRecord = Record("A       .TXT", "MYDISK", "KILLED", std::string(36, 'k'), "01/02/99", SizeField(10));
   int sawNew = 0;
-  for (int delayMs : {0, 1, 2, 3, 5, 8, 13, 40}) {
-    SCOPED_TRACE("killed " + std::to_string(delayMs) + " ms after the key that saves");
+  // -1: killed once the record file shows the save (however long a busy machine takes).
+  for (int delayMs : {0, 1, 2, 3, 5, 8, 13, 40, -1}) {
+    SCOPED_TRACE(delayMs < 0 ? std::string("killed after the save")
+                             : "killed " + std::to_string(delayMs) + " ms after the key that saves");
     Workspace ws;
     LayCatalogue(ws);
     RunOptions options = ProgramIn(ws);
@@ -200,7 +202,14 @@ TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
     Keys(t, Tab);
     Keys(t, std::string(36, 'k'));
     t.Type(Down);  // leaves the row: its save begins
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (delayMs >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    } else {
+      EXPECT_TRUE(t.WaitFor([&] {
+        const std::string records = ws.ReadFile("c/QZ9.dta");
+        return records.size() >= 2 * 82 && records.compare(82, 82, newRecord) == 0;
+      })) << t.Describe();
+    }
     t.Signal(SIGKILL);
     ASSERT_TRUE(t.WaitForExit());
     const std::string record = ws.ReadFile("c/QZ9.dta").substr(82, 82);
@@ -208,7 +217,7 @@ TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
     EXPECT_EQ(4u * 82, ws.ReadFile("c/QZ9.dta").size());
     sawNew += record == newRecord;
   }
-  // The late kills come after the save.
+  // The kill after the save keeps it.
   EXPECT_GT(sawNew, 0);
 }
 

@@ -186,6 +186,20 @@ TEST_F(CopyOut, TheBatchFormCopiesWhatItFinds) {
   EXPECT_EQ(NamesIn(out), (std::set<std::string>{"DEEP.TXT", "TOP.TXT"}));
 }
 
+// A folder that is not there, or is a file: said before the image is read, nothing made.
+TEST_F(CopyOut, AFolderThatIsNotThereIsSaid) {
+  ASSERT_EQ(RunCommand("echo x > " + ShellQuote(ws.PathOf("plain"))).status, 0);
+  for (const std::string& folder : std::vector<std::string>{ws.PathOf("missing"), ws.PathOf("plain")}) {
+    SCOPED_TRACE(folder);
+    const CommandResult r = RunCommand(ShellQuote(FindProgram) + " --current C --drive C=" + ShellQuote(ws.PathOf("c")) +
+                                       " --copy-to " + ShellQuote(folder) + " top.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "qz9-find: TOOLS\\UTILS.ZIP\\TOP.TXT on TOOLSDSK: There is no folder " + folder + ".\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(ws.PathOf("missing")));
+  EXPECT_EQ(ws.ReadFile("plain"), "x\n");
+}
+
 // The same diskette as every kind of image the programs read, each in a catalogue of its own:
 // raw, ImageDisk, TeleDisk and CopyQM (made by dsktrans), gzip, and a member of a zip of
 // images; each copy of the zip's member equal to what unzip -p gives.

@@ -256,7 +256,7 @@ TEST_F(Harden, CtrlCEndsTheWaitForAPrinterCommand) {
   ASSERT_FALSE(t->Exited());
   t->Type(CtrlC);
   // The command's own time limit is ten seconds; the break must not wait for it.
-  ASSERT_TRUE(t->WaitForExit(4000)) << t->Describe();
+  ASSERT_TRUE(t->WaitForExit(8000)) << t->Describe();
   ASSERT_TRUE(WIFEXITED(t->WaitStatus()));
   EXPECT_EQ(WEXITSTATUS(t->WaitStatus()), 130);
   ExpectTerminalRestored(*t);

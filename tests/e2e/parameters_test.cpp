@@ -179,5 +179,36 @@ TEST(FreshFolder, EscTakesTheDefaultParametersAndOptionNineSavesThemWhereAsked) 
   EXPECT_EQ(ws.ReadFile("c/QZ9-PGM.DTA"), expected.ReadFile("c/QZ9-PGM.DTA"));
 }
 
+// The default taken once: back from a companion (option 2's qz9-cat, option 7's qz9-sort),
+// qz9-read starts at its title with the same default, as the companion did, without asking
+// for the parameter file's drive again.
+TEST(FreshFolder, BackFromACompanionTheDefaultParametersAreNotAskedForAgain) {
+  for (const auto& [option, title] : {std::pair{"2", "KORAVEL  Add Categories"}, std::pair{"7", "KORAVEL  Sort and Print"}}) {
+    SCOPED_TRACE(option);
+    Workspace ws;
+    ws.Folder("c");
+    // A catalogue of one diskette, made by qz9-import with the same default.
+    const CommandResult made = RunCommand(
+        "cd " + ShellQuote(ws.Root()) + " && mkfs.fat -C -n ONE one.img 360 > /dev/null && " +
+        ShellQuote(std::string(QZ9_PROGRAM_DIR) + "/qz9-import") + " --current C --drive C=" + ShellQuote(ws.PathOf("c")) +
+        " one.img");
+    ASSERT_EQ(made.status, 0) << made.output;
+    Terminal t(ProgramIn(ws));
+    ASSERT_TRUE(t.WaitForText(14, 20, "Esc: the default parameter file installed with KORAVEL")) << t.Describe();
+    t.WaitForQuiet();
+    TypeEsc(t);
+    ReachMenu(t);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    t.Type(option);
+    ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(1).find(title) != std::string::npos; })) << t.Describe();
+    t.WaitForQuiet();
+    TypeEsc(t);
+    ReachMenu(t);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    QuitFromMenu(t);
+    EXPECT_FALSE(ws.Exists("c/QZ9-PGM.DTA"));
+  }
+}
+
 }  // namespace
 }  // namespace qz9::e2e

@@ -143,20 +143,21 @@ TEST(StoreTwoPrograms, AStartUpLeavesACommitAnotherProgramHoldsAlone) {
     _exit(127);
   }
   // flock(1) has the lock once the lock file is held by someone else.
-  ASSERT_EQ(RunCommand("for i in $(seq 100); do flock -n -x " + ShellQuote(ws.PathOf("c/QZ9.lck")) +
+  ASSERT_EQ(RunCommand("for i in $(seq 600); do flock -n -x " + ShellQuote(ws.PathOf("c/QZ9.lck")) +
                        " true || exit 0; sleep 0.05; done; exit 1")
                 .status,
             0);
 
   Terminal t(ProgramIn(ws));
-  ASSERT_TRUE(t.WaitForText(25, 1, "The catalog is in use by another program.", 15000)) << t.Describe();
+  ASSERT_TRUE(t.WaitForText(25, 1, "The catalog is in use by another program.")) << t.Describe();
   EXPECT_EQ(ws.ReadFile("c/QZ9.dta"), halfWritten);
   EXPECT_EQ(ws.ReadFile("c/QZ9.dtj"), journal);
 
   kill(-holder, SIGKILL);
   waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(t.WaitForKeyWait()) << t.Describe();
   t.Type(Enter);
-  ASSERT_TRUE(ExpectScreen(t, TitleScreen(), 15000));
+  ASSERT_TRUE(ExpectScreen(t, TitleScreen()));
   EXPECT_EQ(ws.ReadFile("c/QZ9.dta"), records);
   EXPECT_EQ(ws.ReadFile("c/QZ9.dt2"), index);
   EXPECT_FALSE(ws.Exists("c/QZ9.dtj"));

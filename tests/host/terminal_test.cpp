@@ -52,13 +52,15 @@ class Pty {
     ::close(master_);
   }
   int Slave() const { return slave_; }
-  // What arrived since the last call, once the output has been quiet for a while.
+  // What arrived since the last call, once the output has been quiet for a while with
+  // nothing left for the reader thread to read (however late a busy machine runs it).
   std::string Take() {
     std::size_t seen = Size();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       std::this_thread::sleep_for(30ms);
       std::size_t now = Size();
-      if (now == seen) break;
+      int unread = 0;
+      if (now == seen && ::ioctl(master_, FIONREAD, &unread) == 0 && unread == 0) break;
       seen = now;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -313,8 +315,15 @@ TEST_F(TerminalTest, TypeAheadIsDiscardedButCtrlF4StillActs) {
   drives.AddImage('A', dir.Path("one.img"));
   drives.AddImage('A', dir.Path("two.img"));
   Start();
-  pty->Type("abc\x1b[1;5S\x1b[A");
-  std::this_thread::sleep_for(100ms);
+  const std::string typed = "abc\x1b[1;5S\x1b[A";
+  pty->Type(typed);
+  // Every byte has reached the program's side before the discard.
+  int arrived = 0;
+  for (int i = 0; i < 3000 && arrived < static_cast<int>(typed.size()); ++i) {
+    std::this_thread::sleep_for(10ms);
+    if (::ioctl(pty->Slave(), FIONREAD, &arrived) != 0) arrived = 0;
+  }
+  ASSERT_EQ(arrived, static_cast<int>(typed.size()));
   keyboard->DiscardTypeAhead();
   EXPECT_FALSE(keyboard->ReadKey(50));
   EXPECT_EQ(drives.StatusText(), "A: 2/2 two.img");
