@@ -96,23 +96,11 @@ bool GatherDiskEntries(Context& p, EntryList& list, int diskNumber, const std::s
   int i = 1;
   list.volumeNameRow = 0;
 
-  int first = disk.firstRecord > 0 ? disk.firstRecord : 1;
-  int last = disk.lastRecord > 0 ? disk.lastRecord : recordCount;
-  // The range may have been spread by updates: take in neighbours of the same disk.
-  while (first > 1) {
-    ReadRecord(p, first - 1);
-    if (record.diskName() != key) break;
-    --first;
-  }
-  while (last < recordCount) {
-    ReadRecord(p, last + 1);
-    if (record.diskName() != key) break;
-    ++last;
-  }
-  if (last < first) {
-    first = 1;
-    last = recordCount;
-  }
+  const RecordRange range = DiskSearchRange(disk, recordCount, [&](int n) {
+    ReadRecord(p, n);
+    return IsDiskRecord(record, key);
+  });
+  const int first = range.first, last = range.last;
 
   for (int r = first; r <= last; ++r) {
     ReadRecord(p, r);

@@ -421,17 +421,9 @@ std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexE
     return offset < records.size() ? records.substr(offset, RecordSize) : std::string();
   };
   auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
-  int first = disk.firstRecord > 0 ? disk.firstRecord : 1;
-  int last = disk.lastRecord > 0 ? disk.lastRecord : recordCount;
-  // The range may have been spread by updates: neighbours of the same disk are taken in.
-  while (first > 1 && ofDisk(first - 1)) --first;
-  while (last < recordCount && ofDisk(last + 1)) ++last;
-  if (last < first) {
-    first = 1;
-    last = recordCount;
-  }
+  const RecordRange range = DiskSearchRange(disk, recordCount, ofDisk);
   std::vector<PageRow> rows;
-  for (int n = std::max(first, 1); n <= last; ++n)
+  for (int n = range.first; n <= range.last; ++n)
     if (ofDisk(n)) rows.push_back(MakePageRow(n, bytesOf(n)));
   return rows;
 }

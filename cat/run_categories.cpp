@@ -12,20 +12,28 @@ namespace qz9 {
 
 namespace {
 
-// The catalogue as the files hold it now: the index read again and the record file whole,
-// under the shared lock (an interrupted commit is finished first, under the exclusive one).
-std::optional<std::string> LoadCatalogue(Context& p) {
-  Drives& drives = p.machine.drives;
-  if (drives.FileExists(CommitMarkerName(p))) {
+// The index as the files hold it now, read again under the shared lock (an interrupted commit
+// is finished first, under the exclusive one); the lock is handed back held, so that records
+// read under it match the index. The chooser needs the index alone.
+std::unique_ptr<FileLock> LoadIndex(Context& p) {
+  if (p.machine.drives.FileExists(CommitMarkerName(p))) {
     std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Exclusive);
-    if (!lock) return std::nullopt;
+    if (!lock) return nullptr;
     FinishPendingCommit(p);
   }
   std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
-  if (!lock) return std::nullopt;
+  if (!lock) return nullptr;
   if (IndexRead index = ReadIndexFile(p, false); index.outcome == IndexRead::Outcome::Ok)
     p.catalog.DiskIndex = std::move(index.index);
-  std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
+  return lock;
+}
+
+// The catalogue as the files hold it now: the index read again and, under the same lock, the
+// record file whole.
+std::optional<std::string> LoadCatalogue(Context& p) {
+  std::unique_ptr<FileLock> lock = LoadIndex(p);
+  if (!lock) return std::nullopt;
+  std::optional<Bytes> records = p.machine.drives.ReadFile(RecordFileName(p));
   if (!records) return std::nullopt;
   return std::string(records->begin(), records->end());
 }
@@ -53,8 +61,9 @@ const ProgramInfo& CategoriesProgramInfo() {
 void RunCategories(Context& p) {
   if (StartCompanionProgram(p) == StartOutcome::HandBack) HandBackToRead(p);
   for (;;) {
-    // New disks of another program show in the chooser.
-    LoadCatalogue(p);
+    // New disks of another program show in the chooser; no record is read until a disk is
+    // picked.
+    LoadIndex(p);
     const int chosen = ChooseDiskNumber(p, CategoriesTitle);
     if (chosen == 0) HandBackToRead(p);
     const std::string name8 = Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(chosen)].text, 8);

@@ -86,7 +86,8 @@ void FillArchiveDescriptions(Program& p, std::string_view name8, const std::vect
   }
   const DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(d)];
   CatalogRecord record;
-  for (int n = std::max(e.firstRecord, 1); n <= e.lastRecord; ++n) {
+  const RecordRange range = DiskRecordRange(e, c.DiskIndex.recordCount);
+  for (int n = range.first; n <= range.last; ++n) {
     c.OpenRecords->Read(n, record);
     if (!IsDiskRecord(record, Fit(name8, 8)) || Trimmed(record.description()) != "") continue;
     auto it = described.find(Cp437ToUtf8(DosFileName(record)));

@@ -36,14 +36,11 @@ std::string LimitsText() {
 std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   const DiskIndexEntry& e = x.entries[static_cast<std::size_t>(d)];
-  int lo = 1, hi = x.recordCount;
-  if (e.firstRecord >= 1 && e.firstRecord != NoRecord && e.lastRecord >= e.firstRecord) {
-    lo = e.firstRecord;
-    hi = std::min(e.lastRecord, x.recordCount);
-  }
+  RecordRange range = DiskRecordRange(e, x.recordCount);
+  if (range.Empty()) range = {1, x.recordCount};
   std::vector<CatalogRecord> records;
   CatalogRecord r;
-  for (int n = lo; n <= hi; ++n) {
+  for (int n = range.first; n <= range.last; ++n) {
     p.catalog.OpenRecords->Read(n, r);
     if (IsDiskRecord(r, name8)) records.push_back(r);
   }

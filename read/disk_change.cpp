@@ -56,7 +56,7 @@ struct ResultLines {
 // records would mark them deleted: the user says first. True to go on.
 bool ConfirmDoubtfulRead(Program& p) {
   const DiskIndexEntry& e = p.catalog.DiskIndex.entries[static_cast<std::size_t>(std::max(p.reader.diskPosition, 0))];
-  const bool holdsRecords = e.firstRecord >= 1 && e.lastRecord >= e.firstRecord;
+  const bool holdsRecords = !DiskRecordRange(e, e.lastRecord).Empty();
   const bool empty = EntriesRead(p.reader.EntryList) == 0;
   if (!holdsRecords || (!empty && p.reader.failedSectors.empty())) return true;
   const std::string name = Trimmed(p.reader.currentDiskName);

@@ -114,6 +114,22 @@ struct DiskIndex {
   }
 };
 
+// Record numbers first..last of the record file; none when last < first.
+struct RecordRange {
+  int first = 1;
+  int last = 0;
+  bool Empty() const { return last < first; }
+};
+
+// A disk's records: the range its index entry holds (from record 1 on, last not before first),
+// cut at the file's recordCount records; none when the entry holds no range (an empty or stored
+// empty range, or one that starts before record 1).
+RecordRange DiskRecordRange(const DiskIndexEntry& e, int recordCount);
+
+// Where to look for a disk's records: its range, taking in the neighbours that belong to it
+// (updates spread a range), or the whole file when the entry holds no range.
+RecordRange DiskSearchRange(const DiskIndexEntry& e, int recordCount, const std::function<bool(int)>& belongs);
+
 // The record file of one operation, held whole in memory: reads and writes are
 // record by record, and nothing reaches the disk until the operation commits it.
 // Past the end a read gives a record of 80 blanks and CR LF; a write past the end

@@ -31,12 +31,13 @@ std::optional<std::vector<CatalogRecord>> RecordsNow(Store& p, const DiskIndex& 
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     if (Fit(e.text, 8) != name8) continue;
-    if (e.firstRecord < 1 || e.lastRecord < e.firstRecord) return std::vector<CatalogRecord>{};
-    const std::uint64_t from = static_cast<std::uint64_t>(e.firstRecord - 1) * RecordSize;
-    const std::size_t count = static_cast<std::size_t>(e.lastRecord - e.firstRecord + 1) * RecordSize;
+    const RecordRange range = DiskRecordRange(e, e.lastRecord);
+    if (range.Empty()) return std::vector<CatalogRecord>{};
+    const std::uint64_t from = static_cast<std::uint64_t>(range.first - 1) * RecordSize;
+    const std::size_t count = static_cast<std::size_t>(range.last - range.first + 1) * RecordSize;
     std::optional<Bytes> bytes = p.drives.ReadFileAt(RecordFileName(p), from, count);
     if (!bytes) return std::nullopt;
-    return DiskRecords(*bytes, e.firstRecord, e.lastRecord, name8, e.firstRecord);
+    return DiskRecords(*bytes, range.first, range.last, name8, range.first);
   }
   return std::nullopt;
 }

@@ -138,7 +138,9 @@ std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
 std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
                                        int bytesFrom) {
   std::vector<CatalogRecord> out;
-  for (int n = std::max(firstRecord, bytesFrom); n <= lastRecord; ++n) {
+  const int held = bytesFrom - 1 + static_cast<int>((recordFile.size() + RecordSize - 1) / RecordSize);
+  const RecordRange range = DiskRecordRange(DiskIndexEntry{"", firstRecord, lastRecord}, held);
+  for (int n = std::max(range.first, bytesFrom); n <= range.last; ++n) {
     const std::size_t at = static_cast<std::size_t>(n - bytesFrom) * RecordSize;
     if (at >= recordFile.size()) break;
     CatalogRecord r;

@@ -37,7 +37,7 @@ std::string CatalogFilesProblem(const DiskIndex& index, const std::optional<Byte
                                 const std::optional<Bytes>& endRecord, bool recordFileEmpty) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
-    if (e.firstRecord >= 1 && e.lastRecord >= e.firstRecord && e.lastRecord > index.recordCount)
+    if (!DiskRecordRange(e, e.lastRecord).Empty() && e.lastRecord > index.recordCount)
       return "index:disk line " + std::to_string(i) + " has records up to " + std::to_string(e.lastRecord) +
              ", past the record count " + std::to_string(index.recordCount);
   }

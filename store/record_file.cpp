@@ -80,6 +80,19 @@ bool IsDiskRecord(const CatalogRecord& record, std::string_view name8) {
   return record.diskName() == name8 && !IsMarkerRecord(record);
 }
 
+RecordRange DiskRecordRange(const DiskIndexEntry& e, int recordCount) {
+  if (e.firstRecord < 1 || e.lastRecord < e.firstRecord) return {};
+  return {e.firstRecord, std::min(e.lastRecord, recordCount)};
+}
+
+RecordRange DiskSearchRange(const DiskIndexEntry& e, int recordCount, const std::function<bool(int)>& belongs) {
+  RecordRange r = DiskRecordRange(e, recordCount);
+  if (r.Empty()) return {1, recordCount};
+  while (r.first > 1 && belongs(r.first - 1)) --r.first;
+  while (r.last < recordCount && belongs(r.last + 1)) ++r.last;
+  return r;
+}
+
 bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < Size(); }
 
 void RecordFile::Read(int n, CatalogRecord& record) const {

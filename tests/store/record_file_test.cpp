@@ -76,6 +76,43 @@ TEST(CatalogRecord, MarkersBelongToNoDisk) {
   }
 }
 
+// One rule for a disk's records: the entry's range from record 1 on, cut at the record count;
+// a search takes in the neighbours of the disk, or the whole file when the entry holds no range.
+TEST(DiskRecordRange, AnEntryHoldsItsRangeCutAtTheFile) {
+  struct Case {
+    const char* what;
+    int first, last;
+    int rangeFirst, rangeLast;  // DiskRecordRange, last < first for none
+    int searchFirst, searchLast;  // DiskSearchRange with records 3 to 7 of the disk
+  };
+  const int recordCount = 10;
+  const Case cases[] = {
+      {"a range", 4, 6, 4, 6, 3, 7},
+      {"one record", 5, 5, 5, 5, 3, 7},
+      {"a range past the file", 8, 12, 8, 10, 3, 10},
+      {"the stored empty range", EmptyRangeFirst, 0, 1, 0, 1, 10},
+      {"no record", NoRecord, NoRecord, NoRecord, 10, 1, 10},
+      {"a new disk's entry", 11, 10, 11, 10, 1, 10},
+      {"a range from record 0", 0, 5, 1, 0, 1, 10},
+      {"a zero entry", 0, 0, 1, 0, 1, 10},
+  };
+  const auto belongs = [](int n) { return n >= 3 && n <= 7; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DiskIndexEntry e{"DISK", c.first, c.last};
+    const RecordRange range = DiskRecordRange(e, recordCount);
+    if (c.rangeLast < c.rangeFirst) {
+      EXPECT_TRUE(range.Empty());
+    } else {
+      EXPECT_EQ(range.first, c.rangeFirst);
+      EXPECT_EQ(range.last, c.rangeLast);
+    }
+    const RecordRange search = DiskSearchRange(e, recordCount, belongs);
+    EXPECT_EQ(search.first, c.searchFirst);
+    EXPECT_EQ(search.last, c.searchLast);
+  }
+}
+
 TEST(RecordFile, PastTheEndReadsBlankAndWritesFillTheGap) {
   const std::string one = Rec("A       .COM", "DISK1", "", "", "01/01/87", " 1");
   RecordFile f("C:QZ9.dta", ToBytes(one + "PARTIAL"));
