@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "cat/categories.h"
+#include "console/pager.h"
 #include "platform/machine_set.h"
 
 namespace qz9 {
@@ -71,10 +72,11 @@ std::optional<std::string> ChooseCategory(Context& p, const std::vector<Category
   const bool cursorWas = s.CursorVisible();
   s.SetCursor(false);
 
-  int bar = 0;
+  PageWindow window{VisibleLines, count};
+  int& bar = window.bar;
   for (int i = 0; i < count; ++i)
     if (list[static_cast<std::size_t>(i)].category == current) bar = i;
-  int top = 0;
+  const int& top = window.top;
 
   SetNormalColours(p);
   const std::string title = " Categories ";
@@ -85,8 +87,7 @@ std::optional<std::string> ChooseCategory(Context& p, const std::vector<Category
   PrintAt(p, FrameBottom, FrameLeft, "\xC0" + horizontal + "\xD9");
 
   auto draw = [&] {
-    if (bar < top) top = bar;
-    if (bar >= top + VisibleLines) top = bar - VisibleLines + 1;
+    window.FollowBar();
     for (int line = 0; line < VisibleLines; ++line) {
       const int i = top + line;
       const int row = FrameTop + 1 + line;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "console/pager.h"
 #include "find/copy_out.h"
 #include "console/status_row.h"
 #include "store/record_text.h"
@@ -140,11 +141,12 @@ class FindScreen {
   void MoveBar(int delta) {
     const int count = static_cast<int>(result_.rows.size());
     if (count == 0) return;
-    bar_ = std::clamp(bar_ + delta, 0, count - 1);
+    PageWindow window{ResultRows, count, top_, std::clamp(bar_ + delta, 0, count - 1)};
     // A page key moves the page with the bar.
-    if (delta == ResultRows || delta == -ResultRows) top_ = std::clamp(top_ + delta, 0, std::max(0, count - ResultRows));
-    if (bar_ < top_) top_ = bar_;
-    if (bar_ >= top_ + ResultRows) top_ = bar_ - ResultRows + 1;
+    if (delta == ResultRows || delta == -ResultRows) window.Scroll(delta);
+    window.FollowBar();
+    top_ = window.top;
+    bar_ = window.bar;
   }
 
   void Reverse() {
