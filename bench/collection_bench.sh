@@ -3,13 +3,16 @@
 # four folders deep and two zips (random bytes, so nothing compresses), imported once with
 # qz9-import against a loop running `mdir -/ -a` and `sha256sum` on each of the same images,
 # in one run; then the bytes the collection file takes a row.
-#   bench/collection_bench.sh [--images N]
+# --json FILE writes the same measures as JSON (for bench/table.py) instead of the table.
+#   bench/collection_bench.sh [--images N] [--json FILE]
 set -eu
 images=200
+json=
 while [ $# -gt 0 ]; do
   case "$1" in
     --images) images=$2; shift 2 ;;
-    *) echo "usage: $0 [--images N]" >&2; exit 2 ;;
+    --json) json=$2; shift 2 ;;
+    *) echo "usage: $0 [--images N] [--json FILE]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,10 +65,15 @@ rows=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM files')
 disks=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM disks')
 bytes=$(stat -c %s "$work/cat/QZ9.db")
 
-python3 - "$images" "$tools_time" "$import_time" "$rows" "$disks" "$bytes" "$(tail -n 1 "$work/import.out")" <<'PY'
-import sys
-images, tools_t, imp_t, rows, disks, size, summary = sys.argv[1:]
+python3 - "$images" "$tools_time" "$import_time" "$rows" "$disks" "$bytes" "$(tail -n 1 "$work/import.out")" "$json" <<'PY'
+import json, sys
+images, tools_t, imp_t, rows, disks, size, summary, out = sys.argv[1:]
 tools_t, imp_t, rows, size = float(tools_t), float(imp_t), int(rows), int(size)
+if out:
+    with open(out, "w") as f:
+        json.dump({"images": int(images), "tools_s": tools_t, "import_s": imp_t, "rows": rows,
+                   "disks": int(disks), "bytes": size, "summary": summary}, f)
+    sys.exit(0)
 print("| measure | value | goal |")
 print("|---|---|---|")
 print("| %s full 1.44M images with trees and zips: mdir -/ -a + sha256sum loop | %.2f s | |" % (images, tools_t))

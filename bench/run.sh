@@ -6,7 +6,8 @@
 # mcopy (bench/diskette_bench.cpp makes its own, with dsktrans too), then runs qz9_bench
 # (Google Benchmark, in process), mdir (bench/median_time.py), the programs in
 # pseudo-terminals (bench/pty_bench.py), the imports (bench/import_bench.sh) and Sort and
-# Print beside sort and wc (bench/sort_bench.py); bench/table.py prints the table.
+# Print beside sort and wc (bench/sort_bench.py), the deep import (bench/collection_bench.sh);
+# bench/table.py prints the table.
 #
 #   bench/run.sh [--runs N] [--idle SECONDS] [--term TERM]
 #
@@ -89,6 +90,8 @@ python3 "$bench/pty_bench.py" "$build/qz9-read" --image "$image" --disk-name BEN
   --json "$scratch/pty.json" "${extra[@]}"
 step "qz9-import beside mdir"
 quietly "$bench/import_bench.sh" --json "$scratch/import.json"
+step "the deep import of 200 images beside mdir -/ -a and sha256sum"
+quietly "$bench/collection_bench.sh" --json "$scratch/collection.json"
 step "qz9-sort beside sort and wc"
 mkdir "$scratch/sort"
 quietly python3 "$bench/sort_bench.py" --program "$build/qz9-sort" --bench "$build/bench/qz9_bench" \
@@ -98,4 +101,4 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 echo "machine: ${cpu:-unknown CPU}, $(nproc) CPUs, Linux $(uname -r), shared and loaded: load average" \
   "$load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 python3 "$bench/table.py" --core "$scratch/core.json" --mdir "$scratch/mdir.json" --pty "$scratch/pty.json" \
-  --import-json "$scratch/import.json" --sort "$scratch/sort.json"
+  --import-json "$scratch/import.json" --sort "$scratch/sort.json" --collection "$scratch/collection.json"

@@ -6,13 +6,16 @@ Writes a catalogue of 99,999 records (the records bench/sort_bench.cpp makes), t
      beside `LC_ALL=C sort` of the same 80-character lines (the record file without its line
      ends' CR, as a text file);
   2. the batch form's whole process, `qz9-sort --format csv > FILE`, beside `wc -l` of
-     the record file (each writes to a file, never to /dev/null).
+     the record file (each writes to a file, never to /dev/null);
+  3. the same batch form beside `LC_ALL=C sort` of the same lines, with the names in the
+     record file sorted, reversed and in random order.
 Each command's figure is the median of --runs runs. When the catalogue's index cannot hold
 99,999 records, the process pair is measured on the largest catalogue it takes (9,999).
 """
 import argparse
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -27,8 +30,27 @@ def field(s, w):
     return (s + ' ' * w)[:w]
 
 
-def record(i):
-    scrambled = i * 7919 % RECORDS
+# The names' order in the record file: scrambled (a fixed stride through the names), sorted,
+# reversed, or random (a shuffle with a fixed seed).
+ORDERS = ('sorted', 'reversed', 'random')
+
+
+def name_number(i, order, count):
+    if order == 'sorted':
+        return i
+    if order == 'reversed':
+        return count - 1 - i
+    if order == 'random':
+        return SHUFFLED[i]
+    return i * 7919 % RECORDS
+
+
+SHUFFLED = list(range(RECORDS))
+random.Random(22).shuffle(SHUFFLED)
+
+
+def record(i, order='scrambled', count=RECORDS):
+    scrambled = name_number(i, order, count)
     ext = 'COM' if i % 3 == 0 else 'EXE' if i % 3 == 1 else 'TXT'
     size = '%5dK' % (1000 + i % 8000) if i % 97 == 0 else '%6d' % (i * 7 % 999999)
     return (field('F%07d.%s' % (scrambled, ext), 12) + field('D' + str(1000000 + i // 500)[1:], 8) +
@@ -36,8 +58,8 @@ def record(i):
             '%02d/%02d/%02d' % (i % 12 + 1, i % 28 + 1, i % 100) + size)
 
 
-def catalogue(folder, parameters, count):
-    lines = [record(i) for i in range(count)]
+def catalogue(folder, parameters, count, order='scrambled'):
+    lines = [record(i, order, count) for i in range(count)]
     end = field('\\\x1a', 80)
     with open(os.path.join(folder, 'QZ9.dta'), 'wb') as f:
         f.write(''.join(l + '\r\n' for l in lines + [end]).encode('latin-1'))
@@ -110,6 +132,20 @@ def main():
     wc, _ = median_seconds(['wc', '-l', os.path.join(folder, 'QZ9.dta')], args.runs)
     rows.append(('qz9-sort --format csv, %d records, whole process' % count, whole, 'wc -l of the record file', wc,
                  'the floor of one read'))
+
+    # The batch form beside `LC_ALL=C sort` of the same lines, for each order of the names.
+    for order in ORDERS:
+        ordered = os.path.join(args.scratch, order)
+        os.mkdir(ordered)
+        catalogue(ordered, args.parameters, count, order)
+        command = [args.program, '--drive', 'C=' + ordered, '--current', 'C', '--format', 'csv']
+        ours, said = median_seconds(command, args.runs)
+        if ours is None:
+            raise SystemExit('qz9-sort failed on the %s names: %s' % (order, said))
+        peer, _ = median_seconds(['sort', os.path.join(ordered, 'lines.txt')], args.runs,
+                                 env=dict(os.environ, LC_ALL='C'))
+        rows.append(('qz9-sort --format csv, %d records, names %s, whole process' % (count, order), ours,
+                     'LC_ALL=C sort of the same lines', peer, 'goal within 2x'))
 
     if args.json:
         with open(args.json, 'w') as f:

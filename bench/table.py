@@ -4,7 +4,7 @@ the same run, the ratio ours / peer and the goal where there is one, grouped by 
 
 The inputs are the files the run wrote: qz9_bench's Google Benchmark JSON (medians of its
 repetitions), bench/median_time.py's JSON for mdir, and the JSON of bench/pty_bench.py,
-bench/import_bench.sh and bench/sort_bench.py. A part that is missing is said so in its row."""
+bench/import_bench.sh, bench/sort_bench.py and bench/collection_bench.sh. A part that is missing is said so in its row."""
 import argparse
 import json
 import re
@@ -343,6 +343,34 @@ def deep_rows(t, core):
           "under 64 MiB")
 
 
+def collection_rows(t, core, coll):
+    t.group("the collection file")
+    if coll:
+        t.row(f"deep import of {coll['images']} full 1.44M images with trees and zips",
+              f"{ms(coll['import_s'] * 1000)}, {counts(coll['summary'])}",
+              f"a loop of mdir -/ -a and sha256sum, once per image {ms(coll['tools_s'] * 1000)}",
+              ratio(coll["import_s"], coll["tools_s"]), "within 3x")
+        t.row(f"  the collection file: {coll['rows']} rows of {coll['disks']} disks, {coll['bytes']} bytes",
+              f"{coll['bytes'] / max(coll['rows'], 1):.0f} bytes a row", "", "", "under 200")
+    else:
+        t.missing("deep import beside mdir -/ -a and sha256sum", "bench/collection_bench.sh wrote nothing")
+    floor = core.get("BM_Pass8MB")
+    cases = [n for n in core if n.startswith("BM_FindSearchRecordsAndCollection/")]
+    if not cases:
+        t.missing("one search of records and collection", "BM_FindSearchRecordsAndCollection did not run")
+    for name in cases:
+        c = core[name]
+        t.row(f"one search, 99,999 records and {c['rows']:.0f} collection rows: {name.split('/', 1)[1]} "
+              f"({c['found']:.0f} found)", ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
+              ratio(c["ms"], floor and floor["ms"]), "under 10 ms")
+    copy, mcopy = core.get("BM_CopyOut1MB"), core.get("BM_Mcopy1MB")
+    if copy and mcopy:
+        t.row("F5: copy a 1 MB file out of a 1.44M image (checked by its SHA-256)", ms(copy["ms"]),
+              f"mcopy of the same file {ms(mcopy['ms'])}", ratio(copy["ms"], mcopy["ms"]), "within 3x")
+    else:
+        t.missing("F5's copy of 1 MB beside mcopy", "BM_CopyOut1MB or BM_Mcopy1MB did not run")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--core", help="qz9_bench's Google Benchmark JSON")
@@ -350,6 +378,7 @@ def main():
     ap.add_argument("--pty", help="bench/pty_bench.py's JSON")
     ap.add_argument("--import-json", help="bench/import_bench.sh's JSON")
     ap.add_argument("--sort", help="bench/sort_bench.py's JSON")
+    ap.add_argument("--collection", help="bench/collection_bench.sh's JSON")
     o = ap.parse_args()
     core = google_benchmarks(load(o.core))
     mdir = load(o.mdir)
@@ -364,7 +393,8 @@ def main():
     store_rows(t, core)
     disk_rows(t, core, pty)
     deep_rows(t, core)
-    others = sorted(n for n in core if n not in core.used and not n.startswith("BM_FindSearch99999/"))
+    collection_rows(t, core, load(o.collection))
+    others = sorted(n for n in core if n not in core.used and not n.startswith(("BM_FindSearch99999/", "BM_FindSearchRecordsAndCollection/")))
     if others:
         t.group("other benchmarks of qz9_bench")
         for name in others:

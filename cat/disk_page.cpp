@@ -16,7 +16,7 @@ namespace {
 
 constexpr int FirstLine = 4;
 constexpr int RowsPerPage = 19;
-constexpr int KeysRow = 24;
+constexpr int KeysRow = UpperStatusRow;
 constexpr int MessageRow = BottomRow;
 // Row 25 up to the lock indicator.
 constexpr int MessageWidth = StatusWidth;
@@ -70,11 +70,11 @@ void DrawRow(DiskPage& d, int i) {
   const int line = FirstLine + i - d.top;
   SetNormalColours(d.p);
   PrintAt(d.p, line, 1, std::string(ScreenColumns, ' '));
-  PrintAt(d.p, line, NameColumn, bytes.substr(0, 12));
+  PrintAt(d.p, line, NameColumn, bytes.substr(RecordLayout::FileName.offset, RecordLayout::FileName.width));
   PrintAt(d.p, line, CategoryColumn, r.category);
   PrintAt(d.p, line, DescriptionColumn, r.description);
-  PrintAt(d.p, line, DateColumn, bytes.substr(66, 8));
-  PrintAt(d.p, line, SizeColumn, bytes.substr(74, 6));
+  PrintAt(d.p, line, DateColumn, bytes.substr(RecordLayout::Date.offset, RecordLayout::Date.width));
+  PrintAt(d.p, line, SizeColumn, bytes.substr(RecordLayout::Size.offset, RecordLayout::Size.width));
 }
 
 void DrawRows(DiskPage& d) {

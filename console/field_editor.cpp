@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/status_row.h"
 #include "platform/machine_set.h"
 
 namespace qz9 {
@@ -199,7 +200,7 @@ std::string LockIndicatorText(int state) {
 
 void ShowLockIndicator(Console& p, int state) {
   SetReverse(p);
-  p.Screen.MoveCursor(25, 73);
+  p.Screen.MoveCursor(BottomRow, StatusWidth + 1);
   p.Screen.Print(LockIndicatorText(state));
   p.LockIndicatorShown = state;
 }
@@ -240,8 +241,7 @@ void EditField(Console& p) {
     if (c.ClearRowOnKey > 0) {
       // The message goes at the key, in the normal colours; the field's stay.
       c.Screen.SetColours(c.ScreenColours.Foreground, c.ScreenColours.Background, c.Screen.Border());
-      c.Screen.MoveCursor(c.ClearRowOnKey, 1);
-      c.Screen.Print(std::string(72, ' '));
+      StatusRow(c, c.ClearRowOnKey).Clear();
       c.ClearRowOnKey = 0;
       SetReverse(p);
       c.Screen.MoveCursor(f.row, f.column + f.cursorIndex - 1);

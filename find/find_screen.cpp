@@ -24,7 +24,7 @@ constexpr int FieldColumn = LabelColumn + 6;
 constexpr int HeadingRow = 4;
 constexpr int FirstResultRow = 5;
 constexpr int CountRow = 23;
-constexpr int KeysRow = 24;
+constexpr int KeysRow = UpperStatusRow;
 constexpr int F2 = 60;
 constexpr int MessageWidth = StatusWidth;
 

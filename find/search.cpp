@@ -101,8 +101,9 @@ void RowText(const SearchRow& row, char* at, bool withDescription = true) {
   at += row.nameLength + 1;
   std::memcpy(at, row.categoryText.data(), row.categoryLength);
   at += row.categoryLength + 1;
-  const std::size_t description = withDescription ? Trimmed(r + 30, 36) : 0;
-  for (std::size_t k = 0; k < description; ++k) at[k] = Upper(r[30 + k]);
+  const RecordField d = RecordLayout::Description;
+  const std::size_t description = withDescription ? Trimmed(r + d.offset, d.width) : 0;
+  for (std::size_t k = 0; k < description; ++k) at[k] = Upper(r[d.offset + k]);
 }
 
 bool TextMatches(const std::string& word, const char* text) {
@@ -113,7 +114,7 @@ bool TextMatches(const std::string& word, const char* text) {
 // The row's fields from its record (everything but its numbers).
 void FillRow(SearchRow& row) {
   const char* r = row.record.bytes.data();
-  row.size = SizeBytes(r + 74);
+  row.size = SizeBytes(r + RecordLayout::Size.offset);
   if (std::optional<CalendarDate> d = RecordDate(row.record)) row.date = d->year * 10000 + d->month * 100 + d->day;
   // The name as DOS writes it: "NAME.EXT" from "NAME    .EXT"; any other record as stored.
   if (r[8] == '.') {
@@ -127,10 +128,11 @@ void FillRow(SearchRow& row) {
       row.hasExtension = true;
     }
   } else {
-    row.nameLength = row.baseLength = CopyUpper(row.nameText, r, Trimmed(r, 12));
+    row.nameLength = row.baseLength = CopyUpper(row.nameText, r, Trimmed(r, RecordLayout::FileName.width));
   }
-  row.diskLength = CopyUpper(row.diskText, r + 12, Trimmed(r + 12, 8));
-  row.categoryLength = CopyUpper(row.categoryText, r + 20, Trimmed(r + 20, 10));
+  using namespace RecordLayout;
+  row.diskLength = CopyUpper(row.diskText, r + DiskName.offset, Trimmed(r + DiskName.offset, DiskName.width));
+  row.categoryLength = CopyUpper(row.categoryText, r + Category.offset, Trimmed(r + Category.offset, Category.width));
 }
 
 // A plain word without blank or dot is found in the stored name field exactly where it is
@@ -146,9 +148,11 @@ bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, 
   if (!plain.empty()) {
     char stored[SearchTextStride] = {};
     // The name, the category and the description, each ended by a zero.
-    for (std::size_t i = 0; i < 12; ++i) stored[i] = Upper(r[i]);
-    for (std::size_t i = 0; i < 10; ++i) stored[13 + i] = Upper(r[20 + i]);
-    for (std::size_t i = 0; i < 36; ++i) stored[24 + i] = Upper(r[30 + i]);
+    using namespace RecordLayout;
+    for (std::size_t i = 0; i < FileName.width; ++i) stored[i] = Upper(r[FileName.offset + i]);
+    for (std::size_t i = 0; i < Category.width; ++i) stored[FileName.width + 1 + i] = Upper(r[Category.offset + i]);
+    for (std::size_t i = 0; i < Description.width; ++i)
+      stored[FileName.width + Category.width + 2 + i] = Upper(r[Description.offset + i]);
     for (const QueryTerm* term : plain)
       if ((memmem(stored, SearchTextStride, term->text.data(), term->text.size()) != nullptr) == term->exclude)
         return false;
@@ -336,7 +340,7 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     }
     row.recordNumber = n;
     row.catalog = catalog;
-    row.disk = diskNumber(row.record.bytes.data() + 12);
+    row.disk = diskNumber(row.record.bytes.data() + RecordLayout::DiskName.offset);
     rows_.push_back(row);
   }
   if (!collection) return;
@@ -358,7 +362,7 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     }
     deeper.recordNumber = holderOf[i];
     deeper.catalog = catalog;
-    deeper.disk = diskNumber(deeper.record.bytes.data() + 12);
+    deeper.disk = diskNumber(deeper.record.bytes.data() + RecordLayout::DiskName.offset);
     rows_.push_back(std::move(deeper));
   }
 }

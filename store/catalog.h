@@ -38,21 +38,40 @@ inline const std::string OtherDeletedDiskName = "zzzzzzzz";
 inline const std::string EndMarkerText = "\\\x1A";
 inline const std::string EndOfTextText = "\x1A";
 
+// A field of the 82-byte record: its offset and width.
+struct RecordField {
+  std::size_t offset;
+  std::size_t width;
+};
+
+// The record's layout: every place that reads or writes the 82 bytes takes its fields from here.
+namespace RecordLayout {
+inline constexpr RecordField FileName{0, 12};
+inline constexpr RecordField DiskName{12, 8};
+inline constexpr RecordField Category{20, 10};
+inline constexpr RecordField Description{30, 36};
+inline constexpr RecordField Date{66, 8};
+inline constexpr RecordField Size{74, 6};
+inline constexpr RecordField Text{0, 80};
+inline constexpr RecordField LineEnd{80, 2};
+static_assert(LineEnd.offset + LineEnd.width == RecordSize);
+}  // namespace RecordLayout
+
 // One 82-byte record of the record file, read and written whole.
 struct CatalogRecord {
   CatalogRecord();
   std::array<char, RecordSize> bytes{};
 
-  // Field views at their offsets: fileName 0/12, diskName 12/8, category 20/10,
-  // description 30/36, date 66/8, size 74/6, line end 80/2; wholeRecord 0/80.
-  std::string_view fileName() const { return {bytes.data() + 0, 12}; }
-  std::string_view diskName() const { return {bytes.data() + 12, 8}; }
-  std::string_view category() const { return {bytes.data() + 20, 10}; }
-  std::string_view description() const { return {bytes.data() + 30, 36}; }
-  std::string_view date() const { return {bytes.data() + 66, 8}; }
-  std::string_view size() const { return {bytes.data() + 74, 6}; }
-  std::string_view wholeRecord() const { return {bytes.data(), 80}; }
-  std::string_view lineEnd() const { return {bytes.data() + 80, 2}; }
+  // Field views at their places in RecordLayout; wholeRecord is the 80 bytes before the line end.
+  std::string_view Field(RecordField f) const { return {bytes.data() + f.offset, f.width}; }
+  std::string_view fileName() const { return Field(RecordLayout::FileName); }
+  std::string_view diskName() const { return Field(RecordLayout::DiskName); }
+  std::string_view category() const { return Field(RecordLayout::Category); }
+  std::string_view description() const { return Field(RecordLayout::Description); }
+  std::string_view date() const { return Field(RecordLayout::Date); }
+  std::string_view size() const { return Field(RecordLayout::Size); }
+  std::string_view wholeRecord() const { return Field(RecordLayout::Text); }
+  std::string_view lineEnd() const { return Field(RecordLayout::LineEnd); }
 
   // Left-justified, blank-padded, cut to the field (size: right-justified).
   void SetFileName(std::string_view v);

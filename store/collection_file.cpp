@@ -128,8 +128,8 @@ std::string CollectionDiskName(std::string_view name8) { return Cp437ToUtf8(Trim
 std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
   StreamHash h(StreamHash::Sha256);
   for (const CatalogRecord& r : records) {
-    h.Update(r.bytes.data(), 12);
-    h.Update(r.bytes.data() + 66, 14);
+    h.Update(r.bytes.data(), RecordLayout::FileName.width);
+    h.Update(r.bytes.data() + RecordLayout::Date.offset, RecordLayout::Date.width + RecordLayout::Size.width);
   }
   h.Finish();
   return h.Sha256Hex();

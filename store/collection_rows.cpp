@@ -20,8 +20,8 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 // collection file finds its record.
 std::string RecordKey(const char* r) {
   std::string key(19, ' ');
-  for (std::size_t i = 0; i < 8; ++i) key[i] = Upper(r[12 + i]);
-  for (std::size_t i = 0; i < 8; ++i) key[8 + i] = Upper(r[i]);
+  for (std::size_t i = 0; i < RecordLayout::DiskName.width; ++i) key[i] = Upper(r[RecordLayout::DiskName.offset + i]);
+  for (std::size_t i = 0; i < 8; ++i) key[8 + i] = Upper(r[RecordLayout::FileName.offset + i]);
   const std::size_t extension = r[8] == '.' ? 9 : 8;
   for (std::size_t i = 0; i < 3; ++i) key[16 + i] = Upper(r[extension + i]);
   return key;

@@ -21,9 +21,9 @@ const std::array<char, RecordSize>& BlankRecord() {
   return blank;
 }
 
-void SetField(CatalogRecord& r, std::size_t offset, std::size_t width, std::string_view v) {
-  std::string text = Fit(v, width);
-  std::memcpy(r.bytes.data() + offset, text.data(), width);
+void SetField(CatalogRecord& r, RecordField f, std::string_view v) {
+  std::string text = Fit(v, f.width);
+  std::memcpy(r.bytes.data() + f.offset, text.data(), f.width);
 }
 
 std::size_t Offset(int n) { return static_cast<std::size_t>(n - 1) * RecordSize; }
@@ -50,23 +50,24 @@ std::string RangeText(int n) {
 
 CatalogRecord::CatalogRecord() : bytes(BlankRecord()) {}
 
-void CatalogRecord::SetFileName(std::string_view v) { SetField(*this, 0, 12, v); }
-void CatalogRecord::SetDiskName(std::string_view v) { SetField(*this, 12, 8, v); }
-void CatalogRecord::SetCategory(std::string_view v) { SetField(*this, 20, 10, v); }
-void CatalogRecord::SetDescription(std::string_view v) { SetField(*this, 30, 36, v); }
-void CatalogRecord::SetDate(std::string_view v) { SetField(*this, 66, 8, v); }
-void CatalogRecord::SetWholeRecord(std::string_view v) { SetField(*this, 0, 80, v); }
+void CatalogRecord::SetFileName(std::string_view v) { SetField(*this, RecordLayout::FileName, v); }
+void CatalogRecord::SetDiskName(std::string_view v) { SetField(*this, RecordLayout::DiskName, v); }
+void CatalogRecord::SetCategory(std::string_view v) { SetField(*this, RecordLayout::Category, v); }
+void CatalogRecord::SetDescription(std::string_view v) { SetField(*this, RecordLayout::Description, v); }
+void CatalogRecord::SetDate(std::string_view v) { SetField(*this, RecordLayout::Date, v); }
+void CatalogRecord::SetWholeRecord(std::string_view v) { SetField(*this, RecordLayout::Text, v); }
 
 // Right-justified; a longer text keeps its leftmost characters.
 void CatalogRecord::SetSize(std::string_view v) {
-  std::string text(v.substr(0, std::min<std::size_t>(6, v.size())));
-  text.insert(0, 6 - text.size(), ' ');
-  std::memcpy(bytes.data() + 74, text.data(), 6);
+  const RecordField f = RecordLayout::Size;
+  std::string text(v.substr(0, std::min(f.width, v.size())));
+  text.insert(0, f.width - text.size(), ' ');
+  std::memcpy(bytes.data() + f.offset, text.data(), f.width);
 }
 
 void CatalogRecord::SetLineEnd() {
-  bytes[80] = '\r';
-  bytes[81] = '\n';
+  bytes[RecordLayout::LineEnd.offset] = '\r';
+  bytes[RecordLayout::LineEnd.offset + 1] = '\n';
 }
 
 bool IsMarkerRecord(const CatalogRecord& record) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/host/isolated_child.h"
 #include "platform/text/utf8.h"
 
 namespace qz9 {
@@ -49,18 +50,6 @@ namespace {
 }
 
 }  // namespace
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  auto p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool ProgramOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");

@@ -26,8 +26,6 @@ struct ChildRun {
 ChildRun RunWithArchive(const std::string& program, const std::vector<std::string>& args, const Bytes& input,
                         double seconds, const std::function<bool(const std::uint8_t*, std::size_t)>& output);
 
-// Writes all of the bytes to a descriptor, through interruptions; false when it cannot.
-bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Whether program can be found on PATH.
 bool ProgramOnPath(const std::string& program);

@@ -23,18 +23,6 @@ constexpr std::uint32_t ReplyMagic = 0x51394453;  // what the child writes first
 // No reply is larger than the largest image and its statuses.
 constexpr std::uint64_t MaxReplyBytes = 512ull * 1024 * 1024;
 
-bool WriteFully(int fd, const void* data, std::size_t size) {
-  auto p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(fd, p, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // Reads exactly size bytes before the deadline; false on a short reply or time out.
 bool ReadFully(int fd, void* data, std::size_t size, const timespec& deadline) {
   auto p = static_cast<std::uint8_t*>(data);
@@ -69,7 +57,7 @@ bool ReadFully(int fd, void* data, std::size_t size, const timespec& deadline) {
   ::alarm(static_cast<unsigned>(seconds));
   const Bytes reply = work();
   const std::uint64_t header[2] = {ReplyMagic, reply.size()};
-  const bool ok = WriteFully(replyFd, header, sizeof header) && WriteFully(replyFd, reply.data(), reply.size());
+  const bool ok = WriteAll(replyFd, header, sizeof header) && WriteAll(replyFd, reply.data(), reply.size());
   ::_exit(ok ? 0 : 1);
 }
 
@@ -105,6 +93,18 @@ std::optional<Bytes> RunIsolated(const std::function<Bytes()>& work, int seconds
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return result;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  auto p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t put = ::write(fd, p, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
 }
 
 }  // namespace qz9

@@ -2,6 +2,7 @@
 // renamed over the old one; nothing is opened through a symlink that leads out of a mapped
 // folder, and nothing is waited for at open (a FIFO is refused, not waited on).
 #include "platform/host/posix_fs.h"
+#include "platform/host/isolated_child.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,19 +35,6 @@ std::string Parent(const std::string& path) {
 std::string Base(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void SyncDirectory(const std::string& dir) {
