@@ -78,7 +78,7 @@ void BM_TwelveHundredAdds(benchmark::State& state) {
       if (window < 0) continue;
       time[window] += us;
       records[window] += double(h.p.catalog.lastCommitRecordBytes + h.p.catalog.lastCommitJournalBytes);
-      index[window] += double(h.p.catalog.indexBytes ? h.p.catalog.indexBytes->size() : 0);
+      index[window] += double(h.p.catalog.lastCommitIndexBytes);
     }
     state.counters["first100_us_per_add"] = time[0] / Window;
     state.counters["last100_us_per_add"] = time[1] / Window;
@@ -145,8 +145,8 @@ void BM_AddOneDisk(benchmark::State& state) {
       state.SkipWithError(r.message.c_str());
       return;
     }
-    bytes = double(h->p.catalog.lastCommitRecordBytes + h->p.catalog.lastCommitJournalBytes) +
-            double(h->p.catalog.indexBytes ? h->p.catalog.indexBytes->size() : 0);
+    bytes = double(h->p.catalog.lastCommitRecordBytes + h->p.catalog.lastCommitJournalBytes +
+                   h->p.catalog.lastCommitIndexBytes);
     h.reset();
     state.ResumeTiming();
   }

@@ -287,7 +287,7 @@ def store_rows(t, core):
           ratio(last, first), "within 1.5x")
     t.row("  of which into the record file and journal", f"{c['last100_record_bytes_per_add']:.0f}",
           f"the first 100 {c['first100_record_bytes_per_add']:.0f}", f"{c['record_bytes_last_over_first']:.2f}")
-    t.row("  of which the index (a line a disk, written whole)", f"{c['last100_index_bytes_per_add']:.0f}",
+    t.row("  of which the index (its changed bytes, in place)", f"{c['last100_index_bytes_per_add']:.0f}",
           f"the first 100 {c['first100_index_bytes_per_add']:.0f}",
           ratio(c["last100_index_bytes_per_add"], c["first100_index_bytes_per_add"]))
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace qz9 {
 
@@ -183,7 +184,7 @@ void KeyDecoder::Ground(std::uint8_t b, std::vector<DecodedKey>& out) {
   } else if (b >= 0xC2 && b <= 0xF4) {
     state_ = State::Utf8;
     continuations_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    codePoint_ = b & (0x3F >> continuations_);
+    sequence_.assign(1, static_cast<char>(b));
   }
   // Other bytes from 128 up are no character.
 }
@@ -261,11 +262,15 @@ void KeyDecoder::Feed(std::uint8_t b, std::vector<DecodedKey>& out) {
         Abandon(b, out);
         return;
       }
-      codePoint_ = (codePoint_ << 6) | (b & 0x3F);
+      sequence_ += static_cast<char>(b);
       if (--continuations_ == 0) {
-        // A character the PC lacks still arrives, so that a field can refuse it aloud.
-        std::optional<std::uint8_t> code = UnicodeToCp437(codePoint_);
-        out.push_back(Character(code ? *code : NotPcCharacter));
+        // The strict decoder judges the whole sequence: an overlong form, a surrogate or a
+        // value past U+10FFFF is no character. A character the PC lacks still arrives, so
+        // that a field can refuse it aloud.
+        if (std::optional<Utf8Char> ch = DecodeUtf8(sequence_, 0)) {
+          std::optional<std::uint8_t> code = UnicodeToCp437(ch->code);
+          out.push_back(Character(code ? *code : NotPcCharacter));
+        }
         Reset();
       }
       return;

@@ -78,7 +78,6 @@ class KeyDecoder {
   KeyTable table_;
   State state_ = State::Ground;
   std::string sequence_;
-  char32_t codePoint_ = 0;
   int continuations_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reader/reader.h"
+#include "platform/disk/fat_entries.h"
 
 namespace qz9 {
 
@@ -66,34 +67,33 @@ float ClusterSpace(float size, int clusterSize) {
 void DecodeEntry(Reader& r, const std::uint8_t* entry, ReadEvents& events) {
   EntryList& list = r.EntryList;
   // Unused, deleted and long-name fragments are no entries; nor is one the list has no room for.
-  if (entry[0] == 0x00 || entry[0] == 0xE5 || entry[11] == 0x0F) return;
+  const fat::DirEntryFields f = fat::DecodeDirEntry(entry);
+  if (entry[0] == fat::Unused || entry[0] == fat::Deleted || f.attributes == fat::AttrLongName) return;
   if (list.nextRow < 1 || list.nextRow > EntryListRows) {
     ++r.entriesLeftOut;
     return;
   }
 
   DirectoryEntry& row = list.rows[static_cast<std::size_t>(list.nextRow)];
-  const std::string_view name8(reinterpret_cast<const char*>(entry), 8);
-  const std::string_view ext3(reinterpret_cast<const char*>(entry) + 8, 3);
+  const std::string_view name8 = f.name8, ext3 = f.ext3;
   row.name.assign(name8).append(".").append(ext3);
 
-  std::uint32_t size = static_cast<std::uint32_t>(entry[28]) | (static_cast<std::uint32_t>(entry[29]) << 8) |
-                       (static_cast<std::uint32_t>(entry[30]) << 16) | (static_cast<std::uint32_t>(entry[31]) << 24);
+  const std::uint32_t size = f.size;
   r.spaceUsedSum += ClusterSpace(static_cast<float>(size), r.clusterSize);
   row.size = SizeText(size);
-  row.date = DateText(entry[24], entry[25]);
+  row.date = DateText(static_cast<std::uint8_t>(f.date & 0xFF), static_cast<std::uint8_t>(f.date >> 8));
   row.category.clear();
   row.description.clear();
 
   std::string line;
   line.reserve(row.name.size() + 6 + row.date.size() + 12);
   line.append(row.name).append(6, ' ').append(row.date).append(GroupedSize(size));
-  events.EntryRead(line, entry[11] == 0x10);
+  events.EntryRead(line, f.attributes == fat::AttrDirectory);
 
-  if (entry[11] == 0x08) {
+  if (f.attributes == fat::AttrVolume) {
     list.volumeNameRow = list.nextRow;
     row.name.assign(name8).append(ext3).append(" ");
-  } else if (entry[11] == 0x10) {
+  } else if (f.attributes == fat::AttrDirectory) {
     row.name.assign(name8).append(ext3).append(" ");
     row.category = "Subdir. ";
   }

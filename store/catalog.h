@@ -228,9 +228,11 @@ struct Catalog {
   // Record reads and writes of the last operation that committed or closed the file.
   long lastReads = 0;
   long lastWrites = 0;
-  // Bytes the last commit wrote into the record file in place, and its journal's size.
+  // Bytes the last commit wrote into the record file in place, its journal's size, and the
+  // bytes it wrote into the index (whole or in place).
   long lastCommitRecordBytes = 0;
   long lastCommitJournalBytes = 0;
+  long lastCommitIndexBytes = 0;
 
   // The index file's bytes as this program last loaded or saved them: another program's
   // change shows as a difference.

@@ -7,6 +7,12 @@
 //  2. writes the changed records in place in NAME.dta (new records past its end grow it);
 //  3. replaces the index NAME.dt2 whole, atomically: the moment of commit;
 //  4. removes the journal.
+// Where the new index differs from the old one in a few places and is no shorter (an add
+// appends its line and changes the counts, whose widths stay), step 3 writes those places in
+// place instead: the journal (version 2) then also holds the index's old length and the old
+// bytes every such write overwrites, and the last of them, the one that makes the index the
+// journal's new one, is the moment of commit. An index found neither old nor new beside such a
+// journal is put back from it, exactly as the record file is.
 // Between steps 2 and 3 the collection file (NAME.db) gets the change's rows in one SQLite
 // transaction of its own.
 // An operation whose index stays byte for byte the same commits at step 4 instead. Whoever
@@ -86,19 +92,27 @@ struct Journal {
   std::string oldIndex;  // size and fingerprint of the index before and after
   std::string newIndex;
   std::vector<Run> before;  // the old bytes the change overwrites, inside oldLength
+  // An index written in place: its old length and the old bytes its writes overwrite.
+  bool indexInPlace = false;
+  std::uint64_t oldIndexLength = 0;
+  std::vector<Run> indexBefore;
 };
 
 std::string IndexPrint(const Bytes& index) { return std::to_string(index.size()) + ":" + Hex(Fingerprint(index)); }
 
 Bytes FormatJournal(const Journal& j) {
-  std::string head = "QZ9 JOURNAL 1\r\n" + std::to_string(j.oldLength) + " " + j.oldIndex + " " + j.newIndex + " " +
-                     std::to_string(j.before.size()) + "\r\n";
+  std::string head = std::string(j.indexInPlace ? "QZ9 JOURNAL 2" : "QZ9 JOURNAL 1") + "\r\n" +
+                     std::to_string(j.oldLength) + " " + j.oldIndex + " " + j.newIndex + " " +
+                     std::to_string(j.before.size());
+  if (j.indexInPlace) head += " " + std::to_string(j.oldIndexLength) + " " + std::to_string(j.indexBefore.size());
+  head += "\r\n";
   Bytes out(head.begin(), head.end());
-  for (const Run& r : j.before) {
-    std::string line = std::to_string(r.offset) + " " + std::to_string(r.bytes.size()) + "\r\n";
-    out.insert(out.end(), line.begin(), line.end());
-    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
-  }
+  for (const std::vector<Run>* runs : {&j.before, &j.indexBefore})
+    for (const Run& r : *runs) {
+      std::string line = std::to_string(r.offset) + " " + std::to_string(r.bytes.size()) + "\r\n";
+      out.insert(out.end(), line.begin(), line.end());
+      out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+    }
   // The last line vouches for everything before it.
   std::string end = "END " + Hex(Fingerprint(out)) + "\r\n";
   out.insert(out.end(), end.begin(), end.end());
@@ -141,36 +155,72 @@ std::optional<Journal> ParseJournal(const Bytes& b) {
     }
     return v;
   };
-  if (line() != std::optional<std::string>("QZ9 JOURNAL 1")) return std::nullopt;
+  const std::optional<std::string> version = line();
+  Journal j;
+  j.indexInPlace = version == std::optional<std::string>("QZ9 JOURNAL 2");
+  if (!j.indexInPlace && version != std::optional<std::string>("QZ9 JOURNAL 1")) return std::nullopt;
   auto head = line();
   if (!head) return std::nullopt;
   std::vector<std::string> w = words(*head);
-  if (w.size() != 4) return std::nullopt;
-  Journal j;
+  if (w.size() != (j.indexInPlace ? 6u : 4u)) return std::nullopt;
   auto length = number(w[0]), runs = number(w[3]);
   if (!length || !runs) return std::nullopt;
   j.oldLength = *length;
   j.oldIndex = w[1];
   j.newIndex = w[2];
-  for (std::uint64_t k = 0; k < *runs; ++k) {
-    auto runLine = line();
-    if (!runLine) return std::nullopt;
-    std::vector<std::string> rw = words(*runLine);
-    if (rw.size() != 2) return std::nullopt;
-    auto offset = number(rw[0]), size = number(rw[1]);
-    if (!offset || !size || *size > body.size() - pos || *offset + *size > j.oldLength) return std::nullopt;
-    Run r;
-    r.offset = *offset;
-    r.bytes.assign(body.begin() + static_cast<long>(pos), body.begin() + static_cast<long>(pos + *size));
-    pos += static_cast<std::size_t>(*size);
-    j.before.push_back(std::move(r));
+  std::optional<std::uint64_t> indexRuns = 0;
+  if (j.indexInPlace) {
+    std::optional<std::uint64_t> indexLength = number(w[4]);
+    indexRuns = number(w[5]);
+    if (!indexLength || !indexRuns) return std::nullopt;
+    j.oldIndexLength = *indexLength;
   }
+  // Each run's offset and size line, then its bytes, inside the old length of its file.
+  auto readRuns = [&](std::uint64_t count, std::uint64_t limit, std::vector<Run>& into) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      auto runLine = line();
+      if (!runLine) return false;
+      std::vector<std::string> rw = words(*runLine);
+      if (rw.size() != 2) return false;
+      auto offset = number(rw[0]), size = number(rw[1]);
+      if (!offset || !size || *size > body.size() - pos || *offset + *size > limit) return false;
+      Run r;
+      r.offset = *offset;
+      r.bytes.assign(body.begin() + static_cast<long>(pos), body.begin() + static_cast<long>(pos + *size));
+      pos += static_cast<std::size_t>(*size);
+      into.push_back(std::move(r));
+    }
+    return true;
+  };
+  if (!readRuns(*runs, j.oldLength, j.before) || !readRuns(*indexRuns, j.oldIndexLength, j.indexBefore))
+    return std::nullopt;
   if (pos != body.size()) return std::nullopt;
   return j;
 }
 
+// The index as the journal's undo leaves it: its overwritten bytes put back, cut to its old
+// length (an index not written in place stays as it is).
+Bytes IndexAfterUndo(const Journal& j, Bytes index) {
+  if (!j.indexInPlace) return index;
+  if (index.size() < j.oldIndexLength) index.resize(j.oldIndexLength, 0);
+  for (const Run& r : j.indexBefore) std::copy(r.bytes.begin(), r.bytes.end(), index.begin() + static_cast<long>(r.offset));
+  index.resize(j.oldIndexLength);
+  return index;
+}
+
+// Puts the journaled bytes of an index written in place back and cuts it to its old length.
+bool RollBackIndex(Store& p, const Journal& j) {
+  if (!j.indexInPlace) return true;
+  Drives& d = p.drives;
+  const std::string dt2 = IndexFileName(p);
+  for (const Run& r : j.indexBefore)
+    if (!Written(d.WriteFileAt(dt2, r.offset, r.bytes))) return false;
+  return d.TruncateFile(dt2, j.oldIndexLength);
+}
+
 // Puts the journaled bytes back and cuts the record file to its old length.
 bool RollBack(Store& p, const Journal& j) {
+  if (!RollBackIndex(p, j)) return false;
   Drives& d = p.drives;
   const std::string dta = RecordFileName(p);
   if (!d.FileExists(dta)) return j.before.empty() && j.oldLength == 0;
@@ -190,10 +240,10 @@ bool FinishJournal(Store& p) {
   if (!bytes) return false;
   std::optional<Journal> j = ParseJournal(*bytes);
   if (!j) return false;
-  const std::string index = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
-  const bool committed = j->newIndex != j->oldIndex && index == j->newIndex;
+  const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
+  const bool committed = j->newIndex != j->oldIndex && IndexPrint(indexNow) == j->newIndex;
   if (!committed) {
-    if (index != j->oldIndex) return false;
+    if (IndexPrint(IndexAfterUndo(*j, indexNow)) != j->oldIndex) return false;
     if (!RollBack(p, *j)) return false;
   }
   return d.DeleteFile(name) || !d.FileExists(name);
@@ -248,6 +298,50 @@ Plan PlanWrites(const RecordFile& records) {
     }
     i = k;
   }
+  return plan;
+}
+
+// The index's writes in place: the runs where the new index differs from the old one (runs
+// closer than a few bytes joined) and its growth. Nothing when it is shorter than the old one,
+// or when the runs inside the old length reach an eighth of it (an entry removed or sorted in
+// shifts every later line): such an index is replaced whole.
+std::optional<Plan> PlanIndexWrites(const Bytes& old, const Bytes& now) {
+  constexpr std::size_t Join = 16;
+  if (old.empty() || now.size() < old.size()) return std::nullopt;
+  Plan plan;
+  plan.oldLength = old.size();
+  plan.newLength = now.size();
+  std::uint64_t overwritten = 0;
+  auto differs = [&](std::size_t at) { return at >= old.size() || old[at] != now[at]; };
+  for (std::size_t at = 0; at < now.size();) {
+    if (!differs(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1, quiet = 0;
+    for (std::size_t k = end; k < now.size() && quiet < Join; ++k) {
+      if (differs(k)) {
+        end = k + 1;
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    Run w;
+    w.offset = at;
+    w.bytes.assign(now.begin() + static_cast<long>(at), now.begin() + static_cast<long>(end));
+    plan.writes.push_back(std::move(w));
+    if (at < old.size()) {
+      const std::size_t to = std::min(end, old.size());
+      Run b;
+      b.offset = at;
+      b.bytes.assign(old.begin() + static_cast<long>(at), old.begin() + static_cast<long>(to));
+      overwritten += to - at;
+      plan.before.push_back(std::move(b));
+    }
+    at = end;
+  }
+  if (overwritten * 8 >= old.size()) return std::nullopt;
   return plan;
 }
 
@@ -307,8 +401,8 @@ bool JournalCannotBeFinished(Store& p) {
   std::optional<Bytes> bytes = d.ReadFile(name);
   std::optional<Journal> j = bytes ? ParseJournal(*bytes) : std::nullopt;
   if (!j) return true;
-  const std::string index = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
-  return index != j->oldIndex && index != j->newIndex;
+  const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
+  return IndexPrint(IndexAfterUndo(*j, indexNow)) != j->oldIndex && IndexPrint(indexNow) != j->newIndex;
 }
 
 std::string UnfinishedCommitText(Store& p) {
@@ -356,6 +450,7 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   } dropCollectionChange{p.catalog};
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
+  p.catalog.lastCommitIndexBytes = 0;
   if (!FinishPendingCommit(p)) {
     const std::string left = UnfinishedCommitText(p);
     return left.empty() ? "an earlier change to the catalog could not be finished" : left;
@@ -365,16 +460,30 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   if (plan.writes.empty()) {
     if (std::string room = RoomProblem(p, 0, nullptr, index.size()); !room.empty()) return room;
     ApplyCollectionChange(p, index);
-    return Describe(d.WriteFile(IndexFileName(p), index), IndexFileName(p));
+    WriteResult r = d.WriteFile(IndexFileName(p), index);
+    if (Written(r)) p.catalog.lastCommitIndexBytes = static_cast<long>(index.size());
+    return Describe(r, IndexFileName(p));
   }
 
   Journal j;
   j.oldLength = plan.oldLength;
-  j.oldIndex = IndexPrint(d.ReadFile(IndexFileName(p)).value_or(Bytes{}));
+  const Bytes oldIndex = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
+  j.oldIndex = IndexPrint(oldIndex);
   j.newIndex = IndexPrint(index);
   j.before = plan.before;
+  // On a diskette data drive the index is still replaced whole, as its room check counts it.
+  const DosName dt2Name = SplitDosName(IndexFileName(p));
+  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.IsDisketteDrive(dt2Name.drive ? dt2Name.drive : d.Current())
+                                          ? std::nullopt
+                                          : PlanIndexWrites(oldIndex, index);
+  if (inPlace) {
+    j.indexInPlace = true;
+    j.oldIndexLength = inPlace->oldLength;
+    j.indexBefore = inPlace->before;
+  }
   const Bytes journal = FormatJournal(j);
-  if (std::string room = RoomProblem(p, journal.size(), &plan, index.size()); !room.empty()) return room;
+  const std::uint64_t indexRoom = inPlace ? inPlace->newLength - inPlace->oldLength : index.size();
+  if (std::string room = RoomProblem(p, journal.size(), &plan, indexRoom); !room.empty()) return room;
 
   const std::string name = JournalFileName(p);
   const std::string dta = RecordFileName(p);
@@ -398,8 +507,19 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   // The collection file's rows and their fingerprint, committed before the commit point: a
   // kill from here on leaves rows whose fingerprint matches nothing, or the new state.
   ApplyCollectionChange(p, index);
+  if (inPlace) {
+    // The last of these writes makes the index the journal's new one: the commit.
+    for (const Run& w : inPlace->writes) {
+      if (WriteResult r = d.WriteFileAt(IndexFileName(p), w.offset, w.bytes); !Written(r))
+        return giveUp(Describe(r, IndexFileName(p)));
+      p.catalog.lastCommitIndexBytes += static_cast<long>(w.bytes.size());
+    }
+    d.DeleteFileUnflushed(name);
+    return "";
+  }
   if (j.newIndex != j.oldIndex) {
     if (WriteResult r = d.WriteFile(IndexFileName(p), index); !Written(r)) return giveUp(Describe(r, IndexFileName(p)));
+    p.catalog.lastCommitIndexBytes = static_cast<long>(index.size());
     // Committed, and durably so: the new index's rename reached the disk. A journal that comes
     // back after a crash (its removal not waited for) or cannot be removed now is removed by
     // the next start, which finds the index to be the journal's new one.

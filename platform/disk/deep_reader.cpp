@@ -78,12 +78,13 @@ std::vector<Entry> EntriesOf(const Bytes& bytes, std::optional<std::string>* lab
     // A name of blanks alone still names a row.
     if (entry.name.empty()) entry.name = "(no name)";
     entry.longName = std::move(lfn);
-    entry.attributes = e[DirAttr];
-    entry.date = Le16(e + DirDate);
-    entry.time = Le16(e + DirTime);
-    entry.cluster = Le16(e + DirCluster);
-    entry.size = Le32(e + DirSize);
-    entry.directory = (e[DirAttr] & AttrDirectory) != 0;
+    const DirEntryFields f = DecodeDirEntry(e);
+    entry.attributes = f.attributes;
+    entry.date = f.date;
+    entry.time = f.time;
+    entry.cluster = f.cluster;
+    entry.size = f.size;
+    entry.directory = (f.attributes & AttrDirectory) != 0;
     out.push_back(std::move(entry));
   }
   return out;

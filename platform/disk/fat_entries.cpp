@@ -143,4 +143,16 @@ std::string LongNameCollector::Finish(const std::uint8_t* shortEntry) {
   return out;
 }
 
+DirEntryFields DecodeDirEntry(const std::uint8_t* e) {
+  DirEntryFields f;
+  f.name8 = std::string_view(reinterpret_cast<const char*>(e), 8);
+  f.ext3 = std::string_view(reinterpret_cast<const char*>(e) + 8, 3);
+  f.attributes = e[DirAttr];
+  f.time = Le16(e + DirTime);
+  f.date = Le16(e + DirDate);
+  f.cluster = Le16(e + DirCluster);
+  f.size = Le32(e + DirSize);
+  return f;
+}
+
 }  // namespace qz9::fat

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -27,6 +28,18 @@ constexpr unsigned DirTime = 22;
 constexpr unsigned DirDate = 24;
 constexpr unsigned DirCluster = 26;
 constexpr unsigned DirSize = 28;
+
+// The fields of a 32-byte directory entry, decoded from their offsets.
+struct DirEntryFields {
+  std::string_view name8;  // the name and extension as stored, blank-padded PC bytes
+  std::string_view ext3;
+  std::uint8_t attributes = 0;
+  unsigned time = 0;
+  unsigned date = 0;
+  unsigned cluster = 0;
+  std::uint32_t size = 0;
+};
+DirEntryFields DecodeDirEntry(const std::uint8_t* e);
 
 // FAT entry n of a FAT12 table; 0xFF7 (unusable) outside the table.
 unsigned FatEntry(const Bytes& fat, unsigned n);

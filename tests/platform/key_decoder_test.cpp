@@ -177,6 +177,23 @@ TEST(KeyDecoder, Utf8CharactersOfTheCodePageBecomeItsBytes) {
          {"\xc3", {}}});                    // cut off by the pause
 }
 
+// Malformed sequences are no character, whole: the next byte after them is kept.
+TEST(KeyDecoder, OverlongFormsSurrogatesAndValuesPastUnicodeAreNoCharacter) {
+  Check({{"\xc0\xafz", {Ch('z')}},               // 2-byte overlong "/"
+         {"\xc1\xbfz", {Ch('z')}},               // 2-byte overlong
+         {"\xe0\x80\xafz", {Ch('z')}},           // 3-byte overlong "/"
+         {"\xe0\x9f\xbfz", {Ch('z')}},           // 3-byte overlong, the largest
+         {"\xf0\x80\x80\xafz", {Ch('z')}},       // 4-byte overlong "/"
+         {"\xf0\x8f\xbf\xbfz", {Ch('z')}},       // 4-byte overlong, the largest
+         {"\xed\xa0\x80z", {Ch('z')}},           // surrogate D800
+         {"\xed\xbf\xbfz", {Ch('z')}},           // surrogate DFFF
+         {"\xf4\x90\x80\x80z", {Ch('z')}},       // past U+10FFFF
+         {"\xe0\xa0\x80", {Ch(256)}},            // U+0800, the first 3-byte character
+         {"\xed\x9f\xbf", {Ch(256)}},            // U+D7FF, the last before the surrogates
+         {"\xf0\x90\x80\x80", {Ch(256)}},        // U+10000, the first 4-byte character
+         {"\xf4\x8f\xbf\xbf", {Ch(256)}}});      // U+10FFFF
+}
+
 TEST(KeyDecoder, TerminalDescriptionOverridesAndAdds) {
   std::map<std::string, std::string> caps = {
       {"kf1", "\x1b[[A"}, {"kcuu1", "\x1bOA"}, {"kdch1", "\x7f"},  // plain byte: ignored

@@ -30,7 +30,13 @@ class RigFs : public MemoryFs {
     return MemoryFs::ReplaceAtomically(path, bytes);
   }
   bool WriteAt(const std::string& path, std::uint64_t offset, const Bytes& bytes) override {
-    Tick();
+    try {
+      Tick();
+    } catch (const Killed&) {
+      // A torn write: the kill lands after the first half of the bytes reached the file.
+      if (torn_) MemoryFs::WriteAt(path, offset, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+      throw;
+    }
     return MemoryFs::WriteAt(path, offset, bytes);
   }
   bool Rename(const std::string& from, const std::string& to) override {
@@ -42,9 +48,11 @@ class RigFs : public MemoryFs {
     return MemoryFs::Remove(path);
   }
   // Counting from now, the killAt-th mutation never happens: Killed is thrown instead.
-  void KillAt(int n) {
+  // torn: a write in place killed leaves the first half of its bytes written.
+  void KillAt(int n, bool torn = false) {
     killAt_ = n;
     count_ = 0;
+    torn_ = torn;
   }
   int Count() const { return count_; }
 
@@ -55,6 +63,7 @@ class RigFs : public MemoryFs {
   }
   int killAt_ = 0;
   int count_ = 0;
+  bool torn_ = false;
 };
 
 class RigKeyboard : public ScriptedKeyboard {

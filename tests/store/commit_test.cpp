@@ -28,6 +28,14 @@ std::vector<Scenario> Scenarios() {
       {"first add to a new catalogue", [](CatalogRig&) {},
        [](CatalogRig& r) { r.Add("WORKDISK", {Label("WORKDISK"), File("A       .COM")}, 1); }},
       {"add", threeDisks, [](CatalogRig& r) { r.Add("DELTA", {Label("DELTA"), File("D1      .COM")}, 1); }},
+      // The index of an add is written in place; with a count gaining a digit, whole.
+      {"add whose disk count gains a digit",
+       [](CatalogRig& r) {
+         r.p.catalog.StartNewCatalog = true;
+         for (const char* name : {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9"})
+           r.Add(name, {Label(name), File("F       .COM")}, 1);
+       },
+       [](CatalogRig& r) { r.Add("D10", {Label("D10"), File("F       .COM")}, 1); }},
       {"update", threeDisks,
        [](CatalogRig& r) { r.Update("ALPHA", {Label("ALPHA"), File("A1      .COM"), File("A9      .COM")}, 1); }},
       {"delete", threeDisks, [](CatalogRig& r) { r.Delete("BETA"); }},
@@ -103,7 +111,9 @@ void ExpectWhole(const Files& files) {
   EXPECT_EQ(dta.substr(static_cast<std::size_t>(index.index.recordCount) * 82, 82), EndRec());
 }
 
-TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) {
+// Every scenario killed at each of its mutations in turn (torn: a write in place killed half
+// done), restarted and recovered: the old or the new catalogue, also after a purge.
+void KillEveryMutation(bool torn) {
   for (const Scenario& s : Scenarios()) {
     SCOPED_TRACE(s.name);
     const Files before = Build(s);
@@ -115,7 +125,7 @@ TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) {
       SCOPED_TRACE("killed at mutation " + std::to_string(kill));
       CatalogRig dying;
       Start(dying, before);
-      dying.fs.KillAt(kill);
+      dying.fs.KillAt(kill, torn);
       EXPECT_THROW(s.operation(dying), Killed);
 
       CatalogRig restarted;
@@ -143,6 +153,10 @@ TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) {
     EXPECT_GT(news, 0);
   }
 }
+
+TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) { KillEveryMutation(false); }
+
+TEST(CatalogCommit, AWriteTornByAKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) { KillEveryMutation(true); }
 
 TEST(CatalogCommit, AFailedWriteCommitsNothingAndSaysSo) {
   for (const Scenario& s : Scenarios()) {
@@ -286,8 +300,12 @@ TEST(CatalogCommit, AnAddWritesItsOwnRecordsWhateverTheCatalogueHolds) {
     LoadDiskIndex(r.p);
     r.Add("NEWDISK", {Label("NEWDISK"), File("N1      .COM"), File("N2      .COM")}, 1);
     EXPECT_EQ(r.p.catalog.lastCommitRecordBytes, 4 * 82);
+    // The journal: the old end record, and the index's counts and end byte it overwrites in
+    // place; the index: the new line and the counts.
     EXPECT_GT(r.p.catalog.lastCommitJournalBytes, 82);
-    EXPECT_LT(r.p.catalog.lastCommitJournalBytes, 82 + 120);
+    EXPECT_LT(r.p.catalog.lastCommitJournalBytes, 82 + 160);
+    EXPECT_GT(r.p.catalog.lastCommitIndexBytes, 52);
+    EXPECT_LT(r.p.catalog.lastCommitIndexBytes, 52 + 30);
     EXPECT_EQ(r.Dta(), dta + LabelRec("NEWDISK") + FileRec("N1      .COM", "NEWDISK") +
                            FileRec("N2      .COM", "NEWDISK") + EndRec());
   }

@@ -249,8 +249,10 @@ std::string IndexPrintOf(const Bytes& bytes) {
 
 // The record file as a journal's rule leaves it: "QZ9 JOURNAL 1", then the old length, the old
 // and new index prints and the count of regions, then each region's offset and size line and
-// its old bytes, then "END" and the print of all before it.
-std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Bytes>& dta, const std::optional<Bytes>& dt2) {
+// its old bytes, then "END" and the print of all before it. "QZ9 JOURNAL 2" (an index written
+// in place) adds the index's old length and its count of regions to the head line, and those
+// regions after the record file's; undone, they put the index back too.
+std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Bytes>& dta, std::optional<Bytes>& dt2) {
   std::string text = ToString(journal);
   std::size_t pos = 0;
   auto line = [&] {
@@ -259,24 +261,36 @@ std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Byte
     pos = end + 2;
     return l;
   };
-  if (line() != "QZ9 JOURNAL 1") throw std::runtime_error("not a journal");
+  const std::string version = line();
+  const bool inPlace = version == "QZ9 JOURNAL 2";
+  if (!inPlace && version != "QZ9 JOURNAL 1") throw std::runtime_error("not a journal");
   std::istringstream head(line());
-  std::uint64_t oldLength = 0, regions = 0;
+  std::uint64_t oldLength = 0, regions = 0, oldIndexLength = 0, indexRegions = 0;
   std::string oldIndex, newIndex;
   head >> oldLength >> oldIndex >> newIndex >> regions;
-  const std::string index = IndexPrintOf(dt2.value_or(Bytes{}));
-  if (newIndex != oldIndex && index == newIndex) return dta;
-  if (index != oldIndex) throw std::runtime_error("the index is neither the journal's old nor its new one");
+  if (inPlace) head >> oldIndexLength >> indexRegions;
+  if (newIndex != oldIndex && IndexPrintOf(dt2.value_or(Bytes{})) == newIndex) return dta;
+  auto undo = [&](Bytes& out, std::uint64_t count) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+      std::istringstream region(line());
+      std::size_t offset = 0, size = 0;
+      region >> offset >> size;
+      if (out.size() < offset + size) out.resize(offset + size, ' ');
+      std::copy(journal.begin() + static_cast<long>(pos), journal.begin() + static_cast<long>(pos + size),
+                out.begin() + static_cast<long>(offset));
+      pos += size;
+    }
+  };
   Bytes out = dta.value_or(Bytes{});
-  for (std::uint64_t k = 0; k < regions; ++k) {
-    std::istringstream region(line());
-    std::size_t offset = 0, size = 0;
-    region >> offset >> size;
-    if (out.size() < offset + size) out.resize(offset + size, ' ');
-    std::copy(journal.begin() + static_cast<long>(pos), journal.begin() + static_cast<long>(pos + size),
-              out.begin() + static_cast<long>(offset));
-    pos += size;
+  undo(out, regions);
+  if (inPlace) {
+    Bytes index = dt2.value_or(Bytes{});
+    undo(index, indexRegions);
+    index.resize(oldIndexLength);
+    dt2 = index;
   }
+  if (IndexPrintOf(dt2.value_or(Bytes{})) != oldIndex)
+    throw std::runtime_error("the index is neither the journal's old nor its new one");
   if (line().rfind("END ", 0) != 0) throw std::runtime_error("a journal without its end");
   out.resize(oldLength);
   if (!dta && out.empty()) return std::nullopt;
