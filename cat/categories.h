@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "app/context.h"
+#include "store/catalog.h"
 #include "platform/description_files.h"
 #include "platform/options.h"
 
 namespace qz9 {
 
 inline constexpr const char* CategoriesTitle = "KORAVEL  Add Categories";
-inline constexpr int CategoryWidth = 10;
-// Record offsets of the two fields this program changes: bytes 20 to 65.
-inline constexpr int CategoryOffset = 20;
-inline constexpr int DescriptionOffset = 30;
-inline constexpr int FieldsEnd = 66;
+inline constexpr int CategoryWidth = static_cast<int>(RecordLayout::Category.width);
+// Record offsets of the two fields this program changes: the category and the description.
+inline constexpr int CategoryOffset = static_cast<int>(RecordLayout::Category.offset);
+inline constexpr int DescriptionOffset = static_cast<int>(RecordLayout::Description.offset);
+inline constexpr int FieldsEnd = static_cast<int>(RecordLayout::Description.offset + RecordLayout::Description.width);
 inline const std::string SubdirectoryCategory = "Subdir.   ";
 inline constexpr const char* ChangedElsewhereText = "This entry was changed by another program.";
 

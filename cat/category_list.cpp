@@ -40,7 +40,7 @@ std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recor
   const std::string_view blank = "          ";
   std::unordered_map<std::string_view, int> counts;
   auto take = [&](const char* record) {
-    const std::string_view diskName(record + 12, 8);
+    const std::string_view diskName(record + RecordLayout::DiskName.offset, RecordLayout::DiskName.width);
     if (diskName == DeletedDiskName || diskName == OtherDeletedDiskName) return;
     if (record[0] == '\x1A' || (record[0] == '\\' && record[1] == '\x1A')) return;
     const std::string_view category(record + CategoryOffset, CategoryWidth);

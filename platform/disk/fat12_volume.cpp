@@ -205,8 +205,8 @@ std::optional<std::vector<bool>> Fat12Volume::ClaimedClusters(const Loaded& v) {
       EntryUse use = UseOf(e);
       if (use == EntryUse::End) return true;
       if (use == EntryUse::None) continue;
-      unsigned start = Le16(e + DirCluster);
-      std::uint32_t size = Le32(e + DirSize);
+      unsigned start = DecodeDirEntry(e).cluster;
+      std::uint32_t size = DecodeDirEntry(e).size;
       if (use == EntryUse::File) {
         // A chain longer than its file is what a write killed before the entry grew leaves:
         // its clusters are the file's alone. One too short loses data.
@@ -284,10 +284,10 @@ std::optional<Bytes> Fat12Volume::ReadFile(const std::string& name) {
   if (!slot) return std::nullopt;
   const std::uint8_t* e = v->Entry(*slot);
   if (e[DirAttr] & AttrDirectory) return std::nullopt;
-  std::uint32_t size = Le32(e + DirSize);
+  std::uint32_t size = DecodeDirEntry(e).size;
   Bytes data;
   if (size == 0) return data;
-  auto chain = Chain(v->fat, Le16(e + DirCluster), v->Clusters());
+  auto chain = Chain(v->fat, DecodeDirEntry(e).cluster, v->Clusters());
   std::uint64_t clusterBytes = v->layout.ClusterBytes();
   // A chain too short for the size is a damaged file, not a shorter one.
   if (!chain || chain->size() * clusterBytes < size) return std::nullopt;
@@ -351,8 +351,8 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
     const std::uint8_t* e = v.Entry(*existing);
     if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
     if (e[DirAttr] & AttrReadOnly) return WriteResult::ReadOnly;
-    if (Le16(e + DirCluster) != 0)
-      if (auto chain = Chain(v.fat, Le16(e + DirCluster), clusters)) oldChain = *chain;
+    if (DecodeDirEntry(e).cluster != 0)
+      if (auto chain = Chain(v.fat, DecodeDirEntry(e).cluster, clusters)) oldChain = *chain;
   }
   std::vector<unsigned> freeClusters;
   for (unsigned c = 2; c < clusters + 2; ++c)
@@ -448,7 +448,7 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
-  auto chain = Le16(e + DirCluster) ? Chain(v.fat, Le16(e + DirCluster), v.Clusters()) : std::nullopt;
+  auto chain = DecodeDirEntry(e).cluster ? Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters()) : std::nullopt;
   e[0] = Deleted;
   if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return false;
   if (chain) {
@@ -481,13 +481,13 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
   if (e[DirAttr] & AttrReadOnly) return WriteResult::ReadOnly;
-  const std::uint64_t size = Le32(e + DirSize);
+  const std::uint64_t size = DecodeDirEntry(e).size;
   const std::uint64_t end = offset + bytes.size();
   if (offset > size) return WriteResult::Failed;
   if (end > 0xFFFFFFFFu) return WriteResult::DiskFull;
   std::vector<unsigned> chain;
-  if (Le16(e + DirCluster) != 0) {
-    auto c = Chain(v.fat, Le16(e + DirCluster), clusters);
+  if (DecodeDirEntry(e).cluster != 0) {
+    auto c = Chain(v.fat, DecodeDirEntry(e).cluster, clusters);
     if (!c) return WriteResult::Failed;
     chain = *c;
   }
@@ -559,10 +559,10 @@ bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
-  if (size > Le32(e + DirSize)) return false;
+  if (size > DecodeDirEntry(e).size) return false;
   std::vector<unsigned> chain;
-  if (Le16(e + DirCluster) != 0) {
-    auto c = Chain(v.fat, Le16(e + DirCluster), v.Clusters());
+  if (DecodeDirEntry(e).cluster != 0) {
+    auto c = Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters());
     if (!c) return false;
     chain = *c;
   }
