@@ -5,7 +5,10 @@
 // written whole) beside mcopy of the same file; the goal is within 3x.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "platform/host/posix_fs.h"
 #include "find/search.h"
 #include "store/catalog.h"
+#include "store/collection_file.h"
 
 namespace qz9 {
 namespace {
@@ -111,6 +115,115 @@ BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, path_word, "member123")->Un
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, long_name, "\"tool 4711\"")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, pattern, "tool1*.exe")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindSearchRecordsAndCollection, combined, "utils -*.com size<1000")->Unit(benchmark::kMillisecond);
+
+// The same catalogue and rows as files in a folder: the parameter file, the record file, its
+// index (a disk of 11 records each) and the collection file written through its own API, disk
+// by disk; beside them a text dump of the same records and rows, a line each, for grep.
+struct CollectionFolder {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qz9-collection-find-bench-" + std::to_string(::getpid()));
+  std::string problem;
+  CollectionFolder() {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(QZ9_SOURCE_DIR) / "demo" / "QZ9-PGM.DTA", folder / "QZ9-PGM.DTA",
+                  fs::copy_options::overwrite_existing);
+    const Big& big = BigCollection();
+    const std::string endMarker = Field("\\\x1A", 80) + "\r\n";
+    std::ofstream(folder / "QZ9.dta", std::ios::binary)
+            .write(reinterpret_cast<const char*>(big.records.data()), static_cast<std::streamsize>(big.records.size()))
+        << endMarker;
+    const int disks = (Records + PerDisk - 1) / PerDisk;
+    std::string dt2 = std::to_string(disks) + "\r\n" + std::to_string(Records) + "\r\n";
+    auto range = [](int n) { return std::string(5 - std::min<std::size_t>(5, std::to_string(n).size()), ' ') + std::to_string(n); };
+    for (int d = 1, first = 1; first <= Records; ++d, first += PerDisk)
+      dt2 += "\"" + Field(DiskName(d) + " Double-Sided 9-sect  10K free", 38) + range(first) +
+             range(std::min(Records, first + PerDisk - 1)) + "\"\r\n";
+    dt2 += "\x1A";
+    std::ofstream(folder / "QZ9.dt2", std::ios::binary) << dt2;
+    const IndexParse index = ParseIndexFile(Bytes(dt2.begin(), dt2.end()));
+    if (index.outcome != IndexParse::Outcome::Ok) {
+      problem = "the index made does not read back";
+      return;
+    }
+    const std::map<std::string, std::string> listings = DiskFingerprints(index.index, big.records);
+    std::map<std::string, std::vector<DeepRow>> byDisk;
+    for (const CollectionRow& c : big.rows) byDisk[c.disk].push_back(c.row);
+    auto file = CollectionFile::Open((folder / "QZ9.db").string(), true);
+    if (!file->usable()) {
+      problem = file->problem();
+      return;
+    }
+    for (const auto& [name, rows] : byDisk) {
+      CollectionDisk disk;
+      disk.name = name;
+      disk.listing = listings.count(name) ? listings.at(name) : "";
+      disk.kind = "Double-Sided 9-sect";
+      disk.image.path = "/images/" + name + ".img";
+      if (std::string failed = file->WriteDisk(disk, rows); !failed.empty()) {
+        problem = failed;
+        return;
+      }
+    }
+    std::ofstream dump(folder / "dump.txt", std::ios::binary);
+    for (std::size_t at = 0; at + RecordSize <= big.records.size(); at += RecordSize)
+      dump.write(reinterpret_cast<const char*>(big.records.data() + at), 80) << "\n";
+    for (const CollectionRow& c : big.rows)
+      dump << c.disk << ' ' << c.row.path << ' ' << c.row.longName << ' ' << c.row.size << ' ' << c.row.time << ' '
+           << c.row.sha256 << "\n";
+  }
+  ~CollectionFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+const CollectionFolder& Folder() {
+  static const CollectionFolder f;
+  return f;
+}
+
+// Runs a program with its output to a file (never /dev/null: grep stops at its first match
+// there); its exit status.
+int RunToFile(const std::vector<std::string>& args, const std::filesystem::path& output) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// qz9-find's batch form over the records and the collection file's rows, beside grep -c -i
+// over the text dump of the same records and rows; both write to a file. The goal: within 3x.
+void BM_FindBatchRecordsAndCollection(benchmark::State& state) {
+  const CollectionFolder& f = Folder();
+  if (!f.problem.empty()) return state.SkipWithError(f.problem.c_str());
+  const std::vector<std::string> args = {std::string(QZ9_PROGRAM_DIR) + "/qz9-find", "--current", "C",
+                                         "--drive", "C=" + f.folder.string(), "member123"};
+  for (auto _ : state)
+    if (RunToFile(args, f.folder / "found.txt") != 0) return state.SkipWithError("qz9-find did not find the word");
+  state.counters["rows"] = static_cast<double>(Records + Rows);
+}
+BENCHMARK(BM_FindBatchRecordsAndCollection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrepCountCollectionDump(benchmark::State& state) {
+  const CollectionFolder& f = Folder();
+  if (!f.problem.empty()) return state.SkipWithError(f.problem.c_str());
+  const std::vector<std::string> args = {"grep", "-c", "-i", "member123", (f.folder / "dump.txt").string()};
+  for (auto _ : state)
+    if (RunToFile(args, f.folder / "count.txt") != 0) return state.SkipWithError("grep did not find the word");
+  state.counters["rows"] = static_cast<double>(Records + Rows);
+}
+BENCHMARK(BM_GrepCountCollectionDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 1.44M image holding BIG.DAT, 1 MiB of random bytes, made by mkfs.fat and mcopy.
 struct BigFileImage {

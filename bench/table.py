@@ -363,6 +363,14 @@ def collection_rows(t, core, coll):
         t.row(f"one search, 99,999 records and {c['rows']:.0f} collection rows: {name.split('/', 1)[1]} "
               f"({c['found']:.0f} found)", ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
               ratio(c["ms"], floor and floor["ms"]), "under 10 ms")
+    batch, grep = core.get("BM_FindBatchRecordsAndCollection"), core.get("BM_GrepCountCollectionDump")
+    if batch and grep:
+        t.row("qz9-find batch, 99,999 records and 400,000 collection rows, output to a file", ms(batch["ms"]),
+              f"grep -c -i over a text dump of the same rows {ms(grep['ms'])}", ratio(batch["ms"], grep["ms"]),
+              "within 3x")
+    else:
+        t.missing("qz9-find batch over the collection beside grep",
+                  "BM_FindBatchRecordsAndCollection or BM_GrepCountCollectionDump did not run")
     copy, mcopy = core.get("BM_CopyOut1MB"), core.get("BM_Mcopy1MB")
     if copy and mcopy:
         t.row("F5: copy a 1 MB file out of a 1.44M image (checked by its SHA-256)", ms(copy["ms"]),
@@ -394,7 +402,8 @@ def main():
     disk_rows(t, core, pty)
     deep_rows(t, core)
     collection_rows(t, core, load(o.collection))
-    others = sorted(n for n in core if n not in core.used and not n.startswith(("BM_FindSearch99999/", "BM_FindSearchRecordsAndCollection/")))
+    others = sorted(n for n in core if n not in core.used and not n.startswith(("BM_FindSearch99999/", "BM_FindSearchRecordsAndCollection/"))
+                    and n not in ("BM_FindBatchRecordsAndCollection", "BM_GrepCountCollectionDump"))
     if others:
         t.group("other benchmarks of qz9_bench")
         for name in others:
