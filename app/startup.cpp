@@ -25,13 +25,17 @@ void TakeColours(Context& p) {
   colours.Highlight = ColourNumber(p.ParameterTable.entry[Entry::Highlight]);
 }
 
-StartOutcome StartCompanionProgram(Context& p) {
+void ShowLoadingScreen(Context& p) {
   Screen& s = p.console.Screen;
   s.SetTextMode();
   s.SetColours(7, 0, 0);
   s.Clear();
   PrintAt(p, 12, 35, "Loading data...");
   Present(p);
+}
+
+StartOutcome StartCompanionProgram(Context& p) {
+  ShowLoadingScreen(p);
   StartMachine(p);
   // A companion takes the installed default at once where the program drive has no file.
   LoadParameterFile(p, false);
@@ -44,7 +48,7 @@ StartOutcome StartCompanionProgram(Context& p) {
   if (p.catalog.StartNewCatalog) return StartOutcome::HandBack;
   if (p.catalog.DiskIndex.diskCount == 0) {
     SetNormalColours(p);
-    s.Clear();
+    p.console.Screen.Clear();
     PrintCentred(p, 12, "The catalog holds no disks.");
     PauseAtBottom(p);
     return StartOutcome::HandBack;

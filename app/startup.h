@@ -22,6 +22,8 @@ enum class StartOutcome {
 // ends the program with one line naming it), the colours of entries 14 to 16, the index with
 // its "Drive containing ...:" prompt, where Esc hands back since only the 'Disk Read' program
 // starts a new catalogue; "The catalog holds no disks." and a pause when it is empty.
+// The first screen of every program: text mode, the normal colours, "Loading data..." at row 12.
+void ShowLoadingScreen(Context& p);
 StartOutcome StartCompanionProgram(Context& p);
 
 // The batch form: the same steps without a screen or a question.

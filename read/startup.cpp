@@ -27,12 +27,7 @@ void AskDate(Program& p) {
 }  // namespace
 
 void StartUp(Program& p) {
-  Screen& s = p.console.Screen;
-  s.SetTextMode();
-  s.SetColours(7, 0, 0);
-  s.Clear();
-  PrintAt(p, 12, 35, "Loading data...");
-  Present(p);
+  ShowLoadingScreen(p);
   if (!SystemDateAccepted(p.machine.clock.DateText())) AskDate(p);
   p.ColourDisplay = p.machine.display.ColourDisplay();
   FillBuiltInParameters(p.ParameterTable);
