@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/disk/disk_format.h"
@@ -72,6 +73,9 @@ class Fat12Volume {
  private:
   struct Loaded;
   std::optional<Loaded> Load();
+  struct Change;
+  // Opens a change to the named file: the lock held and the volume loaded, or why not.
+  std::variant<Change, WriteResult> BeginChange(const std::string& name);
   bool WriteFats(const Loaded& v);
   bool WriteRootSector(const Loaded& v, unsigned sector);
   // Writing is refused unless the layout is a sound FAT12 one: one or two FATs, every part
