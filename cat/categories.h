@@ -61,9 +61,6 @@ std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recor
 std::optional<std::string> ChooseCategory(Context& p, const std::vector<CategoryCount>& list,
                                           const std::string& current);
 
-// The DOS name of a stored file name: "README  .TXT" -> "README.TXT", "GAMES       " -> "GAMES".
-std::string DosNameOf(std::string_view fileName12);
-
 // One record of the record file, read again and written in place.
 struct RecordRead {
   bool ok = false;
