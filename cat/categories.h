@@ -70,9 +70,6 @@ std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recor
 std::optional<std::string> ChooseCategory(Context& p, const std::vector<CategoryCount>& list,
                                           const std::string& current);
 
-// The DOS name of a stored file name: "README  .TXT" -> "README.TXT", "GAMES       " -> "GAMES".
-std::string DosNameOf(std::string_view fileName12);
-
 // Why a row was not saved, as its "Not saved:" line says it: its record could not be read
 // again, or the write in place gave result.
 std::string RecordReadFailure(Context& p);

@@ -445,6 +445,8 @@ struct ChangeResult {
 // (DiskTypeTable's) and its free space; a disk of no known kind (empty kindName) gets its
 // name alone, padded.
 std::string DiskIndexText(std::string_view name, std::string_view kindName, int freeKilobytes);
+// The same for the disk just read, its free space by the rule of the DOS version in use.
+std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajorVersion);
 // Adds a disk as option 1 adds it: its rows as records from recordCount + 1 on (the volume-name
 // row's category "Vol. Name "; descriptions blank unless withDescriptions, when each row's
 // description is written), the end marker after them, its index entry with indexText (first

@@ -1,5 +1,7 @@
 // One catalogue, several programs: the lock as this program holds it, the index loaded again
 // when another program changed it, and single records read and written in place.
+#include <utility>
+
 #include "store/catalog_lock.h"
 #include "store/catalog.h"
 #include "store/store.h"
@@ -94,6 +96,43 @@ bool BeginChange(Store& p) {
 }
 
 void EndChange(Store& p) { p.catalog.changeHold.Release(); }
+
+StoreChange::StoreChange(Store& p)
+    : p_(p), collection_(std::exchange(p.catalog.collectionChange, std::nullopt)),
+      hold_(HoldCatalog(p, LockMode::Exclusive)) {
+  if (hold_) reloaded_ = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+}
+
+ChangeResult StoreChange::Refused(const std::string& why) const {
+  ChangeResult result;
+  result.outcome = ChangeResult::Outcome::Refused;
+  result.message = why;
+  result.reloaded = reloaded_;
+  return result;
+}
+
+ChangeResult StoreChange::Failed(const std::string& fault) const {
+  ChangeResult result;
+  result.outcome = ChangeResult::Outcome::Failed;
+  result.message = "Catalog not changed: " + fault + ".";
+  result.reloaded = reloaded_;
+  return result;
+}
+
+ChangeResult StoreChange::Commit(const RecordFile& records, const DiskIndex& next, int diskNumber) {
+  p_.catalog.collectionChange = std::move(collection_);
+  const Bytes index = FormatIndexFile(next);
+  if (std::string failure = CommitCatalog(p_, &records, index); !failure.empty()) return Failed(failure);
+  Catalog& c = p_.catalog;
+  c.DiskIndex = next;
+  c.indexBytes = index;
+  c.StartNewCatalog = false;
+  c.lastWrites = records.Writes();
+  ChangeResult result;
+  result.reloaded = reloaded_;
+  result.diskNumber = diskNumber;
+  return result;
+}
 
 std::optional<Bytes> ReadRecordRange(Store& p, RecordRange range) {
   CatalogHold hold = HoldCatalog(p, LockMode::Shared);
