@@ -351,7 +351,7 @@ std::string RoomProblem(Store& p, std::uint64_t journalSize, const Plan* plan, s
   Drives& d = p.drives;
   const DosName n = SplitDosName(IndexFileName(p));
   const char letter = n.drive ? n.drive : d.Current();
-  if (!d.IsDisketteDrive(letter)) return "";
+  if (!d.FixedRoom(letter)) return "";
   const FreeSpace f = d.FreeSpaceQuery(letter - 'A' + 1);
   const std::uint64_t cluster = static_cast<std::uint64_t>(f.sectorsPerCluster) * static_cast<std::uint64_t>(f.bytesPerSector);
   if (cluster == 0) return "";  // no diskette: the writes say so
@@ -475,7 +475,7 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   j.before = plan.before;
   // On a diskette data drive the index is still replaced whole, as its room check counts it.
   const DosName dt2Name = SplitDosName(IndexFileName(p));
-  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.IsDisketteDrive(dt2Name.drive ? dt2Name.drive : d.Current())
+  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.FixedRoom(dt2Name.drive ? dt2Name.drive : d.Current())
                                           ? std::nullopt
                                           : PlanIndexWrites(oldIndex, index);
   if (inPlace) {

@@ -10,12 +10,12 @@ namespace qz9 {
 
 namespace {
 
-// The drive letter of the catalogue's files when it is a diskette drive; 0 otherwise.
+// The drive letter of the catalogue's files when they share a diskette's clusters; 0 otherwise.
 char DataDiskette(Store& p) {
   Drives& drives = p.drives;
   const DosName name = SplitDosName(RecordFileName(p));
   const char letter = name.drive ? name.drive : drives.Current();
-  return drives.IsDisketteDrive(letter) ? letter : 0;
+  return drives.FixedRoom(letter) ? letter : 0;
 }
 
 // The record count of the index as the files hold it now: the loaded index's when the file is
