@@ -54,9 +54,21 @@ class Drives {
   void SetCurrent(char letter);
   char Current() const { return current_; }
 
-  bool IsFileDrive(char letter) const;
+  // What a drive is asked, whatever holds its files. Whether the letter names a drive at all.
+  bool Mapped(char letter) const;
+  // Whether it holds a place for files now: a folder, or a diskette in its drive.
+  bool HoldsFiles(char letter);
+  // Whether its medium can be taken out or changed under the program (a diskette drive's); a
+  // folder's cannot.
+  bool RemovableMedium(char letter) const;
+  // Whether its files share one fixed room (a diskette's clusters) that every write must fit:
+  // a commit counts the room first and writes the index whole.
+  bool FixedRoom(char letter) const;
+  // The diskette image in the drive (a changer's loaded one); nothing for other drives.
+  const ImageSource* LoadedImage(char letter) const;
   // The host folder of a file drive; empty for any other drive.
   std::string Folder(char letter) const;
+  bool IsFileDrive(char letter) const;
   bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();

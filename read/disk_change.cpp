@@ -61,9 +61,10 @@ bool ConfirmDoubtfulRead(Program& p) {
 std::optional<CollectionChange> DiskImageRows(Program& p, const std::string& indexText) {
   Drives& d = p.machine.drives;
   const char letter = static_cast<char>('A' + p.reader.driveIndex);
-  if (!d.IsDisketteDrive(letter) || d.Images(letter).empty() || !OpenCollection(p, true)) return std::nullopt;
+  const ImageSource* loaded = d.LoadedImage(letter);
+  if (!loaded || !OpenCollection(p, true)) return std::nullopt;
   const std::vector<ImageSource>& images = d.Images(letter);
-  const ImageSource& image = images[d.Loaded(letter)];
+  const ImageSource& image = *loaded;
   std::string problem;
   const std::optional<ImageIdentity> identity = IdentifyImage(d.Host(), image, problem);
   if (!identity) return std::nullopt;

@@ -199,9 +199,8 @@ void ReadChosenDrive(Read& p) {
   }
 
   const char letter = static_cast<char>('A' + r.driveIndex);
-  if (p.drives.IsDisketteDrive(letter))
-    r.cutShort = CutShortNote(p.drives.Host(), p.drives.Images(letter)[p.drives.Loaded(letter)],
-                              static_cast<std::uint64_t>(DiskKindCapacity(r)) * 1024);
+  if (const ImageSource* image = p.drives.LoadedImage(letter))
+    r.cutShort = CutShortNote(p.drives.Host(), *image, static_cast<std::uint64_t>(DiskKindCapacity(r)) * 1024);
   if (r.entriesLeftOut > 0) p.events.EntriesLeftOut(r.entriesLeftOut);
   if (r.DiskType == 1 || r.DiskType == 2) p.events.NineSectorDiskUnderDos1();
 }
