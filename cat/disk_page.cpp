@@ -172,48 +172,53 @@ std::string RecordWithFields(const PageRow& r) {
   return bytes;
 }
 
-// A row whose texts differ from what it was loaded with is written back: under the
-// exclusive lock, after checking that the record is still the one loaded.
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A row whose texts differ from what it was loaded with is written back through the store's
+// write in place: under the exclusive lock, after checking that the record is still the one
+// loaded.
 SaveOutcome SaveRow(DiskPage& d, int i) {
+  using Outcome = RecordWrite::Outcome;
   PageRow& r = d.rows[static_cast<std::size_t>(i)];
   if (!r.Changed()) return SaveOutcome::Unchanged;
   for (;;) {
     std::string reason;
     {
-      std::unique_ptr<FileLock> lock = LockCatalog(d.p, LockMode::Exclusive);
-      if (!lock) {
+      CatalogHold hold = HoldCatalog(d.p, LockMode::Exclusive);
+      std::optional<Bytes> again;
+      if (!hold) {
         reason = d.p.catalog.lockRefusal.empty() ? "the catalog is in use by another program" : d.p.catalog.lockRefusal;
-      } else if (!FinishPendingCommit(d.p)) {
-        reason = UnfinishedCommitText(d.p);
-        if (reason.empty()) reason = "an earlier change to the catalog could not be finished";
+      } else if (PendingCommitPresent(d.p)) {
+        reason = UnfinishedCommitRefusal(d.p);
+      } else if (!(again = ReadRecordRange(d.p, {r.record, r.record}))) {
+        reason = RecordReadFailure(d.p);
+      } else if (Text(*again) != r.loaded || !BelongsTo(Text(*again), d.name8)) {
+        TakeFromFile(d, i, Text(*again));
+        ShowMessage(d, ChangedElsewhereText);
+        return SaveOutcome::ChangedElsewhere;
       } else {
-        RecordRead again = ReadRecordAgain(d.p, r.record);
-        if (!again.ok) {
-          reason = again.reason;
-        } else if (again.bytes != r.loaded || !BelongsTo(again.bytes, d.name8)) {
-          TakeFromFile(d, i, again.bytes);
-          ShowMessage(d, ChangedElsewhereText);
-          return SaveOutcome::ChangedElsewhere;
-        } else {
-          const std::string bytes = RecordWithFields(r);
-          reason = WriteRecordInPlace(d.p, r.record, bytes);
-          if (reason.empty()) {
+        const std::string bytes = RecordWithFields(r);
+        const RecordWrite w = WriteRecordBytes(d.p, r.record, Bytes(bytes.begin(), bytes.end()));
+        switch (w.outcome) {
+          case Outcome::Written:
             r.loaded = bytes;
             return SaveOutcome::Saved;
-          }
+          case Outcome::NotInCatalog:
+            // The index no longer counts the record: it is no longer this disk's.
+            ShowMessage(d, ChangedElsewhereText);
+            return SaveOutcome::ChangedElsewhere;
+          case Outcome::NoHold: reason = "the catalog is in use by another program"; break;
+          case Outcome::PendingCommit: reason = UnfinishedCommitRefusal(d.p); break;
+          case Outcome::Failed: reason = RecordWriteFailure(d.p, w.result); break;
         }
       }
     }
     if (!AskRetry(d, reason)) break;
   }
   // Dropped: the row shows what the file holds (what it was loaded with when it cannot be read).
-  RecordRead now;
-  if (auto lock = LockCatalogWaiting(d.p, LockMode::Shared, 0)) now = ReadRecordAgain(d.p, r.record);
-  if (now.ok && !now.bytes.empty()) {
-    TakeFromFile(d, i, now.bytes);
-  } else {
-    TakeFromFile(d, i, r.loaded);
-  }
+  std::optional<Bytes> now;
+  if (auto lock = LockCatalogWaiting(d.p, LockMode::Shared, 0)) now = ReadRecordRange(d.p, {r.record, r.record});
+  TakeFromFile(d, i, now && !now->empty() ? Text(*now) : r.loaded);
   return SaveOutcome::Dropped;
 }
 
@@ -414,25 +419,73 @@ PageRow MakePageRow(int record, const std::string& bytes) {
   return r;
 }
 
+std::vector<PageRow> GatherPageRows(const std::function<std::string(int)>& bytesOf, const DiskIndexEntry& disk,
+                                    std::string_view name8, int recordCount) {
+  auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
+  const RecordRange range = DiskSearchRange(disk, recordCount, ofDisk);
+  std::vector<PageRow> rows;
+  for (int n = range.first; n <= range.last; ++n)
+    if (std::string bytes = bytesOf(n); BelongsTo(bytes, name8)) rows.push_back(MakePageRow(n, bytes));
+  return rows;
+}
+
 std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexEntry& disk, std::string_view name8,
                                     int recordCount) {
   auto bytesOf = [&](int n) {
     const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
     return offset < records.size() ? records.substr(offset, RecordSize) : std::string();
   };
-  auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
-  const RecordRange range = DiskSearchRange(disk, recordCount, ofDisk);
-  std::vector<PageRow> rows;
-  for (int n = range.first; n <= range.last; ++n)
-    if (ofDisk(n)) rows.push_back(MakePageRow(n, bytesOf(n)));
+  return GatherPageRows(bytesOf, disk, name8, recordCount);
+}
+
+std::optional<std::vector<PageRow>> ReadPageRows(Context& p, const DiskIndexEntry& disk, std::string_view name8) {
+  const int recordCount = p.catalog.DiskIndex.recordCount;
+  RecordRange range = DiskRecordRange(disk, recordCount);
+  if (range.Empty()) range = {1, recordCount};
+  // The records read so far: from record first on, one run; the widening reads runs of
+  // neighbours in front of it or behind it.
+  constexpr int Run = 32;
+  int first = range.first;
+  std::optional<Bytes> run = ReadRecordRange(p, range);
+  if (!run) return std::nullopt;
+  std::string held = Text(*run);
+  bool failed = false, atEnd = held.size() % RecordSize != 0;
+  auto bytesOf = [&](int n) -> std::string {
+    const int end = first + static_cast<int>(held.size() / RecordSize);
+    if (n < first && !failed) {
+      const int from = std::max(1, std::min(n, first - Run));
+      std::optional<Bytes> more = ReadRecordRange(p, {from, first - 1});
+      if (more && more->size() == static_cast<std::size_t>(first - from) * RecordSize) {
+        held.insert(0, Text(*more));
+        first = from;
+      } else {
+        failed = true;
+      }
+    } else if (n >= end && !atEnd && !failed) {
+      const int last = std::max(n, end + Run - 1);
+      std::optional<Bytes> more = ReadRecordRange(p, {end, last});
+      if (!more) failed = true;
+      else held += Text(*more);
+      atEnd = failed || more->size() < static_cast<std::size_t>(last - end + 1) * RecordSize;
+    }
+    if (n < first) return std::string();
+    const std::size_t offset = static_cast<std::size_t>(n - first) * RecordSize;
+    return offset < held.size() ? held.substr(offset, RecordSize) : std::string();
+  };
+  std::vector<PageRow> rows = GatherPageRows(bytesOf, disk, name8, recordCount);
+  if (failed) return std::nullopt;
   return rows;
 }
 
 void EditDiskPage(Context& p, int disk, const std::string& records) {
+  const DiskIndexEntry& entry = p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)];
+  EditDiskPage(p, disk, GatherPageRows(records, entry, Fit(entry.text, 8), p.catalog.DiskIndex.recordCount));
+}
+
+void EditDiskPage(Context& p, int disk, std::vector<PageRow> rows) {
   Console& c = p.console;
   const DiskIndexEntry& entry = p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)];
-  DiskPage d{p, Fit(entry.text, 8), entry.text, {}};
-  d.rows = GatherPageRows(records, entry, d.name8, p.catalog.DiskIndex.recordCount);
+  DiskPage d{p, Fit(entry.text, 8), entry.text, std::move(rows)};
   if (d.rows.empty()) {
     SetNormalColours(p);
     c.Screen.Clear();

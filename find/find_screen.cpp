@@ -211,7 +211,7 @@ class FindScreen {
   }
 
   // F5: the found file copied out of its image into a host folder asked for on row 25 (the
-  // current drive's folder proposed); what came of it said there.
+  // folder of the last copy proposed, at first the current drive's); what came of it said there.
   void Copy() {
     if (result_.rows.empty()) return;
     const SearchTable& table = catalogs_.Table();
@@ -230,7 +230,9 @@ class FindScreen {
     StatusRow(p_).Show(label);
     s.MoveCursor(BottomRow, 1 + static_cast<int>(label.size()));
     c.FieldMode = MessageWidth - static_cast<int>(label.size());
-    c.FieldPreset = Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("");
+    c.FieldPreset = copyFolder_.empty()
+                        ? Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("")
+                        : copyFolder_;
     EditField(p_);
     c.FieldPreset.clear();
     if (c.LastKey == KeyCode::Esc) return;
@@ -238,6 +240,7 @@ class FindScreen {
     while (!folder.empty() && folder.back() == ' ') folder.pop_back();
     folder.erase(0, std::min(folder.size(), folder.find_first_not_of(' ')));
     if (folder.empty()) return;
+    copyFolder_ = folder;
     const CopyOutcome copy = CopyOut(p_.machine.drives.Host(), disk->image, deep->row, Cp437ToUtf8(folder),
                                      p_.DosMajorVersion != 2);
     message_ = Utf8ToCp437(copy.message, '?').text.value_or("");
@@ -271,6 +274,7 @@ class FindScreen {
   std::string error_;   // why the query cannot be read
   std::string notice_;  // why a catalogue could not be read
   std::string message_;  // row 25 until the next key: what a copy did
+  std::string copyFolder_;  // the folder last typed for a copy (PC text), proposed again
   SearchResult result_;
   std::size_t found_ = 0;        // the rows the query finds (result_ may hold only the first page)
   bool firstPageOnly_ = false;  // result_ holds the first page of every row alone

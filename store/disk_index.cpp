@@ -106,6 +106,15 @@ std::string FreeSpacePart(int kilobytes) {
   return s.substr(s.size() - 10);
 }
 
+std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajorVersion) {
+  // DOS 2 asks the drive for its free space; DOS 1 takes the kind's capacity less the space
+  // the files take.
+  const int freeKilobytes =
+      dosMajorVersion == 2 ? static_cast<int>(Value(read.freeSpaceText))
+                           : DiskKindCapacity(read) - static_cast<int>(std::round(static_cast<double>(read.spaceUsedSum) / 1000.0));
+  return DiskIndexText(name, DiskKindName(read), freeKilobytes);
+}
+
 Bytes FormatIndexFile(const DiskIndex& index) {
   std::string out = std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n";
   for (int i = 1; i <= index.diskCount; ++i) {
