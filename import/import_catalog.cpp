@@ -160,23 +160,24 @@ std::string LoadCatalog(Store& p, bool whole) {
   if (drives.FileExists(CommitMarkerName(p)))
     return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + CommitMarkerName(p) +
            " remains)";
-  std::optional<Bytes> indexBytes = drives.ReadFile(IndexFileName(p));
-  // The index this program last loaded or committed is not parsed again while the file holds
-  // its very bytes and nothing has changed it in memory since.
-  const bool known = indexBytes && c.indexBytes && *indexBytes == *c.indexBytes && c.indexBefore &&
-                     *c.indexBefore == c.DiskIndex;
-  if (!known) {
-    IndexRead read = IndexFromBytes(p, std::move(indexBytes), false);
-    if (read.outcome == IndexRead::Outcome::Damaged) return read.problem;
-    // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
-    // start-up prompt makes it, unless the record file holds records.
-    const bool ok = read.outcome == IndexRead::Outcome::Ok;
-    if (!ok)
-      if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return fault;
-    c.DiskIndex = ok ? std::move(read.index) : DiskIndex{};
-    c.indexBytes = ok ? std::move(read.bytes) : std::nullopt;
-    c.indexBefore = c.DiskIndex;
+  // The index this program last loaded or committed, unchanged in memory since, is not parsed
+  // again while the file holds its very bytes.
+  IndexRead known;
+  if (c.indexBytes && c.indexBefore && *c.indexBefore == c.DiskIndex) {
+    known.bytes = std::move(c.indexBytes);
+    known.index = std::move(c.DiskIndex);
   }
+  c.indexBytes.reset();
+  IndexRead read = ReadIndexFile(p, false, known.bytes ? &known : nullptr);
+  if (read.outcome == IndexRead::Outcome::Damaged) return read.problem;
+  // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
+  // start-up prompt makes it, unless the record file holds records.
+  const bool ok = read.outcome == IndexRead::Outcome::Ok;
+  if (!ok)
+    if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return fault;
+  c.DiskIndex = ok ? std::move(read.index) : DiskIndex{};
+  c.indexBytes = ok ? std::move(read.bytes) : std::nullopt;
+  c.indexBefore = c.DiskIndex;
   // Held whole only when later changes are kept in memory without the lock (a dry run);
   // otherwise the disks a change looks at are read as it needs them.
   std::optional<RecordFile> records = whole ? std::nullopt : RecordFileOnDemand(p, c.DiskIndex.recordCount);

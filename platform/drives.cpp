@@ -194,6 +194,12 @@ std::uint8_t Drives::SectorReader(int driveIndex, unsigned sector, std::uint8_t*
   return v->ReadSector(sector, buffer);
 }
 
+bool Drives::SectorRunReader(int driveIndex, unsigned first, std::size_t count, std::uint8_t* buffer) {
+  if (driveIndex < 0 || driveIndex > 7) return false;
+  Fat12Volume* v = Volume(static_cast<char>('A' + driveIndex));
+  return v && v->ReadSectorRun(first, count, buffer);
+}
+
 FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
   if (driveNumber < 1 || driveNumber > 8) return {};
   Fat12Volume* v = Volume(static_cast<char>('A' + driveNumber - 1));

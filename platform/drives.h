@@ -83,6 +83,9 @@ class Drives {
 
   // Absolute read of one 512-byte logical sector of drive 0 (A) to 3 (D); the BIOS status.
   std::uint8_t SectorReader(int driveIndex, unsigned sector, std::uint8_t* buffer);
+  // count sectors from first in one read (Fat12Volume::ReadSectorRun); false when they cannot
+  // be had so, and each is to be read alone.
+  bool SectorRunReader(int driveIndex, unsigned first, std::size_t count, std::uint8_t* buffer);
   // driveNumber 1 for A, 2 for B, ...; all zeros when there is no diskette.
   FreeSpace FreeSpaceQuery(int driveNumber);
 

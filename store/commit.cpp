@@ -426,6 +426,11 @@ std::string UnfinishedCommitText(Store& p) {
   return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
 }
 
+std::string UnfinishedCommitRefusal(Store& p) {
+  const std::string left = UnfinishedCommitText(p);
+  return left.empty() ? "an earlier change to the catalog could not be finished" : left;
+}
+
 void RecoverCatalog(Store& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
@@ -463,10 +468,7 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
   p.catalog.lastCommitIndexBytes = 0;
-  if (!FinishPendingCommit(p)) {
-    const std::string left = UnfinishedCommitText(p);
-    return left.empty() ? "an earlier change to the catalog could not be finished" : left;
-  }
+  if (!FinishPendingCommit(p)) return UnfinishedCommitRefusal(p);
   Plan plan;
   if (records) plan = PlanWrites(*records);
   if (plan.writes.empty()) {
