@@ -587,15 +587,17 @@ TEST(DeepArchives, SelfExtractingArchivesAreOpened) {
 // member's original bytes made first.
 struct OldMember {
   const char* name;
-  const char* kind;  // text or binary
+  const char* kind;  // text, letters or binary
   int size;
 };
 struct OldArchive {
   const char* file;       // its name on the disk
-  const char* format;     // zip, zoo or pak
-  const char* method;     // as old_archives.py names it
+  const char* format;     // zip, zoo or pak (old_archives.py), arc or arj (the real tools)
+  const char* method;     // as old_archives.py names it; the real tool's command and options
   const char* lsarName;   // the method as lsar names it
-  bool unarReadsIt;       // whether unar unpacks the method at all
+  // Whether unar must give back every member: the judge of the encoders here. The real
+  // tools' archives are judged sound by their own test (arc t, arj t) instead.
+  bool unarMustReadIt;
   std::vector<OldMember> members;
 };
 const std::vector<OldArchive>& OldArchives() {
@@ -611,8 +613,18 @@ const std::vector<OldArchive>& OldArchives() {
        {{"ZOOL.TXT", "text", 12000}, {"ZOOL.EXE", "binary", 20000}, {"ZOOLBIG.DAT", "binary", 70000}, {"ZOOL0.TXT", "text", 0}}},
       {"STORED.PAK", "pak", "stored", "None", true, {{"PAKS.TXT", "text", 5000}, {"PAKS.EXE", "binary", 7000}}},
       {"PACKED.PAK", "pak", "packed", "Packed", true, {{"PAKP.TXT", "text", 9000}, {"PAKP.EXE", "binary", 20000}}},
+      // ARC's and ARJ's methods as their own programs choose them. unar 1.10 reads a whole
+      // longest code ahead of its Huffman codes and so fails on some squeezed and ARJ members
+      // near their end (arc t and arj t find them sound; here SQZ.TXT and ARJ1.EXE): such a
+      // row says so and keeps no checksum.
+      {"SQUEEZED.ARC", "arc", "a", "Squeezed", false, {{"SQZ.TXT", "letters", 9000}, {"SQZ2.TXT", "letters", 2000}}},
+      {"CRUNCHED.ARC", "arc", "a", "Crunched (LZW)", false, {{"CRN.TXT", "text", 9000}, {"CRN2.TXT", "text", 5000}}},
+      {"SQUASHED.ARC", "arc", "aq", "Squashed", false, {{"SQS.TXT", "text", 9000}, {"SQS2.TXT", "text", 5000}}},
+      {"MOST.ARJ", "arj", "a -m1", "Most", false, {{"ARJ1.TXT", "text", 9000}, {"ARJ1.EXE", "binary", 8000}}},
+      {"FASTEST.ARJ", "arj", "a -m4", "Fastest", false, {{"ARJ4.TXT", "text", 9000}, {"ARJ4.EXE", "binary", 8000}}},
       // unar 1.10 lists Reduce members but unpacks none of them (nor do this machine's unzip
-      // and 7z): their rows keep the size and say why they have no checksum.
+      // and 7z, so nothing here judges that encoder): their rows keep the size and say why
+      // they have no checksum.
       {"REDUCE1.ZIP", "zip", "reduce1", "Reduce 1", false, {{"RED1.TXT", "text", 6000}, {"RED1.EXE", "binary", 6000}}},
       {"REDUCE2.ZIP", "zip", "reduce2", "Reduce 2", false, {{"RED2.TXT", "text", 6000}, {"RED2.EXE", "binary", 6000}}},
       {"REDUCE3.ZIP", "zip", "reduce3", "Reduce 3", false, {{"RED3.TXT", "text", 6000}, {"RED3.EXE", "binary", 6000}}},
@@ -633,13 +645,24 @@ void MakeOldArchives(const TempDir& dir) {
   Sh(dir, "mkdir -p src");
   int seed = 1;
   for (const OldArchive& a : OldArchives()) {
-    std::string files;
+    std::string files, names;
     for (const OldMember& m : a.members) {
       Sh(dir, "python3 " + OldArchivesScript() + " sample " + m.kind + " " + std::to_string(m.size) + " " +
                   std::to_string(seed++) + " src/" + m.name);
       files += std::string(" src/") + m.name;
+      names += std::string(" ") + m.name;
     }
-    Sh(dir, "python3 " + OldArchivesScript() + " " + a.format + " " + a.method + " " + a.file + files);
+    const std::string format = a.format;
+    Sh(dir, "touch -d '1993-05-17 10:20:30'" + files);
+    if (format == "arc" || format == "arj") {
+      Sh(dir, "cd src && " + format + " " + a.method + " ../" + a.file + names + " >/dev/null </dev/null");
+      // Sound by the archiver's own test.
+      const std::string tested = Sh(dir, format + " t " + a.file + " </dev/null");
+      if (tested.find(format == "arc" ? "No errors detected" : "OK") == std::string::npos)
+        throw std::runtime_error(std::string(a.file) + ": " + tested);
+    } else {
+      Sh(dir, "python3 " + OldArchivesScript() + " " + a.format + " " + a.method + " " + a.file + files);
+    }
   }
 }
 
@@ -698,7 +721,7 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
       EXPECT_EQ(t.method, a.lsarName) << m.name;
       const std::string original = FileSha256(dir, std::string("src/") + m.name);
       // The judge of the encoder: unar gives back the original bytes.
-      if (a.unarReadsIt) {
+      if (a.unarMustReadIt) {
         EXPECT_EQ(t.unarSha256, original) << m.name << ": unar does not give back the original";
       }
       expected[m.name] = m.size;
@@ -722,9 +745,12 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
         EXPECT_TRUE(*bytes == test::ReadBytes(dir.File(std::string("src/") + m.name))) << m.name;
       } else {
         EXPECT_TRUE(r->sha256.empty()) << m.name;
-        EXPECT_NE(r->problem.find("the archive gives 0 of its " + std::to_string(m.size) + " bytes"), std::string::npos)
-            << m.name << ": " << r->problem;
+        EXPECT_FALSE(r->problem.empty()) << m.name;
         EXPECT_FALSE(bytes) << m.name;
+        // What unar does with Reduce: nothing, and an exit status of 0.
+        if (std::string(a.lsarName).rfind("Reduce", 0) == 0) {
+          EXPECT_EQ(r->problem, "the archive gives 0 of its " + std::to_string(m.size) + " bytes");
+        }
       }
     }
   }
@@ -742,13 +768,11 @@ TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
   std::string files;
   for (const OldArchive& a : OldArchives()) {
     const std::string file = a.file;
-    // The first member's data: past the zip's 30-byte local header and name, the zoo's
-    // 34-byte archive header and 51-byte entry, the pak's 29-byte member header.
-    const std::size_t name = std::strlen(a.members[0].name);
-    const std::size_t data = std::string(a.format) == "zip" ? 30 + name : std::string(a.format) == "zoo" ? 34 + 51 : 29;
+    // Cut at three quarters; one byte changed a quarter of the way in, within the first
+    // member's data.
     Sh(dir, "python3 -c 'import sys\nb=bytearray(open(sys.argv[1],\"rb\").read())\n"
             "open(\"cut/\" + sys.argv[1],\"wb\").write(b[:len(b) * 3 // 4])\n"
-            "b[" + std::to_string(data + 40) + "] ^= 0x5A\nopen(\"bad/\" + sys.argv[1],\"wb\").write(b)' " + file);
+            "b[len(b) // 4] ^= 0x5A\nopen(\"bad/\" + sys.argv[1],\"wb\").write(b)' " + file);
     files += " " + file;
   }
   Sh(dir, "mkfs.fat -C -F 12 -s 4 d.img 4000 >/dev/null 2>&1 && mmd -i d.img ::CUT ::BAD && cd cut && mcopy -i ../d.img" + files +
@@ -758,7 +782,7 @@ TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
   std::map<std::string, std::string> originals;
   for (const OldArchive& a : OldArchives())
     for (const OldMember& m : a.members) originals[m.name] = FileSha256(dir, std::string("src/") + m.name);
-  int kept = 0, refused = 0;
+  int kept = 0, refused = 0, failedCrc = 0;
   for (const OldArchive& a : OldArchives())
     for (const std::string damage : {"CUT", "BAD"}) {
       const std::string file = damage + "\\" + a.file;
@@ -789,11 +813,14 @@ TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
           EXPECT_FALSE(r->problem.empty()) << name;
           EXPECT_FALSE(bytes) << name;
           EXPECT_FALSE(problem.empty()) << name;
+          if (r->problem.find("its bytes fail the archive's CRC") != std::string::npos) ++failedCrc;
         }
       }
     }
   EXPECT_GT(kept, 0);
   EXPECT_GT(refused, 0);
+  // The stored members changed in place at least: whole bytes that fail their CRC.
+  EXPECT_GE(failedCrc, 2);
 }
 
 // The peak resident memory since the call before (Linux: clear_refs 5 resets VmHWM); nothing

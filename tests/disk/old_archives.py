@@ -3,7 +3,7 @@
 descriptions of the formats (PKWARE's APPNOTE for ZIP, the Zoo and ARC/PAK headers), so that
 tests can hand them to lsar/unar and to the deep reader.
 
-    old_archives.py sample KIND SIZE SEED OUT       text or binary bytes to pack
+    old_archives.py sample KIND SIZE SEED OUT       text, letters or binary bytes to pack
     old_archives.py zip METHOD OUT FILE...           METHOD: shrink, reduce1..reduce4,
                                                      implode8k3 (8K window, literal tree),
                                                      implode4k2 (4K window, raw literals)
@@ -484,6 +484,9 @@ WORDS = ('the of disk file menu print copy list help read write index record lab
 def sample(kind, size, seed):
     rnd = random.Random(seed)
     out = bytearray()
+    if kind == 'letters':
+        # Three letters and line ends: what ARC squeezes rather than crunches.
+        return bytes(rnd.choice(b'abc\n') for _ in range(size))
     if kind == 'text':
         while len(out) < size:
             line = ' '.join(rnd.choice(WORDS) for _ in range(rnd.randint(3, 12)))
