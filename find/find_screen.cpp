@@ -44,6 +44,12 @@ class FindScreen {
     for (;;) {
       Draw();
       Present(p_);
+      // The first page was shown before every row was put in order: the rest now, before a key
+      // (the same rows on the page, the bar where it is).
+      if (firstPageOnly_) {
+        result_ = catalogs_.Table().All();
+        firstPageOnly_ = false;
+      }
       std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs(p_.machine.keyboard));
       if (!key) continue;
       // A message stays until the next key.
@@ -66,12 +72,24 @@ class FindScreen {
   }
 
  private:
+  // The results of the query over the catalogues as their files hold them now.
   void Search() {
     const FindCatalogs::Outcome outcome = catalogs_.Update(p_, all_, true);
     notice_ = outcome == FindCatalogs::Outcome::Failed ? catalogs_.Message() : "";
     QueryParse parse = ParseQuery(query_);
     error_ = parse.error;
-    result_ = parse.query ? catalogs_.Table().Search(*parse.query) : SearchResult{};
+    const SearchTable& table = catalogs_.Table();
+    firstPageOnly_ = false;
+    if (!parse.query) {
+      result_ = SearchResult{};
+    } else if (parse.query->terms.empty() && !table.Ordered()) {
+      // Every row, in a table not yet in order: its first page is found without the order.
+      result_ = table.FirstOfAll(ResultRows);
+      firstPageOnly_ = true;
+    } else {
+      result_ = table.Search(*parse.query);
+    }
+    found_ = firstPageOnly_ ? table.Rows().size() : result_.rows.size();
     top_ = bar_ = 0;
   }
 
@@ -177,7 +195,7 @@ class FindScreen {
       SetNormalColours(p_);
     }
     const std::string& said = !error_.empty() ? error_ : notice_;
-    PrintAt(p_, CountRow, 1, said.empty() ? CountText(result_.rows.size(), result_.disks) : said.substr(0, 79));
+    PrintAt(p_, CountRow, 1, said.empty() ? CountText(found_, result_.disks) : said.substr(0, 79));
     const std::string keys = std::string("|\x18\x19| choose |Enter| its disk |F2| ") +
                              (all_ ? "this catalog" : "all catalogs") + " |F3| " +
                              (catalogs_.RootOnly() ? "every file" : "records only") + " |F5| copy |Esc| end";
@@ -193,7 +211,7 @@ class FindScreen {
   }
 
   // F5: the found file copied out of its image into a host folder asked for on row 25 (the
-  // current drive's folder proposed); what came of it said there.
+  // folder of the last copy proposed, at first the current drive's); what came of it said there.
   void Copy() {
     if (result_.rows.empty()) return;
     const SearchTable& table = catalogs_.Table();
@@ -212,7 +230,9 @@ class FindScreen {
     StatusRow(p_).Show(label);
     s.MoveCursor(BottomRow, 1 + static_cast<int>(label.size()));
     c.FieldMode = MessageWidth - static_cast<int>(label.size());
-    c.FieldPreset = Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("");
+    c.FieldPreset = copyFolder_.empty()
+                        ? Utf8ToCp437(p_.machine.drives.Folder(p_.machine.drives.Current()), '?').text.value_or("")
+                        : copyFolder_;
     EditField(p_);
     c.FieldPreset.clear();
     if (c.LastKey == KeyCode::Esc) return;
@@ -220,6 +240,7 @@ class FindScreen {
     while (!folder.empty() && folder.back() == ' ') folder.pop_back();
     folder.erase(0, std::min(folder.size(), folder.find_first_not_of(' ')));
     if (folder.empty()) return;
+    copyFolder_ = folder;
     const CopyOutcome copy = CopyOut(p_.machine.drives.Host(), disk->image, deep->row, Cp437ToUtf8(folder),
                                      p_.DosMajorVersion != 2);
     message_ = Utf8ToCp437(copy.message, '?').text.value_or("");
@@ -234,7 +255,7 @@ class FindScreen {
     const std::string ownName = dataFiles;
     dataFiles = catalog.name;
     p_.catalog.DiskIndex = catalog.index;
-    p_.catalog.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p_), catalog.recordBytes);
+    p_.catalog.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p_), *catalog.recordBytes);
     const std::string diskName(row.record.diskName());
     p_.console.Screen.SetCursor(false);
     const bool left = GatherDiskEntries(p_, list_, FindDiskByName(p_, diskName), diskName,
@@ -253,7 +274,10 @@ class FindScreen {
   std::string error_;   // why the query cannot be read
   std::string notice_;  // why a catalogue could not be read
   std::string message_;  // row 25 until the next key: what a copy did
+  std::string copyFolder_;  // the folder last typed for a copy (PC text), proposed again
   SearchResult result_;
+  std::size_t found_ = 0;        // the rows the query finds (result_ may hold only the first page)
+  bool firstPageOnly_ = false;  // result_ holds the first page of every row alone
   int top_ = 0;
   int bar_ = 0;
   EntryList list_;

@@ -1,14 +1,13 @@
 // An imported disk's rows in the collection file.
 #include "import/collection_rows.h"
 
-#include "read/program.h"
 #include "platform/cp437.h"
 #include "store/record_text.h"
 #include "store/store.h"
 
 namespace qz9 {
 
-std::string ListingNow(const Program& p, int d) {
+std::string ListingNow(const Store& p, int d) {
   const Catalog& c = p.catalog;
   if (!c.OpenRecords || d < 1 || d > c.DiskIndex.diskCount) return "";
   const DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(d)];
@@ -17,27 +16,27 @@ std::string ListingNow(const Program& p, int d) {
                                         static_cast<int>(records.Base() / RecordSize) + 1));
 }
 
-bool RowsCurrent(Program& p, std::string_view name8) {
+bool RowsCurrent(Store& p, std::string_view name8) {
   CollectionFile* file = OpenCollection(p, false);
   const int d = FindDiskByName(p, Fit(name8, 8));
   return file && d > 0 && file->HasCurrentRows(CollectionDiskName(Fit(name8, 8)), ListingNow(p, d));
 }
 
-bool ImageChangedSince(Program& p, std::string_view name8, const std::string& imagePath, const std::string& sha256) {
+bool ImageChangedSince(Store& p, std::string_view name8, const std::string& imagePath, const std::string& sha256) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return false;
   const std::optional<CollectionDisk> stored = file->Disk(CollectionDiskName(Fit(name8, 8)));
   return stored && stored->image.path == AbsoluteImagePath(imagePath) && stored->image.sha256 != sha256;
 }
 
-bool ReadFromImage(Program& p, std::string_view name8, const std::string& imagePath) {
+bool ReadFromImage(Store& p, std::string_view name8, const std::string& imagePath) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file || imagePath.empty()) return false;
   const std::optional<CollectionDisk> stored = file->Disk(CollectionDiskName(Fit(name8, 8)));
   return stored && stored->image.path == AbsoluteImagePath(imagePath);
 }
 
-std::optional<std::string> DiskOfSameImage(Program& p, const std::string& sha256) {
+std::optional<std::string> DiskOfSameImage(Store& p, const std::string& sha256) {
   CollectionFile* file = OpenCollection(p, false);
   if (!file) return std::nullopt;
   for (const std::string& name : file->DisksOfImage(sha256)) {
@@ -72,7 +71,7 @@ std::optional<ImageSource> StoredImage(HostFs& fs, const std::string& path) {
   return std::nullopt;
 }
 
-void FillArchiveDescriptions(Program& p, std::string_view name8, const std::vector<DeepRow>& rows) {
+void FillArchiveDescriptions(Store& p, std::string_view name8, const std::vector<DeepRow>& rows) {
   Catalog& c = p.catalog;
   const int d = FindDiskByName(p, Fit(name8, 8));
   if (!c.OpenRecords || d < 1) return;

@@ -1,7 +1,7 @@
-// A disk's own descriptions, by qz9-cat's readers of DESCRIPT.ION and FILE_ID.DIZ.
+// A disk's own descriptions, by the readers of DESCRIPT.ION and FILE_ID.DIZ that qz9-cat uses.
 #include "import/descriptions.h"
 
-#include "cat/categories.h"
+#include "platform/description_files.h"
 
 namespace qz9 {
 

@@ -10,8 +10,7 @@
 #include "store/store.h"
 #include "import/collection_rows.h"
 #include "import/disk_name.h"
-#include "read/program.h"
-#include "read/disk_change.h"
+#include "app/context.h"
 
 namespace qz9 {
 
@@ -33,7 +32,7 @@ std::string LimitsText() {
 }
 
 // The records of disk d (its range when usable, else the whole file).
-std::vector<CatalogRecord> DiskRecords(const Program& p, int d, std::string_view name8) {
+std::vector<CatalogRecord> DiskRecords(const Store& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   const DiskIndexEntry& e = x.entries[static_cast<std::size_t>(d)];
   RecordRange range = DiskRecordRange(e, x.recordCount);
@@ -56,33 +55,31 @@ std::string DescriptionFor(const DirectoryEntry& row, bool volumeNameRow, const 
   return d->ForFile(Fit(row.name, 12));
 }
 
-void Write(Program& p, int n, CatalogRecord& r) {
+void Write(Store& p, int n, CatalogRecord& r) {
   r.SetLineEnd();
   p.catalog.OpenRecords->Write(n, r);
 }
 
 // The tail of an add and of a merge: end marker, the entry's text from the disk just read.
-void FinishChange(Program& p, int entry) {
+void FinishChange(Context& p, Reader& reader, int entry) {
   Catalog& c = p.catalog;
-  p.reader.EntryList.count = 0;
-  p.reader.EntryList.volumeNameRow = 0;
-  c.DiskIndex.entries[static_cast<std::size_t>(entry)].text = Fit(p.reader.currentDiskName, 8);
+  reader.EntryList.count = 0;
+  reader.EntryList.volumeNameRow = 0;
+  c.DiskIndex.entries[static_cast<std::size_t>(entry)].text =
+      DiskIndexText(Fit(reader.currentDiskName, 8), reader, p.DosMajorVersion);
   CatalogRecord end;
   end.SetWholeRecord(EndMarkerText);
   Write(p, c.DiskIndex.recordCount + 1, end);
-  c.currentEntry = entry;
-  CompleteCurrentText(p);
-  c.currentEntry = 0;
 }
 
-ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions* descriptions) {
+ImageOutcome AddDisk(Context& p, Reader& reader, const std::string& name, const DiskDescriptions* descriptions) {
   DiskIndex& x = p.catalog.DiskIndex;
-  EntryList& list = p.reader.EntryList;
-  p.reader.currentDiskName = name;
-  p.reader.updateFlag = false;
-  p.reader.diskPosition = x.diskCount + 1;
+  EntryList& list = reader.EntryList;
+  reader.currentDiskName = name;
+  reader.updateFlag = false;
+  reader.diskPosition = x.diskCount + 1;
   // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
-  if (x.diskCount != 0) MakeVolumeNameRow(p.reader);
+  if (x.diskCount != 0) MakeVolumeNameRow(reader);
   if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
     return Outcome(Status::Refused, name, LimitsText());
 
@@ -105,13 +102,13 @@ ImageOutcome AddDisk(Program& p, const std::string& name, const DiskDescriptions
   e.lastRecord = x.recordCount;
   ImageOutcome o = Outcome(Status::Added, name);
   o.entries = list.count;
-  FinishChange(p, x.diskCount);
+  FinishChange(p, reader, x.diskCount);
   return o;
 }
 
-ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDescriptions* descriptions) {
+ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& name, const DiskDescriptions* descriptions) {
   DiskIndex& x = p.catalog.DiskIndex;
-  EntryList& list = p.reader.EntryList;
+  EntryList& list = reader.EntryList;
   // A read of no entries would mark every entry of a disk that holds some deleted: with no one
   // to ask, that is refused.
   if (EntriesRead(list) == 0) {
@@ -124,11 +121,11 @@ ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDe
                      "the image holds no entries: the update would mark every entry of " + ShownName(name) +
                          " deleted (update it with qz9-read, which asks)");
   }
-  p.reader.currentDiskName = name;
-  p.reader.updateFlag = true;
-  p.reader.diskPosition = k;
+  reader.currentDiskName = name;
+  reader.updateFlag = true;
+  reader.diskPosition = k;
   // An unlabelled disk keeps its volume-name row through the merge.
-  MakeVolumeNameRow(p.reader);
+  MakeVolumeNameRow(reader);
   ImageOutcome o = Outcome(Status::Updated, name);
   const auto description = [&](int i) {
     return DescriptionFor(list.rows[static_cast<std::size_t>(i)], i == list.volumeNameRow, descriptions);
@@ -136,7 +133,7 @@ ImageOutcome UpdateDisk(Program& p, int k, const std::string& name, const DiskDe
   if (MergeListing(*p.catalog.OpenRecords, x, k, name, list, [](const std::string&) {}, o.added, o.deleted,
                    description) == MergeOutcome::PastLimits)
     return Outcome(Status::Refused, name, LimitsText());
-  FinishChange(p, k);
+  FinishChange(p, reader, k);
   return o;
 }
 
@@ -147,7 +144,7 @@ std::string LabelRow(const EntryList& list) {
 }
 
 // Whether disk d's records hold the label row label.
-bool HoldsLabel(const Program& p, int d, std::string_view name8, const std::string& label) {
+bool HoldsLabel(const Store& p, int d, std::string_view name8, const std::string& label) {
   for (const CatalogRecord& r : DiskRecords(p, d, name8))
     if (r.category() == VolumeNameCategory && r.fileName() == label) return true;
   return false;
@@ -155,9 +152,9 @@ bool HoldsLabel(const Program& p, int d, std::string_view name8, const std::stri
 
 }  // namespace
 
-std::string LoadCatalog(Program& p) {
+std::string LoadCatalog(Store& p) {
   Catalog& c = p.catalog;
-  Drives& drives = p.machine.drives;
+  Drives& drives = p.drives;
   if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) return fault;
   RecoverCatalog(p);
   if (drives.FileExists(CommitMarkerName(p)))
@@ -181,11 +178,11 @@ std::string LoadCatalog(Program& p) {
   return {};
 }
 
-ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
+ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
                        const std::string& imagePath) {
-  p.reader = read.reader;
+  Reader reader = read.reader;
   const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
-  std::optional<std::string> label = choices.nameFromFile ? std::nullopt : LabelDiskName(p.reader.EntryList);
+  std::optional<std::string> label = choices.nameFromFile ? std::nullopt : LabelDiskName(reader.EntryList);
   const std::string name = label ? *label : FileDiskName(fileName);
   // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
   // is this disk, whichever name it has.
@@ -203,7 +200,7 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
     else series.emplace_back(candidate, d->second);
   }
   // Whether a disk's records hold the same file names, dates and sizes as the read.
-  const ListingComparison listing(p.reader.EntryList);
+  const ListingComparison listing(reader.EntryList);
   for (const auto& [candidate, d] : series)
     if (listing.Same(DiskRecords(p, d, candidate), candidate)) return Outcome(Status::Unchanged, candidate);
   if (choices.update && !series.empty()) {
@@ -213,27 +210,27 @@ ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fil
     std::size_t chosen = series.size();
     for (std::size_t i = 0; i < series.size() && chosen == series.size(); ++i)
       if (ReadFromImage(p, series[i].first, imagePath)) chosen = i;
-    const std::string labelRow = LabelRow(p.reader.EntryList);
+    const std::string labelRow = LabelRow(reader.EntryList);
     std::vector<std::size_t> holders;
     for (std::size_t i = 0; i < series.size() && !labelRow.empty(); ++i)
       if (HoldsLabel(p, series[i].second, series[i].first, labelRow)) holders.push_back(i);
     if (chosen == series.size()) chosen = holders.size() == 1 ? holders.front() : 0;
     const auto& [target, d] = series[chosen];
-    return UpdateDisk(p, d, target, descriptions);
+    return UpdateDisk(p, reader, d, target, descriptions);
   }
-  if (!freeName.empty()) return AddDisk(p, freeName, descriptions);
+  if (!freeName.empty()) return AddDisk(p, reader, freeName, descriptions);
   return Outcome(Status::Refused, name, "every name of the series " + ShownName(name) + "-2 ... is taken");
 }
 
-ImageOutcome MergeIntoDisk(Program& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices) {
-  p.reader = read.reader;
+ImageOutcome MergeIntoDisk(Context& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices) {
+  Reader reader = read.reader;
   const DiskDescriptions* descriptions = choices.descriptions && !read.descriptions.Empty() ? &read.descriptions : nullptr;
   const int d = FindDiskByName(p, Fit(name8, 8));
   if (d == 0) return Outcome(Status::Refused, name8, "the disk is no longer in the catalog");
-  return UpdateDisk(p, d, Fit(name8, 8), descriptions);
+  return UpdateDisk(p, reader, d, Fit(name8, 8), descriptions);
 }
 
-std::string CommitChange(Program& p) {
+std::string CommitChange(Store& p) {
   Catalog& c = p.catalog;
   const Bytes index = FormatIndexFile(c.DiskIndex);
   const Bytes* records = c.OpenRecords && c.OpenRecords->Changed() ? &c.OpenRecords->Contents() : nullptr;
@@ -246,6 +243,6 @@ std::string CommitChange(Program& p) {
   return {};
 }
 
-void KeepChange(Program& p) { p.catalog.indexBefore = p.catalog.DiskIndex; }
+void KeepChange(Store& p) { p.catalog.indexBefore = p.catalog.DiskIndex; }
 
 }  // namespace qz9

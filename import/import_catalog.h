@@ -8,7 +8,8 @@
 
 namespace qz9 {
 
-struct Program;
+struct Context;
+struct Store;
 
 struct ImageOutcome {
   enum class Status { Added, Updated, Unchanged, Skipped, Refused } status = Status::Skipped;
@@ -31,22 +32,22 @@ struct NamingChoices {
 
 // Loads the index and the record file as they are now (an interrupted commit finished
 // first); a missing index is a new catalogue. Empty on success, else the fault, naming the file.
-std::string LoadCatalog(Program& p);
+std::string LoadCatalog(Store& p);
 
 // Names the disk read from the image file fileName (the last part of its path) and makes its
 // add or merge in memory, in p.catalog; nothing changes for an unchanged or refused disk.
 // imagePath: where the image lies, as the collection file keeps it (empty: not known).
-ImageOutcome PlaceDisk(Program& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
+ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fileName, const NamingChoices& choices,
                        const std::string& imagePath = "");
 
 // Merges the read into the catalogued disk named name8 as --update merges it (a refresh of
 // the disk from its stored image); refused when the disk is not in the catalogue.
-ImageOutcome MergeIntoDisk(Program& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices);
+ImageOutcome MergeIntoDisk(Context& p, const ImageRead& read, const std::string& name8, const NamingChoices& choices);
 
 // Writes the change PlaceDisk made with the commit of one add of qz9-read. Empty on success;
 // else what failed, and the catalogue in memory is as it was before the change.
-std::string CommitChange(Program& p);
+std::string CommitChange(Store& p);
 // Keeps the change in memory only (a dry run): the next disk sees it.
-void KeepChange(Program& p);
+void KeepChange(Store& p);
 
 }  // namespace qz9

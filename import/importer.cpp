@@ -7,7 +7,7 @@
 #include "app/catalog_lock.h"
 #include "import/collection_rows.h"
 #include "platform/disk/diskette.h"
-#include "read/program.h"
+#include "app/context.h"
 #include "store/store.h"
 
 namespace qz9 {
@@ -21,7 +21,7 @@ std::string LastPart(const std::string& path) {
 
 class Run {
  public:
-  Run(Program& p, const ImportRequest& request, ImportOutput& output) : p_(p), request_(request), out_(output) {}
+  Run(Context& p, const ImportRequest& request, ImportOutput& output) : p_(p), request_(request), out_(output) {}
 
   int Go() {
     if (request_.format == ImportFormat::Csv) std::fputs(OutcomeCsvHeader().c_str(), out_.out);
@@ -250,7 +250,7 @@ class Run {
     std::fflush(out_.out);
   }
 
-  Program& p_;
+  Context& p_;
   const ImportRequest& request_;
   ImportOutput& out_;
   ImportCounts counts_;
@@ -260,7 +260,7 @@ class Run {
 
 }  // namespace
 
-int ImportImages(Program& p, const ImportRequest& request, ImportOutput& output) {
+int ImportImages(Context& p, const ImportRequest& request, ImportOutput& output) {
   return Run(p, request, output).Go();
 }
 

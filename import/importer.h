@@ -12,7 +12,7 @@
 
 namespace qz9 {
 
-struct Program;
+struct Context;
 
 struct ImportRequest {
   std::vector<std::string> paths;
@@ -33,6 +33,6 @@ struct ImportOutput {
 
 // Runs the import over a catalogue that the batch start-up found (or found missing, to be
 // made). The exit status: 0 when every image was added, updated or unchanged, 1 otherwise.
-int ImportImages(Program& p, const ImportRequest& request, ImportOutput& output);
+int ImportImages(Context& p, const ImportRequest& request, ImportOutput& output);
 
 }  // namespace qz9

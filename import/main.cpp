@@ -13,7 +13,7 @@
 #include "app/run_main.h"
 #include "app/startup.h"
 #include "import/importer.h"
-#include "read/program.h"
+#include "app/context.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             return Usage("'" + path + "': options go before the PATHs");
         }
 
-        qz9::Program p(machine);
+        qz9::Context p(machine);
         qz9::BatchStart start = qz9::StartBatchProgram(p, true, qz9::LockMode::Exclusive);
         if (start.outcome != qz9::BatchStart::Outcome::Ready) {
           std::fprintf(stderr, "qz9-import: %s\n", qz9::ShownText(start.message).c_str());

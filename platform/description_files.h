@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz9 {
@@ -16,5 +17,8 @@ struct DescriptionLine {
 };
 std::vector<DescriptionLine> ParseDescriptIon(const std::string& bytes);
 std::optional<std::string> FileIdDizTitle(const std::string& bytes);
+// The DOS name of a stored file name, as descriptions name it: "README  .TXT" -> "README.TXT",
+// "GAMES       " -> "GAMES".
+std::string DosNameOf(std::string_view fileName12);
 
 }  // namespace qz9

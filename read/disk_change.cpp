@@ -2,7 +2,6 @@
 #include "read/disk_change.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/catalog_screens.h"
 #include "console/pager.h"
@@ -13,14 +12,6 @@
 namespace qz9 {
 
 namespace {
-
-// The free space in K of the disk just read, by the rule of the operating system in use.
-int FreeKilobytes(const Program& p) {
-  if (p.DosMajorVersion == 2) return static_cast<int>(Value(p.reader.freeSpaceText));
-  double used = static_cast<double>(p.reader.spaceUsedSum) / 1000.0;
-  return DiskKindCapacity(p.reader) - static_cast<int>(std::round(used));
-}
-
 
 // Writes the disk's rows as one block from recordCount + 1 on.
 void WriteNewDisk(Program& p) {
@@ -70,9 +61,10 @@ bool ConfirmDoubtfulRead(Program& p) {
 std::optional<CollectionChange> DiskImageRows(Program& p, const std::string& indexText) {
   Drives& d = p.machine.drives;
   const char letter = static_cast<char>('A' + p.reader.driveIndex);
-  if (!d.IsDisketteDrive(letter) || d.Images(letter).empty() || !OpenCollection(p, true)) return std::nullopt;
+  const ImageSource* loaded = d.LoadedImage(letter);
+  if (!loaded || !OpenCollection(p, true)) return std::nullopt;
   const std::vector<ImageSource>& images = d.Images(letter);
-  const ImageSource& image = images[d.Loaded(letter)];
+  const ImageSource& image = *loaded;
   std::string problem;
   const std::optional<ImageIdentity> identity = IdentifyImage(d.Host(), image, problem);
   if (!identity) return std::nullopt;
@@ -96,12 +88,7 @@ void CompleteCurrentText(Program& p) {
   Catalog& c = p.catalog;
   if (c.currentEntry < 1 || c.currentEntry > c.DiskIndex.diskCount) return;
   DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(c.currentEntry)];
-  const std::string kind = DiskKindName(p.reader);
-  if (!kind.empty()) {
-    e.text = Fit(e.text, 8) + kind + FreeSpacePart(FreeKilobytes(p));
-  } else {
-    e.text = Fit(e.text, 38);
-  }
+  e.text = DiskIndexText(e.text, p.reader, p.DosMajorVersion);
   p.reader.DiskType = 0;
 }
 
@@ -133,19 +120,15 @@ void AddDiskToCatalog(Program& p) {
     ShowNotChanged(p, "Not added: " + LimitsText() + ".");
     return;
   }
-  for (;;) {
-    StatusRow(p).Show("Add to catalog?  (Y/N) ", 70, 27);
-    std::string answer = AskKey(p, -1);
-    // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
-    if (p.console.LastKey == KeyCode::Esc) continue;
-    if (answer == "N") {
-      CloseCatalog(p);
-      AbandonOperation(p);
-      list.count = 0;
-      p.reader.currentDiskName.clear();
-      return;
-    }
-    if (answer == "Y") break;
+  // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
+  YesNoRules rules;
+  rules.escapeIsNo = false;
+  if (!StatusRow(p).AskYesNo("Add to catalog?  (Y/N) ", 70, 27, rules)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    list.count = 0;
+    p.reader.currentDiskName.clear();
+    return;
   }
   // From here the change holds the catalogue, as the files are now.
   if (!BeginChange(p)) {

@@ -63,53 +63,19 @@ std::optional<RecordFile> RecordsFrom(Store& p, int first) {
 
 }  // namespace
 
-ChangeResult CommitChange(Store& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded) {
-  ChangeResult result;
-  result.reloaded = reloaded;
-  const Bytes index = FormatIndexFile(next);
-  std::string failure = CommitCatalog(p, &records, index);
-  if (!failure.empty()) {
-    result.outcome = ChangeResult::Outcome::Failed;
-    result.message = "Catalog not changed: " + failure + ".";
-    return result;
-  }
-  Catalog& c = p.catalog;
-  c.DiskIndex = next;
-  c.indexBytes = index;
-  c.StartNewCatalog = false;
-  c.lastWrites = records.Writes();
-  result.diskNumber = diskNumber;
-  return result;
-}
-
 ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& list, bool withDescriptions) {
-  ChangeResult result;
-  auto refuse = [&result](const std::string& why) {
-    result.outcome = ChangeResult::Outcome::Refused;
-    result.message = why;
-    return result;
-  };
-  // The collection file's change goes with this change's commit only, never with a later one.
-  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
-  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(LockFailureText(p));
-  result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+  StoreChange change(p);
+  if (!change.Held()) return change.Refused(LockFailureText(p));
   const std::string name8 = Fit(indexText, 8);
-  if (list.count < 1) return refuse("Not added: " + Trimmed(name8) + " has no entries.");
-  if (PastLimits(p.catalog.DiskIndex, list)) return refuse("Not added: " + LimitsText() + ".");
-  if (FindDiskByName(p, name8)) return refuse("Not added: a disk named " + Trimmed(name8) + " is in the catalog.");
+  if (list.count < 1) return change.Refused("Not added: " + Trimmed(name8) + " has no entries.");
+  if (PastLimits(p.catalog.DiskIndex, list)) return change.Refused("Not added: " + LimitsText() + ".");
+  if (FindDiskByName(p, name8))
+    return change.Refused("Not added: a disk named " + Trimmed(name8) + " is in the catalog.");
   std::optional<RecordFile> records = RecordsFrom(p, p.catalog.DiskIndex.recordCount + 1);
   // The files as they are now fit together (the record file may have changed alone).
-  if (std::string fault = CatalogFilesFault(p, p.catalog.DiskIndex); records && !fault.empty()) {
-    result.outcome = ChangeResult::Outcome::Failed;
-    result.message = "Catalog not changed: " + fault + ".";
-    return result;
-  }
-  if (!records) {
-    result.outcome = ChangeResult::Outcome::Failed;
-    result.message = "Catalog not changed: " + RecordFileName(p) + " cannot be read.";
-    return result;
-  }
+  if (std::string fault = CatalogFilesFault(p, p.catalog.DiskIndex); records && !fault.empty())
+    return change.Failed(fault);
+  if (!records) return change.Failed(RecordFileName(p) + " cannot be read");
   DiskIndex next = p.catalog.DiskIndex;
   WriteDiskRows(*records, name8, list, next.recordCount + 1, withDescriptions);
   CatalogRecord end;
@@ -119,9 +85,7 @@ ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& li
   next.entries[static_cast<std::size_t>(next.diskCount)] = {Fit(indexText, 38), next.recordCount + 1,
                                                             next.recordCount + list.count};
   next.recordCount += list.count;
-  const bool reloaded = result.reloaded;
-  p.catalog.collectionChange = std::move(collection);
-  return CommitChange(p, *records, next, next.diskCount, reloaded);
+  return change.Commit(*records, next, next.diskCount);
 }
 
 }  // namespace qz9

@@ -333,7 +333,10 @@ struct IndexRead {
   std::optional<Bytes> bytes;
   std::string problem;
 };
-IndexRead ReadIndexFile(Store& p, bool checkRecords = true);
+// known: an earlier read of the same file (its bytes and their index). While the file holds
+// those bytes, its index is moved into the result instead of parsing them again, and known is
+// left empty; otherwise known is left as it is.
+IndexRead ReadIndexFile(Store& p, bool checkRecords = true, IndexRead* known = nullptr);
 // The free-space part of an index text: the last 10 characters of 4 blanks, F, "K free".
 std::string FreeSpacePart(int kilobytes);
 
@@ -399,12 +402,32 @@ IndexChange ReloadIndexIfChanged(Store& p);
 // The same under a shared hold taken for it, for a screen about to show the index.
 IndexChange RefreshDiskIndex(Store& p);
 
+// The bytes of records range.first to range.last as the record file holds them now, read with
+// one read under the shared lock (or the caller's hold): fewer where the file ends first (a
+// short last record), none past its end; nothing when the file cannot be read or the lock was
+// not had.
+std::optional<Bytes> ReadRecordRange(Store& p, RecordRange range);
 // Record n (1 to recordCount) as the record file holds it now, read under the shared lock;
-// nothing when it cannot be read (or the lock was not had).
+// nothing when it cannot be read whole (or the lock was not had).
 std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n);
-// Writes record n (1 to recordCount) in place under the exclusive lock, flushed; nothing else
-// in the files changes (qz9-cat's save: read it with ReadRecordFromFile inside the same
-// exclusive hold, check it, change it, write it). Empty on success, else what failed.
+
+// What became of a record written in place.
+struct RecordWrite {
+  enum class Outcome {
+    Written,
+    NoHold,          // the exclusive lock was not had
+    PendingCommit,   // a change a killed program left could not be finished: nothing written
+    NotInCatalog,    // n is not 1 to the index's recordCount
+    Failed,          // the drive's write failed (result)
+  } outcome = Outcome::Written;
+  WriteResult result = WriteResult::Ok;
+};
+// Writes bytes (1 to 82: record n as read, some fields changed; a short last record grows only
+// as far as bytes reach) at record n in place under the exclusive lock, flushed; nothing else
+// in the files changes (qz9-cat's save: read the record with ReadRecordRange inside the same
+// exclusive hold, check it, change it, write it).
+RecordWrite WriteRecordBytes(Store& p, int n, const Bytes& bytes);
+// The same for a whole record (its line end set): empty on success, else what failed.
 std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record);
 
 // A change made without the screen, and what became of it.
@@ -425,6 +448,8 @@ struct ChangeResult {
 // (DiskTypeTable's) and its free space; a disk of no known kind (empty kindName) gets its
 // name alone, padded.
 std::string DiskIndexText(std::string_view name, std::string_view kindName, int freeKilobytes);
+// The same for the disk just read, its free space by the rule of the DOS version in use.
+std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajorVersion);
 // Adds a disk as option 1 adds it: its rows as records from recordCount + 1 on (the volume-name
 // row's category "Vol. Name "; descriptions blank unless withDescriptions, when each row's
 // description is written), the end marker after them, its index entry with indexText (first

@@ -351,7 +351,7 @@ std::string RoomProblem(Store& p, std::uint64_t journalSize, const Plan* plan, s
   Drives& d = p.drives;
   const DosName n = SplitDosName(IndexFileName(p));
   const char letter = n.drive ? n.drive : d.Current();
-  if (!d.IsDisketteDrive(letter)) return "";
+  if (!d.FixedRoom(letter)) return "";
   const FreeSpace f = d.FreeSpaceQuery(letter - 'A' + 1);
   const std::uint64_t cluster = static_cast<std::uint64_t>(f.sectorsPerCluster) * static_cast<std::uint64_t>(f.bytesPerSector);
   if (cluster == 0) return "";  // no diskette: the writes say so
@@ -414,6 +414,11 @@ std::string UnfinishedCommitText(Store& p) {
   return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + left + " remains)";
 }
 
+std::string UnfinishedCommitRefusal(Store& p) {
+  const std::string left = UnfinishedCommitText(p);
+  return left.empty() ? "an earlier change to the catalog could not be finished" : left;
+}
+
 void RecoverCatalog(Store& p) {
   // Only under the exclusive lock: a commit of a live program is never touched.
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
@@ -451,10 +456,7 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   p.catalog.lastCommitRecordBytes = 0;
   p.catalog.lastCommitJournalBytes = 0;
   p.catalog.lastCommitIndexBytes = 0;
-  if (!FinishPendingCommit(p)) {
-    const std::string left = UnfinishedCommitText(p);
-    return left.empty() ? "an earlier change to the catalog could not be finished" : left;
-  }
+  if (!FinishPendingCommit(p)) return UnfinishedCommitRefusal(p);
   Plan plan;
   if (records) plan = PlanWrites(*records);
   if (plan.writes.empty()) {
@@ -473,7 +475,7 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   j.before = plan.before;
   // On a diskette data drive the index is still replaced whole, as its room check counts it.
   const DosName dt2Name = SplitDosName(IndexFileName(p));
-  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.IsDisketteDrive(dt2Name.drive ? dt2Name.drive : d.Current())
+  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.FixedRoom(dt2Name.drive ? dt2Name.drive : d.Current())
                                           ? std::nullopt
                                           : PlanIndexWrites(oldIndex, index);
   if (inPlace) {

@@ -106,6 +106,15 @@ std::string FreeSpacePart(int kilobytes) {
   return s.substr(s.size() - 10);
 }
 
+std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajorVersion) {
+  // DOS 2 asks the drive for its free space; DOS 1 takes the kind's capacity less the space
+  // the files take.
+  const int freeKilobytes =
+      dosMajorVersion == 2 ? static_cast<int>(Value(read.freeSpaceText))
+                           : DiskKindCapacity(read) - static_cast<int>(std::round(static_cast<double>(read.spaceUsedSum) / 1000.0));
+  return DiskIndexText(name, DiskKindName(read), freeKilobytes);
+}
+
 Bytes FormatIndexFile(const DiskIndex& index) {
   std::string out = std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n";
   for (int i = 1; i <= index.diskCount; ++i) {
@@ -165,7 +174,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
-IndexRead ReadIndexFile(Store& p, bool checkRecords) {
+IndexRead ReadIndexFile(Store& p, bool checkRecords, IndexRead* known) {
   using Outcome = IndexRead::Outcome;
   IndexRead read;
   read.bytes = p.drives.ReadFile(IndexFileName(p));
@@ -173,7 +182,13 @@ IndexRead ReadIndexFile(Store& p, bool checkRecords) {
     read.outcome = Outcome::NotThere;
     return read;
   }
-  IndexParse parse = ParseIndexFile(*read.bytes);
+  IndexParse parse;
+  if (known && known->outcome == Outcome::Ok && known->bytes && *known->bytes == *read.bytes) {
+    parse.index = std::move(known->index);
+    *known = IndexRead{};
+  } else {
+    parse = ParseIndexFile(*read.bytes);
+  }
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable) {
     read.outcome = Outcome::CountsUnreadable;
   } else if (parse.outcome == IndexParse::Outcome::Damaged) {

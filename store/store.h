@@ -51,6 +51,9 @@ std::string UnfinishedCommitName(Store& p);
 // cannot be tried): the file that stays and, for a damaged journal, what to do; empty when
 // none stays.
 std::string UnfinishedCommitText(Store& p);
+// Why a change is not made while such a commit stays: UnfinishedCommitText, or a general line
+// when it names no file.
+std::string UnfinishedCommitRefusal(Store& p);
 // True when what stays is a journal that no program can finish (damaged, or belonging to
 // neither the index before nor after its change): programs that only read go on past it.
 bool JournalCannotBeFinished(Store& p);
@@ -90,9 +93,28 @@ std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes);
 // gets its category. Descriptions blank, or the rows' own.
 void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryList& list, int first,
                    bool withDescriptions);
-// Commits a change made without the screen (under the caller's exclusive hold): on success the
-// index becomes next.
-ChangeResult CommitChange(Store& p, const RecordFile& records, const DiskIndex& next, int diskNumber, bool reloaded);
+// A change made without the screen, from its start to its commit. Begun: the collection file's
+// change taken along (it goes with this change's commit only, never with a later one), the
+// exclusive hold taken and the index loaded again when another program changed it. Every result
+// says whether it was reloaded.
+class StoreChange {
+ public:
+  explicit StoreChange(Store& p);
+  // False when the lock was not had: nothing was read, and the change is refused.
+  bool Held() const { return static_cast<bool>(hold_); }
+  // The change given up: refused with why; failed with a fault ("Catalog not changed: fault.").
+  ChangeResult Refused(const std::string& why) const;
+  ChangeResult Failed(const std::string& fault) const;
+  // Commits records and next, with the collection file's change: on success the index becomes
+  // next and the result names disk diskNumber.
+  ChangeResult Commit(const RecordFile& records, const DiskIndex& next, int diskNumber);
+
+ private:
+  Store& p_;
+  std::optional<CollectionChange> collection_;
+  CatalogHold hold_;
+  bool reloaded_ = false;
+};
 // A name without its trailing blanks.
 std::string Trimmed(std::string_view text);
 

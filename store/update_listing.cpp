@@ -164,40 +164,25 @@ bool SameListing(const std::vector<CatalogRecord>& records, std::string_view nam
 }
 
 ChangeResult UpdateDisk(Store& p, const std::string& indexText, const EntryList& list) {
-  ChangeResult result;
-  auto refuse = [&result](const std::string& why) {
-    result.outcome = ChangeResult::Outcome::Refused;
-    result.message = why;
-    return result;
-  };
-  // The collection file's change goes with this change's commit only, never with a later one.
-  std::optional<CollectionChange> collection = std::exchange(p.catalog.collectionChange, std::nullopt);
-  CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return refuse(LockFailureText(p));
-  result.reloaded = ReloadIndexIfChanged(p) == IndexChange::Reloaded;
+  StoreChange change(p);
+  if (!change.Held()) return change.Refused(LockFailureText(p));
   const std::string name = Fit(indexText, 8);
   const int k = FindDiskByName(p, name);
-  if (k == 0) return refuse("Not updated: " + Trimmed(name) + " is not in the catalog.");
+  if (k == 0) return change.Refused("Not updated: " + Trimmed(name) + " is not in the catalog.");
   const std::string recordName = RecordFileName(p);
   std::optional<Bytes> bytes = p.drives.ReadFile(recordName);
-  if (!bytes) {
-    result.outcome = ChangeResult::Outcome::Failed;
-    result.message = "Catalog not changed: " + recordName + " cannot be read.";
-    return result;
-  }
+  if (!bytes) return change.Failed(recordName + " cannot be read");
   CheckRecordFile(p, *bytes);
   RecordFile records(recordName, std::move(*bytes));
   DiskIndex next = p.catalog.DiskIndex;
   int added = 0, deleted = 0;
   if (MergeListing(records, next, k, name, list, [](const std::string&) {}, added, deleted) == MergeOutcome::PastLimits)
-    return refuse("Not updated: " + RecordLimitText() + ".");
+    return change.Refused("Not updated: " + RecordLimitText() + ".");
   CatalogRecord end;
   end.SetWholeRecord(EndMarkerText);
   records.Write(next.recordCount + 1, end);
   next.entries[static_cast<std::size_t>(k)].text = Fit(indexText, 38);
-  const bool reloaded = result.reloaded;
-  p.catalog.collectionChange = std::move(collection);
-  result = CommitChange(p, records, next, k, reloaded);
+  ChangeResult result = change.Commit(records, next, k);
   result.added = added;
   result.deleted = deleted;
   return result;

@@ -1,14 +1,14 @@
 // libarchive over HostFs: reads in 64 KB blocks at any offset, so that zip's central
 // directory is found by seeking rather than by reading the whole archive; one reader kept
-// open from member to member.
+// open from member to member. libarchive (and the libraries it pulls in) is loaded when the
+// first archive is opened, its functions called through one table typed from its header.
 #include "platform/disk/archive_reader.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cstdio>
 #include <memory>
 #include <utility>
+
+#include "platform/disk/libarchive.h"
 
 namespace qz9 {
 
@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t BlockSize = 64 * 1024;
 
 struct Source {
+  const Libarchive& api;
   HostFs& fs;
   std::string path;
   std::int64_t size = 0;
@@ -28,7 +29,7 @@ la_ssize_t ReadBlock(struct archive* a, void* data, const void** buffer) {
   auto* s = static_cast<Source*>(data);
   auto bytes = s->fs.ReadAt(s->path, static_cast<std::uint64_t>(s->at), BlockSize);
   if (!bytes) {
-    archive_set_error(a, EIO, "the archive cannot be read");
+    s->api.archive_set_error(a, EIO, "the archive cannot be read");
     return -1;
   }
   s->block = std::move(*bytes);
@@ -75,26 +76,28 @@ std::int64_t SizeOf(HostFs& fs, const std::string& path) {
 }
 
 struct ArchiveCloser {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  const Libarchive* api = nullptr;
+  void operator()(struct archive* a) const { api->archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
 
 ArchivePtr OpenArchive(Source& source, std::string& problem) {
-  ArchivePtr a(archive_read_new());
+  const Libarchive& api = source.api;
+  ArchivePtr a(api.archive_read_new(), ArchiveCloser{&api});
   if (!a) {
     problem = "libarchive could not start";
     return nullptr;
   }
-  archive_read_support_filter_all(a.get());
-  archive_read_support_format_all(a.get());
+  api.archive_read_support_filter_all(a.get());
+  api.archive_read_support_format_all(a.get());
   // A compressed file that holds no archive (an image.bz2) reads as one member.
-  archive_read_support_format_raw(a.get());
-  archive_read_set_read_callback(a.get(), ReadBlock);
-  archive_read_set_seek_callback(a.get(), SeekTo);
-  archive_read_set_skip_callback(a.get(), SkipBy);
-  archive_read_set_callback_data(a.get(), &source);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) {
-    const char* why = archive_error_string(a.get());
+  api.archive_read_support_format_raw(a.get());
+  api.archive_read_set_read_callback(a.get(), ReadBlock);
+  api.archive_read_set_seek_callback(a.get(), SeekTo);
+  api.archive_read_set_skip_callback(a.get(), SkipBy);
+  api.archive_read_set_callback_data(a.get(), &source);
+  if (api.archive_read_open1(a.get()) != ARCHIVE_OK) {
+    const char* why = api.archive_error_string(a.get());
     problem = std::string("libarchive cannot read it (") + (why ? why : "unknown format") + ")";
     return nullptr;
   }
@@ -105,15 +108,16 @@ std::string TooLarge(std::size_t limit) {
   return "it unpacks to more than " + std::to_string(limit >> 20) + " MB, more than any diskette holds";
 }
 
-std::string Damaged(struct archive* a) {
-  const char* why = archive_error_string(a);
+std::string Damaged(const Libarchive& api, struct archive* a) {
+  const char* why = api.archive_error_string(a);
   return std::string("the archive is damaged (") + (why ? why : "unreadable") + ")";
 }
 
 }  // namespace
 
 struct ArchiveReader::Open {
-  explicit Open(HostFs& fs, const std::string& path) : source{fs, path, 0, 0, {}} {}
+  Open(const Libarchive& a, HostFs& fs, const std::string& path) : api(a), source{a, fs, path, 0, 0, {}} {}
+  const Libarchive& api;
   Source source;
   ArchivePtr archive;
 };
@@ -123,7 +127,12 @@ ArchiveReader::ArchiveReader(HostFs& fs, std::string path) : fs_(fs), path_(std:
 ArchiveReader::~ArchiveReader() = default;
 
 bool ArchiveReader::Reopen(std::string& problem) {
-  open_ = std::make_unique<Open>(fs_, path_);
+  const Libarchive* api = LoadLibarchive(problem);
+  if (!api) {
+    open_.reset();
+    return false;
+  }
+  open_ = std::make_unique<Open>(*api, fs_, path_);
   open_->source.size = SizeOf(fs_, path_);
   open_->archive = OpenArchive(open_->source, problem);
   ++opens_;
@@ -133,14 +142,15 @@ bool ArchiveReader::Reopen(std::string& problem) {
 }
 
 std::optional<Bytes> ArchiveReader::ReadData(std::size_t limit, std::string& problem) {
+  const Libarchive& api = open_->api;
   struct archive* a = open_->archive.get();
   Bytes data;
   std::uint8_t chunk[65536];
   for (;;) {
-    la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
+    la_ssize_t n = api.archive_read_data(a, chunk, sizeof chunk);
     if (n == 0) return data;
     if (n < 0) {
-      const char* why = archive_error_string(a);
+      const char* why = api.archive_error_string(a);
       problem = std::string("libarchive cannot unpack it (") + (why ? why : "unknown method") + ")";
       return std::nullopt;
     }
@@ -165,17 +175,18 @@ std::optional<std::vector<ArchiveMember>> ArchiveReader::List(const std::functio
   std::map<std::string, int> seen;
   for (;;) {
     archive_entry* entry = nullptr;
-    int r = archive_read_next_header(open_->archive.get(), &entry);
+    const Libarchive& api = open_->api;
+    int r = api.archive_read_next_header(open_->archive.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
-      problem = Damaged(open_->archive.get());
+      problem = Damaged(api, open_->archive.get());
       open_.reset();
       return std::nullopt;
     }
     // A member that only warns (an odd header field) is still listed.
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* name = archive_entry_pathname(entry);
-    ArchiveMember m{name ? name : "", static_cast<std::uint64_t>(archive_entry_size(entry)), next_++, 0};
+    if (api.archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* name = api.archive_entry_pathname(entry);
+    ArchiveMember m{name ? name : "", static_cast<std::uint64_t>(api.archive_entry_size(entry)), next_++, 0};
     m.occurrence = ++seen[m.path];
     if (wanted && wanted(m)) {
       wanted_.insert(m.index);
@@ -233,23 +244,24 @@ std::optional<Bytes> ArchiveReader::ReadMember(std::size_t index, std::size_t li
   if ((!open_ || next_ > first) && !Reopen(problem)) return std::nullopt;
   for (;;) {
     archive_entry* entry = nullptr;
-    int r = archive_read_next_header(open_->archive.get(), &entry);
+    const Libarchive& api = open_->api;
+    int r = api.archive_read_next_header(open_->archive.get(), &entry);
     if (r == ARCHIVE_EOF) {
       problem = "it is no longer in the archive";
       open_.reset();
       return std::nullopt;
     }
     if (r == ARCHIVE_FATAL) {
-      problem = Damaged(open_->archive.get());
+      problem = Damaged(api, open_->archive.get());
       open_.reset();
       return std::nullopt;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    if (api.archive_entry_filetype(entry) != AE_IFREG) continue;
     const std::size_t at = next_++;
     if (at == index) {
       // A size the header tells past the limit is refused unread (a sparse member unpacks to
       // holes that read as nothing).
-      if (archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(archive_entry_size(entry)) > limit)
+      if (api.archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(api.archive_entry_size(entry)) > limit)
         return tooLarge();
       return ReadData(limit, problem);
     }

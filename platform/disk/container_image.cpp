@@ -1,5 +1,6 @@
 // libdsk in a child process: the container is handed over in an anonymous memory file (never
-// written to any folder), its sectors come back through a pipe.
+// written to any folder), its sectors come back through a pipe. libdsk is loaded when the first
+// container is decoded, before the child is forked, its functions called through one table.
 #include "platform/disk/container_image.h"
 
 #include <sys/mman.h>
@@ -17,10 +18,25 @@
 #include "platform/disk/image_formats.h"
 #include "platform/disk/unar_tool.h"
 #include "platform/host/isolated_child.h"
+#include "platform/shared_library.h"
 
 namespace qz9 {
 
 namespace {
+
+#define QZ9_LIBDSK_FUNCTIONS(X) \
+  X(dsk_reportfunc_set) X(dsk_open) X(dsk_getgeom) X(dsk_pread) X(dsk_strerror)
+
+struct LibdskApi {
+  QZ9_LIBDSK_FUNCTIONS(QZ9_FUNCTION_POINTER)
+};
+
+// libdsk's functions; null, with the reason, when the library cannot be loaded.
+const LibdskApi* LoadLibdsk(std::string& problem) {
+  static LazyApi<LibdskApi> library("libdsk.so.4", "libdsk4",
+                                     [](LibdskApi& a, SharedLibrary& l) { QZ9_LIBDSK_FUNCTIONS(QZ9_RESOLVE_FUNCTION) });
+  return library.Get(problem);
+}
 
 constexpr std::size_t MaxSectors = MaxImageBytes / ImageSectorSize;
 constexpr std::size_t MaxProblemText = 4096;
@@ -63,20 +79,20 @@ Bytes Reply(const std::string& problem, const DecodedContainer& d) {
 }
 
 // In the child: libdsk over the bytes, every sector of our geometry read.
-Bytes DecodeWithLibdsk(const Bytes& image, const char* libdskType) {
+Bytes DecodeWithLibdsk(const LibdskApi& dsk, const Bytes& image, const char* libdskType) {
   DecodedContainer d;
   // libdsk unpacks its own compressions into temporary files: there is nowhere to put them.
   ::setenv("TMPDIR", "/nonexistent/qz9-no-temporary-files", 1);
-  dsk_reportfunc_set(Quiet, QuietEnd);
+  dsk.dsk_reportfunc_set(Quiet, QuietEnd);
   int fd = ::memfd_create("qz9-container", 0);
   if (fd < 0 || !WriteAll(fd, image.data(), image.size())) return Reply("no memory for the image", d);
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   DSK_PDRIVER drive = nullptr;
-  dsk_err_t e = dsk_open(&drive, path.c_str(), libdskType, nullptr);
-  if (e != DSK_ERR_OK || !drive) return Reply(std::string("libdsk cannot read it (") + dsk_strerror(e) + ")", d);
+  dsk_err_t e = dsk.dsk_open(&drive, path.c_str(), libdskType, nullptr);
+  if (e != DSK_ERR_OK || !drive) return Reply(std::string("libdsk cannot read it (") + dsk.dsk_strerror(e) + ")", d);
 
   DSK_GEOMETRY g{};
-  if (dsk_getgeom(drive, &g) != DSK_ERR_OK) {
+  if (dsk.dsk_getgeom(drive, &g) != DSK_ERR_OK) {
     std::memset(&g, 0, sizeof g);
     g.dg_sidedness = SIDES_ALT;
     g.dg_cylinders = 80, g.dg_heads = 2, g.dg_sectors = 9;
@@ -86,8 +102,8 @@ Bytes DecodeWithLibdsk(const Bytes& image, const char* libdskType) {
   Geometry container{static_cast<unsigned>(g.dg_cylinders), static_cast<unsigned>(g.dg_heads),
                      static_cast<unsigned>(g.dg_sectors)};
   Bytes boot(ImageSectorSize, 0), fat(ImageSectorSize, 0);
-  if (dsk_pread(drive, &g, boot.data(), 0, 0, 1) != DSK_ERR_OK) boot.clear();
-  if (dsk_pread(drive, &g, fat.data(), 0, 0, 2) != DSK_ERR_OK) fat.clear();
+  if (dsk.dsk_pread(drive, &g, boot.data(), 0, 0, 1) != DSK_ERR_OK) boot.clear();
+  if (dsk.dsk_pread(drive, &g, fat.data(), 0, 0, 2) != DSK_ERR_OK) fat.clear();
   d.geometry = DecideGeometry(boot, fat, container);
   Geometry& geo = d.geometry;
   geo.heads = std::clamp(geo.heads, 1u, 2u);
@@ -104,7 +120,7 @@ Bytes DecodeWithLibdsk(const Bytes& image, const char* libdskType) {
   for (unsigned c = 0; c < geo.cylinders; ++c)
     for (unsigned h = 0; h < geo.heads; ++h)
       for (unsigned s = 1; s <= geo.sectorsPerTrack; ++s, ++n)
-        d.statuses[n] = StatusOf(dsk_pread(drive, &g, d.sectors.data() + n * ImageSectorSize, c, h, s));
+        d.statuses[n] = StatusOf(dsk.dsk_pread(drive, &g, d.sectors.data() + n * ImageSectorSize, c, h, s));
   return Reply("", d);
 }
 
@@ -112,8 +128,10 @@ Bytes DecodeWithLibdsk(const Bytes& image, const char* libdskType) {
 
 std::optional<DecodedContainer> DecodeContainer(const Bytes& image, const char* libdskType, std::string& problem) {
   const std::string damaged = "it is damaged: libdsk failed on it";
+  const LibdskApi* dsk = LoadLibdsk(problem);
+  if (!dsk) return std::nullopt;
   std::optional<Bytes> reply =
-      RunIsolated([&] { return DecodeWithLibdsk(image, libdskType); }, ContainerDecodeSeconds);
+      RunIsolated([&] { return DecodeWithLibdsk(*dsk, image, libdskType); }, ContainerDecodeSeconds);
   constexpr std::size_t Head = 16;
   if (!reply || reply->size() < Head || WordAt(*reply, 0) > MaxProblemText) {
     problem = damaged;

@@ -4,9 +4,6 @@
 // the FILE_ID.DIZ, or an archive nested one level down.
 #include "platform/disk/disk_archives.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -15,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/description_files.h"
 #include "platform/disk/fat12_volume.h"
+#include "platform/disk/libarchive.h"
 #include "platform/disk/unar_tool.h"
 #include "platform/hash.h"
 #include "platform/text/wildcard.h"
@@ -306,23 +304,30 @@ class Members {
 };
 
 struct ArchiveDeleter {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  const Libarchive* api = nullptr;
+  void operator()(struct archive* a) const { api->archive_read_free(a); }
 };
 
 // libarchive over the bytes. False when it could not read the archive or one of its
 // members' methods: the rows it gave are then a second choice.
 bool ReadWithLibarchive(const Bytes& bytes, const std::string& archivePath, ArchiveRequest& request, int nesting,
                         ArchiveRows& out) {
-  std::unique_ptr<struct archive, ArchiveDeleter> a(archive_read_new());
+  std::string unloaded;
+  const Libarchive* api = LoadLibarchive(unloaded);
+  if (!api) {
+    AddProblem(out.problem, unloaded);
+    return false;
+  }
+  std::unique_ptr<struct archive, ArchiveDeleter> a(api->archive_read_new(), ArchiveDeleter{api});
   if (!a) return false;
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_rar(a.get());
-  archive_read_support_format_rar5(a.get());
-  archive_read_support_format_cab(a.get());
-  archive_read_support_format_lha(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    out.problem = std::string("libarchive: ") + (archive_error_string(a.get()) ? archive_error_string(a.get()) : "cannot open it");
+  api->archive_read_support_format_zip(a.get());
+  api->archive_read_support_format_7zip(a.get());
+  api->archive_read_support_format_rar(a.get());
+  api->archive_read_support_format_rar5(a.get());
+  api->archive_read_support_format_cab(a.get());
+  api->archive_read_support_format_lha(a.get());
+  if (api->archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    out.problem = std::string("libarchive: ") + (api->archive_error_string(a.get()) ? api->archive_error_string(a.get()) : "cannot open it");
     return false;
   }
   Members members(archivePath, request, nesting, out);
@@ -331,29 +336,29 @@ bool ReadWithLibarchive(const Bytes& bytes, const std::string& archivePath, Arch
   for (;;) {
     if (members.Full()) break;
     struct archive_entry* entry = nullptr;
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = api->archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL || !entry) {
-      AddProblem(out.problem, std::string("libarchive: ") + (archive_error_string(a.get()) ? archive_error_string(a.get()) : "damaged"));
+      AddProblem(out.problem, std::string("libarchive: ") + (api->archive_error_string(a.get()) ? api->archive_error_string(a.get()) : "damaged"));
       return false;
     }
-    const char* name = archive_entry_pathname(entry);
-    const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
+    const char* name = api->archive_entry_pathname(entry);
+    const bool directory = api->archive_entry_filetype(entry) == AE_IFDIR;
     std::optional<std::uint64_t> size;
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0)
-      size = static_cast<std::uint64_t>(archive_entry_size(entry));
-    std::string time = archive_entry_mtime_is_set(entry) ? LocalStamp(archive_entry_mtime(entry)) : std::string();
-    const bool encrypted = archive_entry_is_encrypted(entry) != 0;
+    if (api->archive_entry_size_is_set(entry) && api->archive_entry_size(entry) >= 0)
+      size = static_cast<std::uint64_t>(api->archive_entry_size(entry));
+    std::string time = api->archive_entry_mtime_is_set(entry) ? LocalStamp(api->archive_entry_mtime(entry)) : std::string();
+    const bool encrypted = api->archive_entry_is_encrypted(entry) != 0;
     if (!members.Begin(name ? name : "", directory, size, time, encrypted)) {
       members.End("");
       continue;
     }
     std::string problem;
     for (;;) {
-      la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+      la_ssize_t n = api->archive_read_data(a.get(), buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) {
-        problem = std::string("libarchive: ") + (archive_error_string(a.get()) ? archive_error_string(a.get()) : "cannot unpack it");
+        problem = std::string("libarchive: ") + (api->archive_error_string(a.get()) ? api->archive_error_string(a.get()) : "cannot unpack it");
         sound = false;
         break;
       }

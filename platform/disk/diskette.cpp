@@ -195,6 +195,9 @@ std::string CutShortNote(HostFs& fs, const ImageSource& image, std::uint64_t kin
   if (!image.member.empty() || kindBytes == 0) return "";
   std::optional<Bytes> head = fs.ReadAt(image.path, 0, RecogniseBytes);
   if (!head || InfoOf(RecogniseImage(*head)).family != FormatFamily::Raw) return "";
+  // A byte at the kind's last offset: the image is whole (the usual case), and it is not
+  // mapped or read to learn so.
+  if (std::optional<Bytes> last = fs.ReadAt(image.path, kindBytes - 1, 1); last && last->size() == 1) return "";
   std::unique_ptr<FileView> view = fs.View(image.path);
   if (!view || view->bytes().size() >= kindBytes) return "";
   return "cut short (" + std::to_string(view->bytes().size()) + " of the " + std::to_string(kindBytes) +

@@ -4,6 +4,8 @@
 // never leaves an entry pointing at clusters not yet written.
 #include "platform/disk/fat12_volume.h"
 
+#include <variant>
+
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -139,6 +141,10 @@ std::uint8_t Fat12Volume::ReadSector(unsigned logical, std::uint8_t* buffer) {
   // A sector the disk has no place for: not found, unless there is no diskette at all.
   std::uint8_t ready = device_->Read(0, 0, buffer);
   return ready != SectorOk ? ready : SectorNotFound;
+}
+
+bool Fat12Volume::ReadSectorRun(unsigned logical, std::size_t count, std::uint8_t* buffer) {
+  return !dos1_ && device_->Read(logical, count, buffer) == SectorOk;
 }
 
 std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
@@ -322,7 +328,17 @@ bool Fat12Volume::WriteRootSector(const Loaded& v, unsigned sector) {
   return device_->Write(static_cast<std::uint64_t>(v.layout.RootStart()) + sector, Bytes(first, first + ImageSectorSize));
 }
 
-WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
+// A change's opening, the same for every write: a DOS name, a medium that takes writes, the
+// whole read-modify-write under the image's lock (nothing another program writes in between is
+// lost), a sound layout, and every chain checked before one is freed or allocated; clusters no
+// entry claims (left by a write that was killed) are given back with this change.
+struct Fat12Volume::Change {
+  std::unique_ptr<FileLock> lock;
+  Loaded v;
+  std::array<std::uint8_t, 11> name;
+};
+
+std::variant<Fat12Volume::Change, WriteResult> Fat12Volume::BeginChange(const std::string& name) {
   auto dosName = DirectoryName(name);
   if (!dosName) return WriteResult::NotFound;
   switch (device_->Access()) {
@@ -330,22 +346,26 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
     case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
     case DeviceAccess::Writable: break;
   }
-  // The whole read-modify-write under the image's lock: nothing another program writes in
-  // between is lost.
   auto lock = device_->Lock();
   if (!lock) return WriteResult::InUse;
   auto loaded = Load();
   if (!loaded) return WriteResult::Failed;
-  Loaded& v = *loaded;
-  const unsigned clusters = v.Clusters();
-  if (!SoundForWriting(v)) return WriteResult::UnsoundLayout;
-  // Every chain checked before one is freed or allocated; clusters no entry claims (left by a
-  // write that was killed) are given back with this write.
-  auto claimed = ClaimedClusters(v);
+  if (!SoundForWriting(*loaded)) return WriteResult::UnsoundLayout;
+  auto claimed = ClaimedClusters(*loaded);
   if (!claimed) return WriteResult::InconsistentFat;
-  FreeLostClusters(v, *claimed);
+  FreeLostClusters(*loaded, *claimed);
+  return Change{std::move(lock), std::move(*loaded), *dosName};
+}
 
-  auto existing = v.Find(*dosName);
+WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
+  auto begun = BeginChange(name);
+  if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
+  const std::array<std::uint8_t, 11>& dosName = change.name;
+  const unsigned clusters = v.Clusters();
+
+  auto existing = v.Find(dosName);
   std::vector<unsigned> oldChain;
   if (existing) {
     const std::uint8_t* e = v.Entry(*existing);
@@ -407,7 +427,7 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
 
   std::uint8_t* e = v.Entry(*slot);
   std::fill(e, e + EntrySize, 0);
-  std::copy(dosName->begin(), dosName->end(), e);
+  std::copy(dosName.begin(), dosName.end(), e);
   e[DirAttr] = AttrArchive;
   DosStamp stamp = stamp_ ? *stamp_ : DosStampNow();
   Put16(e + DirTime, stamp.time);
@@ -433,18 +453,12 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
 }
 
 bool Fat12Volume::DeleteFile(const std::string& name) {
-  auto dosName = DirectoryName(name);
-  if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
-  auto lock = device_->Lock();
-  if (!lock) return false;
-  auto loaded = Load();
-  if (!loaded) return false;
-  Loaded& v = *loaded;
-  if (!SoundForWriting(v)) return false;
-  auto claimed = ClaimedClusters(v);
-  if (!claimed) return false;
-  FreeLostClusters(v, *claimed);
-  auto slot = v.Find(*dosName);
+  auto begun = BeginChange(name);
+  if (!std::holds_alternative<Change>(begun)) return false;
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
+  const std::array<std::uint8_t, 11>& dosName = change.name;
+  auto slot = v.Find(dosName);
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
@@ -459,24 +473,13 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
 }
 
 WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
-  auto dosName = DirectoryName(name);
-  if (!dosName) return WriteResult::NotFound;
-  switch (device_->Access()) {
-    case DeviceAccess::NoDiskette: return WriteResult::NoDiskette;
-    case DeviceAccess::WriteProtected: return WriteResult::ReadOnly;
-    case DeviceAccess::Writable: break;
-  }
-  auto lock = device_->Lock();
-  if (!lock) return WriteResult::InUse;
-  auto loaded = Load();
-  if (!loaded) return WriteResult::Failed;
-  Loaded& v = *loaded;
+  auto begun = BeginChange(name);
+  if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
+  const std::array<std::uint8_t, 11>& dosName = change.name;
   const unsigned clusters = v.Clusters();
-  if (!SoundForWriting(v)) return WriteResult::UnsoundLayout;
-  auto claimed = ClaimedClusters(v);
-  if (!claimed) return WriteResult::InconsistentFat;
-  FreeLostClusters(v, *claimed);
-  auto slot = v.Find(*dosName);
+  auto slot = v.Find(dosName);
   if (!slot) return WriteResult::NotFound;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
@@ -544,18 +547,12 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
 }
 
 bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
-  auto dosName = DirectoryName(name);
-  if (!dosName || device_->Access() != DeviceAccess::Writable) return false;
-  auto lock = device_->Lock();
-  if (!lock) return false;
-  auto loaded = Load();
-  if (!loaded) return false;
-  Loaded& v = *loaded;
-  if (!SoundForWriting(v)) return false;
-  auto claimed = ClaimedClusters(v);
-  if (!claimed) return false;
-  FreeLostClusters(v, *claimed);
-  auto slot = v.Find(*dosName);
+  auto begun = BeginChange(name);
+  if (!std::holds_alternative<Change>(begun)) return false;
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
+  const std::array<std::uint8_t, 11>& dosName = change.name;
+  auto slot = v.Find(dosName);
   if (!slot) return false;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/disk/disk_format.h"
@@ -39,6 +40,10 @@ class Fat12Volume {
 
   // 0 success; 0x80 no diskette; 0x04 beyond the end; 0x10 host read error.
   std::uint8_t ReadSector(unsigned logical, std::uint8_t* buffer);
+  // count logical sectors from logical in one read, where they lie one after another in the
+  // image (linear numbering); false when they may not, or any of them cannot be read (each is
+  // then read alone with ReadSector, for its own status).
+  bool ReadSectorRun(unsigned logical, std::size_t count, std::uint8_t* buffer);
   FreeSpace QueryFreeSpace();
   std::optional<Fat12Layout> Layout();
   SectorDevice& Device() { return *device_; }
@@ -72,6 +77,9 @@ class Fat12Volume {
  private:
   struct Loaded;
   std::optional<Loaded> Load();
+  struct Change;
+  // Opens a change to the named file: the lock held and the volume loaded, or why not.
+  std::variant<Change, WriteResult> BeginChange(const std::string& name);
   bool WriteFats(const Loaded& v);
   bool WriteRootSector(const Loaded& v, unsigned sector);
   // Writing is refused unless the layout is a sound FAT12 one: one or two FATs, every part

@@ -108,6 +108,34 @@ TEST_F(CopyOut, F5CopiesAZipMemberInAFolderOfAnImageDiskImage) {
   ASSERT_TRUE(t.WaitForExit()) << t.Describe();
 }
 
+// A folder typed for one copy is the one proposed for the next.
+TEST_F(CopyOut, F5ProposesTheFolderOfTheLastCopy) {
+  ws.Folder("out");
+  const std::string out = ws.PathOf("out");
+  Terminal t(Screen());
+  ASSERT_TRUE(t.WaitForText(1, 34, "KORAVEL  Find")) << t.Describe();
+  t.Type("deep");
+  ASSERT_TRUE(t.WaitFor([&] { return t.ScreenRow(23) == "1 file found on 1 disk"; })) << t.Describe();
+  EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
+  t.Type(F5);
+  ASSERT_TRUE(t.WaitForText(25, 1, "Copy to: " + ws.PathOf("c"))) << t.Describe();
+  EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
+  t.Type(std::string(ws.PathOf("c").size(), '\x7f') + out + Enter);
+  ASSERT_TRUE(t.WaitForText(25, 1, "Copied DEEP.TXT (6,000 bytes) to " + out + "/DEEP.TXT")) << t.Describe();
+  EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
+  t.Type(F5);
+  ASSERT_TRUE(t.WaitForText(25, 1, "Copy to: " + out)) << t.Describe();
+  EXPECT_EQ(t.TextAt(25, 10 + static_cast<int>(out.size()), 10), "          ") << t.Describe();
+  EXPECT_TRUE(t.WaitForKeyWait()) << t.Describe();
+  t.Type(Enter);
+  ASSERT_TRUE(t.WaitForText(25, 1, "Copied DEEP.TXT (6,000 bytes) to " + out + "/DEEP~2.TXT")) << t.Describe();
+  EXPECT_EQ(NamesIn(out), (std::set<std::string>{"DEEP.TXT", "DEEP~2.TXT"}));
+  EXPECT_FALSE(std::filesystem::exists(ws.PathOf("c/DEEP.TXT")));
+  TypeEsc(t);
+  TypeEsc(t);
+  ASSERT_TRUE(t.WaitForExit()) << t.Describe();
+}
+
 // F3 twice (the records alone, then every row again) and F5: the deeper row under the bar
 // is the one copied, its rows read from the catalogue as it now stands.
 TEST_F(CopyOut, F5AfterF3TwiceCopiesTheFileUnderTheBar) {

@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "store/store.h"
 #include "import/importer.h"
-#include "read/program.h"
+#include "app/context.h"
 #include "support/disk_images.h"
 #include "testing/memory_machine.h"
 #include "testing/test_context.h"
@@ -145,7 +145,7 @@ RunResult ImportRig::Import(ImportRequest request) {
   std::FILE* out = open_memstream(&outBuffer, &outSize);
   std::FILE* err = open_memstream(&errBuffer, &errSize);
   try {
-    Program p(machine);
+    Context p(machine);
     BatchStart start = StartBatchProgram(p, true, LockMode::Exclusive);
     if (start.outcome != BatchStart::Outcome::Ready) {
       std::fprintf(err, "%s\n", start.message.c_str());

@@ -9,7 +9,7 @@
 set -eu
 build="$1"
 source="$2"
-for tool in dpkg-deb mkfs.fat mcopy cpack python3; do
+for tool in dpkg-deb mkfs.fat mcopy cpack python3 readelf; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 scratch="$(mktemp -d)"
@@ -23,7 +23,11 @@ cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 deb="$(ls "$scratch"/package/koravel_*.deb)"
 dpkg-deb -x "$deb" "$scratch/root"
 version="$(dpkg-deb -f "$deb" Version)"
-dpkg-deb -f "$deb" Depends | grep -q 'libncursesw6' || fail "the package does not depend on libncursesw6"
+depends="$(dpkg-deb -f "$deb" Depends)"
+# The linked libraries (found by shlibdeps) and those loaded when first needed (named by hand).
+for package in libncursesw6 libarchive13 libdsk4 unar; do
+  printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" || fail "the package does not depend on $package: $depends"
+done
 
 mkfs.fat -C -n HELLO "$scratch/hello.img" 360 > /dev/null
 printf 'hello\r\n' > "$scratch/readme.txt"
@@ -36,6 +40,10 @@ for prefix in "$scratch/prefix" "$scratch/root/usr"; do
     [ -f "$prefix/share/man/man1/$program.1" ] || fail "the manual page of $program is not there"
     out="$("$prefix/bin/$program" --version)" || fail "$program --version exits with $?"
     [ "$out" = "$program (KORAVEL) $version" ] || fail "$program --version says '$out'"
+    # libarchive and libdsk are loaded when an archive or a container is read, never before main.
+    needed="$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+    [ -n "$needed" ] || fail "readelf lists no library that $program needs"
+    if printf '%s\n' "$needed" | grep -q '^lib\(archive\|dsk\)\.'; then fail "$program links $needed"; fi
   done
   cmp "$source/demo/QZ9-PGM.DTA" "$prefix/share/koravel/QZ9-PGM.DTA" || fail "the default parameter file differs"
 
