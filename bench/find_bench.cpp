@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,17 +103,21 @@ BENCHMARK_CAPTURE(BM_FindSearch99999, everything, "")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_FindSearch99999, combined, "cat:ed* \"word\" -*.txt disk:d00001* size<50000")
     ->Unit(benchmark::kMillisecond);
 
-// Reading a record file of 99,999 records into the table a search runs over.
-void BM_FindLoad99999(benchmark::State& state) {
-  const Bytes bytes = RecordFile(SearchRecords, 11);
+// Reading a record file of 99,999 records into the table a search runs over, then putting
+// every row in file-name order (what the first search of the screen's table does), or finding
+// the screen's first page alone (its 18 first rows, without the whole order).
+void BM_FindLoad99999(benchmark::State& state, bool firstPage) {
+  const auto bytes = std::make_shared<const Bytes>(RecordFile(SearchRecords, 11));
   for (auto _ : state) {
     SearchTable t;
     t.AddCatalog("QZ9", bytes, SearchRecords);
     t.Finish();
-    benchmark::DoNotOptimize(t);
+    SearchResult shown = firstPage ? t.FirstOfAll(18) : t.All();
+    benchmark::DoNotOptimize(shown);
   }
 }
-BENCHMARK(BM_FindLoad99999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindLoad99999, ordered, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindLoad99999, first_page, true)->Unit(benchmark::kMillisecond);
 
 // The floor: one look at every byte of 8 MB (a count of one byte value).
 void BM_Pass8MB(benchmark::State& state) {

@@ -221,10 +221,12 @@ def find_rows(t, core):
         t.row(f"one search, {c['records']:.0f} records: {name.split('/', 1)[1]} ({c['found']:.0f} found)",
               ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
               ratio(c["ms"], floor and floor["ms"]), "under 2 ms")
-    load = core.get("BM_FindLoad99999")
-    if load:
-        t.row("loading 99,999 records into the table searched (in process)", ms(load["ms"]),
-              f"a pass over 8 MB {ms(floor['ms'])}" if floor else "", ratio(load["ms"], floor and floor["ms"]))
+    for name, what in (("BM_FindLoad99999/ordered", "loading 99,999 records into the table searched, every row in order"),
+                       ("BM_FindLoad99999/first_page", "  the same to the screen's first page alone")):
+        load = core.get(name)
+        if load:
+            t.row(f"{what} (in process)", ms(load["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
+                  ratio(load["ms"], floor and floor["ms"]))
     batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
     if batch and grep:
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),

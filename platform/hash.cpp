@@ -65,6 +65,32 @@ std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
+std::uint32_t Crc32Of(std::uint32_t crc, const void* data, std::size_t size) {
+  auto p = static_cast<const Bytef*>(data);
+  // zlib takes at most a uInt at a time.
+  for (std::size_t done = 0; done < size;) {
+    std::size_t part = std::min<std::size_t>(size - done, 1u << 30);
+    crc = static_cast<std::uint32_t>(::crc32(crc, p + done, static_cast<uInt>(part)));
+    done += part;
+  }
+  return crc;
+}
+
+std::uint16_t Crc16Arc(std::uint16_t crc, const void* data, std::size_t size) {
+  static const std::array<std::uint16_t, 256> table = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
+      t[i] = static_cast<std::uint16_t>(c);
+    }
+    return t;
+  }();
+  const auto* b = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ table[(crc ^ b[i]) & 0xFF]);
+  return crc;
+}
+
 std::string Crc32Hex(std::uint32_t crc) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
@@ -88,14 +114,8 @@ StreamHash::StreamHash(unsigned digests) : contexts_(std::make_unique<Contexts>(
 StreamHash::~StreamHash() = default;
 
 void StreamHash::Update(const void* data, std::size_t size) {
-  auto p = static_cast<const Bytef*>(data);
   bytes_ += size;
-  // zlib takes at most a uInt at a time.
-  for (std::size_t done = 0; done < size;) {
-    std::size_t part = std::min<std::size_t>(size - done, 1u << 30);
-    crc_ = static_cast<std::uint32_t>(::crc32(crc_, p + done, static_cast<uInt>(part)));
-    done += part;
-  }
+  crc_ = Crc32Of(crc_, data, size);
   for (EVP_MD_CTX* c : contexts_->ctx)
     if (c) Crypto().EVP_DigestUpdate(c, data, size);
 }

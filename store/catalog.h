@@ -333,7 +333,10 @@ struct IndexRead {
   std::optional<Bytes> bytes;
   std::string problem;
 };
-IndexRead ReadIndexFile(Store& p, bool checkRecords = true);
+// known: an earlier read of the same file (its bytes and their index). While the file holds
+// those bytes, its index is moved into the result instead of parsing them again, and known is
+// left empty; otherwise known is left as it is.
+IndexRead ReadIndexFile(Store& p, bool checkRecords = true, IndexRead* known = nullptr);
 // The free-space part of an index text: the last 10 characters of 4 blanks, F, "K free".
 std::string FreeSpacePart(int kilobytes);
 

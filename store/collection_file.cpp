@@ -135,7 +135,7 @@ std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
   return h.Sha256Hex();
 }
 
-std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
+std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> recordFile, int firstRecord, int lastRecord, std::string_view name8,
                                        int bytesFrom) {
   std::vector<CatalogRecord> out;
   const int held = bytesFrom - 1 + static_cast<int>((recordFile.size() + RecordSize - 1) / RecordSize);
@@ -151,7 +151,7 @@ std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord,
   return out;
 }
 
-std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile) {
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile) {
   std::map<std::string, std::string> out;
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,11 +72,11 @@ std::string CollectionDiskName(std::string_view name8);
 
 // The records of the disk named name8 in a record file's bytes (bytes starting at record
 // bytesFrom): those of its index range that carry its name, in record order.
-std::vector<CatalogRecord> DiskRecords(const Bytes& bytes, int firstRecord, int lastRecord, std::string_view name8,
+std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> bytes, int firstRecord, int lastRecord, std::string_view name8,
                                        int bytesFrom = 1);
 // ListingFingerprint of every disk of the index, by collection name, from the record file's
 // bytes as they are now.
-std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile);
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile);
 
 // What the next commit of the catalogue does to the collection file, between writing the
 // records and replacing the index: a disk's rows written anew (its listing computed by the

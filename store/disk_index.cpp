@@ -174,7 +174,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
-IndexRead ReadIndexFile(Store& p, bool checkRecords) {
+IndexRead ReadIndexFile(Store& p, bool checkRecords, IndexRead* known) {
   using Outcome = IndexRead::Outcome;
   IndexRead read;
   read.bytes = p.drives.ReadFile(IndexFileName(p));
@@ -182,7 +182,13 @@ IndexRead ReadIndexFile(Store& p, bool checkRecords) {
     read.outcome = Outcome::NotThere;
     return read;
   }
-  IndexParse parse = ParseIndexFile(*read.bytes);
+  IndexParse parse;
+  if (known && known->outcome == Outcome::Ok && known->bytes && *known->bytes == *read.bytes) {
+    parse.index = std::move(known->index);
+    *known = IndexRead{};
+  } else {
+    parse = ParseIndexFile(*read.bytes);
+  }
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable) {
     read.outcome = Outcome::CountsUnreadable;
   } else if (parse.outcome == IndexParse::Outcome::Damaged) {
