@@ -47,20 +47,13 @@ std::optional<int> ByteValue(std::string_view text) {
   return static_cast<int>(rounded);
 }
 
-// Asks "Print hardcopy? (Y/N)  " until Y, N or Esc; true for Y.
+// Asks "Print hardcopy? (Y/N)  " until Y, N or Esc; true for Y. Each new answer stands behind
+// the last; before the lock indicator they start over.
 bool AskToPrint(Context& p) {
-  Screen& s = p.console.Screen;
-  PrintAt(p, BottomRow, 31, "Print hardcopy? (Y/N)  ");
-  for (;;) {
-    std::string answer = AskKey(p);
-    if (p.console.LastKey == KeyCode::Esc || answer == "N") return false;
-    if (answer == "Y") return true;
-    // Each new answer stands behind the last; before the lock indicator they start over.
-    if (s.CursorRow() != BottomRow || s.CursorColumn() > LastAnswerColumn) {
-      PrintAt(p, BottomRow, FirstAnswerColumn, std::string(LastAnswerColumn - FirstAnswerColumn + 1, ' '));
-      s.MoveCursor(BottomRow, FirstAnswerColumn);
-    }
-  }
+  YesNoRules rules;
+  rules.answerColumn = FirstAnswerColumn;
+  rules.lastAnswerColumn = LastAnswerColumn;
+  return StatusRow(p).AskYesNo("Print hardcopy? (Y/N)  ", StatusWidth, 31, rules);
 }
 
 void PrintListing(Context& p, const EntryList& list, Listings& l) {

@@ -6,18 +6,17 @@
 #include <string>
 
 #include "cat/categories.h"
+#include "bench/bench_records.h"
 #include "testing/test_context.h"
+#include "testing/test_program.h"
 
 namespace qz9 {
 namespace {
 
-std::string Pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
+using bench::Field;
 
 std::string Rec(int i, const std::string& disk, const std::string& category) {
-  return Pad("F" + std::to_string(i % 10000) + ".COM", 12) + Pad(disk, 8) + Pad(category, 10) + Pad("", 36) +
+  return Field("F" + std::to_string(i % 10000) + ".COM", 12) + Field(disk, 8) + Field(category, 10) + Field("", 36) +
          "01/01/87" + "   100" + "\r\n";
 }
 
@@ -110,24 +109,22 @@ class CountingFs : public MemoryFs {
 void BM_RowSave(benchmark::State& state) {
   long writes = 0, written = 0, replaced = 0, saves = 0;
   for (auto _ : state) {
-    MemoryMachine mm;
     CountingFs fs;
     fs.AddDirectory("/");
     fs.AddDirectory("/c");
     Drives drives(fs, 2);
     drives.MapFolder('C', "/c");
     drives.SetCurrent('C');
-    Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
-    Context p(machine);
-    FillBuiltInParameters(p.ParameterTable);
+    test::TestProgram rig(drives);
+    Context& p = rig.p;
     p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
     BenchPage source;
     fs.Put("/c/QZ9.dta", source.t.fs().files["/c/QZ9.dta"]);
     fs.Put("/c/QZ9.dt2", source.t.fs().files["/c/QZ9.dt2"]);
     p.catalog.DiskIndex = source.t.p.catalog.DiskIndex;
-    mm.keyboard.Type("GAMES");
-    mm.keyboard.Press(KeyCode::Down);  // the row is left: one save
-    mm.keyboard.Type("\x1b");
+    rig.keys().Type("GAMES");
+    rig.keys().Press(KeyCode::Down);  // the row is left: one save
+    rig.keys().Type("\x1b");
     EditDiskPage(p, 1, test::ToString(fs.files["/c/QZ9.dta"]));
     writes += fs.writes;
     written += fs.written;

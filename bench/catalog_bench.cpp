@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/bench_records.h"
 #include "store/catalog.h"
 #include "testing/test_program.h"
 #include "read/program.h"
@@ -15,19 +16,12 @@
 namespace qz9 {
 namespace {
 
+using bench::Digits;
+using bench::Field;
+
 struct BenchProgram : test::TestProgram {
   BenchProgram() { CatalogueOnC(); }
 };
-
-std::string Field(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
-std::string Digits(int n, std::size_t width, char fill) {
-  std::string s = std::to_string(n);
-  return std::string(width > s.size() ? width - s.size() : 0, fill) + s;
-}
 
 std::string FileName(int i) { return "F" + Digits(i, 4, '0') + "   .COM"; }
 

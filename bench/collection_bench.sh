@@ -15,15 +15,7 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--images N] [--json FILE]" >&2; exit 2 ;;
   esac
 done
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target qz9-import >/dev/null
-import="$build/qz9-import"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
-seconds() { python3 -c "import time; print(time.time())"; }
+. "$(dirname "$0")/import_setup.sh"
 
 # The image copied (each copy with its own label): 12 files of 48 KB in four levels of
 # folders, two zips of 5 such files, about 1.3 MB of the disk's 1.44 MB in use.
@@ -52,13 +44,12 @@ cat "$work/images"/*.img > /dev/null
 
 start=$(seconds)
 for f in "$work/images"/*.img; do mdir -/ -a -i "$f" :: > /dev/null; sha256sum "$f" > /dev/null; done
-tools_time=$(python3 -c "import time; print(time.time() - $start)")
+tools_time=$(since "$start")
 
-mkdir "$work/cat"
-cp "$root/demo/QZ9-PGM.DTA" "$work/cat/"
+catalogue "$work/cat"
 start=$(seconds)
 (cd "$work/cat" && "$import" ../images > "$work/import.out") || true
-import_time=$(python3 -c "import time; print(time.time() - $start)")
+import_time=$(since "$start")
 
 sqlite3 "$work/cat/QZ9.db" 'PRAGMA wal_checkpoint(TRUNCATE)' > /dev/null
 rows=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM files')

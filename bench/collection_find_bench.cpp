@@ -25,23 +25,18 @@
 #include "find/search.h"
 #include "store/catalog.h"
 #include "store/collection_file.h"
+#include "bench/bench_records.h"
 
 namespace qz9 {
 namespace {
 
+using bench::Digits;
+using bench::Field;
+using bench::RunToFile;
+
 constexpr int Records = 99999;
 constexpr int PerDisk = 11;
 constexpr int Rows = 400000;
-
-std::string Field(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string Digits(int n, std::size_t width) {
-  std::string s = std::to_string(n);
-  return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
-}
 
 std::string DiskName(int disk) { return "D" + Digits(disk, 7); }
 
@@ -183,25 +178,6 @@ const CollectionFolder& Folder() {
   return f;
 }
 
-// Runs a program with its output to a file (never /dev/null: grep stops at its first match
-// there); its exit status.
-int RunToFile(const std::vector<std::string>& args, const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // qz9-find's batch form over the records and the collection file's rows, beside grep -c -i
 // over the text dump of the same records and rows; both write to a file. The goal: within 3x.
 void BM_FindBatchRecordsAndCollection(benchmark::State& state) {
@@ -210,7 +186,7 @@ void BM_FindBatchRecordsAndCollection(benchmark::State& state) {
   const std::vector<std::string> args = {std::string(QZ9_PROGRAM_DIR) + "/qz9-find", "--current", "C",
                                          "--drive", "C=" + f.folder.string(), "member123"};
   for (auto _ : state)
-    if (RunToFile(args, f.folder / "found.txt") != 0) return state.SkipWithError("qz9-find did not find the word");
+    if (RunToFile(args, f.folder / "found.txt", true) != 0) return state.SkipWithError("qz9-find did not find the word");
   state.counters["rows"] = static_cast<double>(Records + Rows);
 }
 BENCHMARK(BM_FindBatchRecordsAndCollection)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -220,7 +196,7 @@ void BM_GrepCountCollectionDump(benchmark::State& state) {
   if (!f.problem.empty()) return state.SkipWithError(f.problem.c_str());
   const std::vector<std::string> args = {"grep", "-c", "-i", "member123", (f.folder / "dump.txt").string()};
   for (auto _ : state)
-    if (RunToFile(args, f.folder / "count.txt") != 0) return state.SkipWithError("grep did not find the word");
+    if (RunToFile(args, f.folder / "count.txt", true) != 0) return state.SkipWithError("grep did not find the word");
   state.counters["rows"] = static_cast<double>(Records + Rows);
 }
 BENCHMARK(BM_GrepCountCollectionDump)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -109,18 +109,19 @@ void BM_DisketteFull144DirectoryRead(benchmark::State& state) {
 BENCHMARK(BM_DisketteFull144DirectoryRead)->Unit(benchmark::kMicrosecond);
 
 // The drive's part of that read alone: the free-space query and the sectors option 1 reads
-// (the first FAT sector, the boot sector, the 14 root sectors), without decoding or the screen.
+// (the first FAT sector, the boot sector, the 14 root sectors in one read), without decoding
+// or the screen.
 void BM_DisketteFull144SectorReads(benchmark::State& state) {
   const Images& im = TheImages(state);
   if (!im.problem.empty()) return;
   PosixFs posix;
   Drives drives(posix, 2);
   drives.AddImage('A', im.full144);
-  std::uint8_t sector[512];
+  std::uint8_t sector[512], root[14 * 512];
   for (auto _ : state) {
     benchmark::DoNotOptimize(drives.FreeSpaceQuery(1));
     for (unsigned s : {1u, 0u}) benchmark::DoNotOptimize(drives.SectorReader(0, s, sector));
-    for (unsigned s = 19; s < 33; ++s) benchmark::DoNotOptimize(drives.SectorReader(0, s, sector));
+    benchmark::DoNotOptimize(drives.SectorRunReader(0, 19, 14, root));
   }
 }
 BENCHMARK(BM_DisketteFull144SectorReads)->Unit(benchmark::kMicrosecond);

@@ -17,21 +17,13 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--full N] [--small N] [--json FILE]" >&2; exit 2 ;;
   esac
 done
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZ9_BUILD_TESTS=OFF -DQZ9_E2E=OFF -DQZ9_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target qz9-import >/dev/null
-import="$build/qz9-import"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+. "$(dirname "$0")/import_setup.sh"
+export MTOOLS_NO_VFAT=1
 
 # Copies of one image, each with its own volume label (bench/label_copies.py); with "same",
 # one label for all, each copy a different disk.
 copies() { python3 "$root/bench/label_copies.py" "$@"; }
 
-catalogue() { mkdir -p "$1"; cp "$root/demo/QZ9-PGM.DTA" "$1/"; }
-seconds() { python3 -c "import time; print(time.time())"; }
 
 # A full 360 KB diskette: 111 files and its label, all 112 root entries in use.
 mkfs.fat -C --invariant -n FULL "$work/full.img" 360 >/dev/null
@@ -48,16 +40,16 @@ copies "$work/full.img" "$work/same" "$full" FULL same
 
 start=$(seconds)
 for f in "$work/full"/*.img; do mdir -i "$f" :: > "$work/mdir.out"; done
-mdir_time=$(python3 -c "import time; print(time.time() - $start)")
+mdir_time=$(since "$start")
 catalogue "$work/cat-full"
 start=$(seconds)
 # Status 1 when the catalogue's limits refuse some: the time counts all the same.
 (cd "$work/cat-full" && "$import" --no-descriptions ../full > "$work/full.out") || true
-import_time=$(python3 -c "import time; print(time.time() - $start)")
+import_time=$(since "$start")
 catalogue "$work/cat-same"
 start=$(seconds)
 (cd "$work/cat-same" && "$import" --no-descriptions ../same > "$work/same.out") || true
-same_time=$(python3 -c "import time; print(time.time() - $start)")
+same_time=$(since "$start")
 
 # Small diskettes: 160 KB, a label and two files.
 mkfs.fat -C --invariant -n SMALL "$work/small.img" 160 >/dev/null
@@ -78,7 +70,7 @@ small_time=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$wor
 small_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/small.time")
 start=$(seconds)
 (cd "$work/cat-small" && "$import" ../small > "$work/again.out") || true
-again_time=$(python3 -c "import time; print(time.time() - $start)")
+again_time=$(since "$start")
 
 python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" \
   "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" "$json" "$same_time" \

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/bench_records.h"
 #include "sort/catalog_snapshot.h"
 #include "sort/export.h"
 #include "sort/report.h"
@@ -17,12 +18,9 @@
 namespace qz9 {
 namespace {
 
-constexpr int Records = 99999;
+using bench::Field;
 
-std::string Field(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
+constexpr int Records = 99999;
 
 // The same catalogue bench/sort_run.sh writes: 500 records a disk, names in a scrambled
 // order, seven categories, dates over twelve months, sizes up to 999,999 and every 97th in K.

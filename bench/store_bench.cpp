@@ -11,11 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/context.h"
 #include "store/catalog.h"
 #include "platform/host/posix_fs.h"
 #include "reader/reader.h"
-#include "testing/memory_machine.h"
+#include "testing/test_program.h"
 
 namespace qz9 {
 namespace {
@@ -24,26 +23,24 @@ constexpr int Disks = 1200;
 constexpr int FilesPerDisk = 10;
 constexpr int Window = 100;
 
+// The program rig over drive C mapped to a new folder, the catalogue on C.
 struct HostCatalogue {
   HostCatalogue() {
     char pattern[] = "/tmp/qz9-store-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
     drives.MapFolder('C', folder);
     drives.SetCurrent('C');
-    FillBuiltInParameters(p.ParameterTable);
-    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
-    p.ParameterTable.entry[Entry::DataDrive] = "C:";
+    rig.CatalogueOnC();
     p.catalog.batchLocking = true;
     p.catalog.StartNewCatalog = true;
   }
   ~HostCatalogue() { std::filesystem::remove_all(folder); }
 
   std::string folder;
-  MemoryMachine mm;
   PosixFs fs;
   Drives drives{fs, 2};
-  Machine machine{mm.display, mm.keyboard, mm.speaker, mm.clock, mm.printer, mm.launcher, drives, mm.options};
-  Context p{machine};
+  test::TestProgram rig{drives};
+  Context& p = rig.p;
 };
 
 EntryList DiskRows(int d) {

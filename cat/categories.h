@@ -2,6 +2,7 @@
 // and saved record by record in place in the record file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,19 @@ struct PageRow {
   bool Changed() const;
 };
 
-// The rows of disk name8 in record-number order, from a record file's bytes: the range of
-// the index entry widened over neighbours of the same disk, the whole file when the range
-// is empty; deleted records, markers and other disks' records left out.
+// The rows of disk name8 in record-number order, record n's bytes from bytesOf(n) (fewer than 82
+// for a short last record, none past the end): the range of the index entry widened over
+// neighbours of the same disk, the whole file when the range is empty; deleted records,
+// markers and other disks' records left out.
+std::vector<PageRow> GatherPageRows(const std::function<std::string(int)>& bytesOf, const DiskIndexEntry& disk,
+                                    std::string_view name8, int recordCount);
+// The same from a record file's bytes.
 std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexEntry& disk, std::string_view name8,
                                     int recordCount);
+// The same from the record file as it is now, under the caller's hold: the entry's range read
+// alone (the records beside it read as the widening asks for them), the whole file only for
+// an entry without a range. Nothing when the file cannot be read.
+std::optional<std::vector<PageRow>> ReadPageRows(Context& p, const DiskIndexEntry& disk, std::string_view name8);
 // A row made from a record's bytes (short ones padded with blanks).
 PageRow MakePageRow(int record, const std::string& bytes);
 
@@ -61,19 +70,15 @@ std::vector<CategoryCount> CategoriesInUse(const std::string& records, int recor
 std::optional<std::string> ChooseCategory(Context& p, const std::vector<CategoryCount>& list,
                                           const std::string& current);
 
-// One record of the record file, read again and written in place.
-struct RecordRead {
-  bool ok = false;
-  std::string bytes;   // up to 82: fewer for a short last record, none past the end
-  std::string reason;  // when not ok
-};
-RecordRead ReadRecordAgain(Context& p, int n);
-// Writes bytes (the record as read, with bytes 20 to 65 replaced) at record n: in place and
-// flushed on a file drive, the whole file on a diskette drive. "" when written, else why not.
-std::string WriteRecordInPlace(Context& p, int n, const std::string& bytes);
+// Why a row was not saved, as its "Not saved:" line says it: its record could not be read
+// again, or the write in place gave result.
+std::string RecordReadFailure(Context& p);
+std::string RecordWriteFailure(Context& p, WriteResult result);
 
 // A disk's page: the rows, the cursor and every key, until Esc. The disk is entry disk of
-// the index as just loaded, and records the record file's bytes read with it.
+// the index as just loaded, and rows its records read with it (GatherPageRows).
+void EditDiskPage(Context& p, int disk, std::vector<PageRow> rows);
+// The same, the rows gathered from the record file's bytes.
 void EditDiskPage(Context& p, int disk, const std::string& records);
 
 }  // namespace qz9

@@ -125,15 +125,7 @@ std::optional<std::string> ChooseCategory(Context& p, const std::vector<Category
       }
       continue;
     }
-    switch (key->code) {
-      case KeyCode::Up: bar = std::max(0, bar - 1); break;
-      case KeyCode::Down: bar = std::min(count - 1, bar + 1); break;
-      case KeyCode::PgUp: bar = std::max(0, bar - VisibleLines); break;
-      case KeyCode::PgDn: bar = std::min(count - 1, bar + VisibleLines); break;
-      case KeyCode::Home: bar = 0; break;
-      case KeyCode::End: bar = count - 1; break;
-      default: break;
-    }
+    window.MoveBarForKey(key->code);
   }
 
   std::size_t k = 0;

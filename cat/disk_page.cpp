@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/catalog_lock.h"
+#include "console/pager.h"
 #include "console/status_row.h"
 #include "store/store.h"
 #include "cat/categories.h"
@@ -51,23 +52,24 @@ struct DiskPage {
   std::string name8;
   std::string text;  // the disk's index text
   std::vector<PageRow> rows;
-  int cursor = 0;
+  // The rows shown a page at a time; the bar is the cursor's row.
+  PageWindow window{RowsPerPage, static_cast<int>(rows.size())};
   int field = 0;  // wanted: 0 category, 1 description (a fixed row has only its description)
-  int top = -1;
   bool messageShown = false;
 
   Console& c() { return p.console; }
-  PageRow& row() { return rows[static_cast<std::size_t>(cursor)]; }
+  int Cursor() const { return window.bar; }
+  PageRow& row() { return rows[static_cast<std::size_t>(window.bar)]; }
   int Field() { return row().fixed ? 1 : field; }
   int Last() const { return static_cast<int>(rows.size()) - 1; }
   std::string& Text(PageRow& r, int f) { return f == 0 ? r.category : r.description; }
 };
 
 void DrawRow(DiskPage& d, int i) {
-  if (i < d.top || i >= d.top + RowsPerPage || i > d.Last()) return;
+  if (i < d.window.top || i >= d.window.top + RowsPerPage || i > d.Last()) return;
   const PageRow& r = d.rows[static_cast<std::size_t>(i)];
   const std::string bytes = Padded(r.loaded);
-  const int line = FirstLine + i - d.top;
+  const int line = FirstLine + i - d.window.top;
   SetNormalColours(d.p);
   PrintAt(d.p, line, 1, std::string(ScreenColumns, ' '));
   PrintAt(d.p, line, NameColumn, bytes.substr(RecordLayout::FileName.offset, RecordLayout::FileName.width));
@@ -78,15 +80,14 @@ void DrawRow(DiskPage& d, int i) {
 }
 
 void DrawRows(DiskPage& d) {
-  const int pages = (static_cast<int>(d.rows.size()) + RowsPerPage - 1) / RowsPerPage;
-  const std::string page = "Page " + std::to_string(d.top / RowsPerPage + 1) + " of " + std::to_string(pages);
+  const std::string page = "Page " + std::to_string(d.window.Page()) + " of " + std::to_string(d.window.Pages());
   SetNormalColours(d.p);
   PrintAt(d.p, 2, 1, std::string(ScreenColumns, ' '));
   PrintAt(d.p, 2, 1, Fit(d.text, 38));
   PrintAt(d.p, 2, ScreenColumns - static_cast<int>(page.size()) + 1, page);
-  for (int i = d.top; i < d.top + RowsPerPage; ++i) {
+  for (int i = d.window.top; i < d.window.top + RowsPerPage; ++i) {
     if (i <= d.Last()) DrawRow(d, i);
-    else PrintAt(d.p, FirstLine + i - d.top, 1, std::string(ScreenColumns, ' '));
+    else PrintAt(d.p, FirstLine + i - d.window.top, 1, std::string(ScreenColumns, ' '));
   }
 }
 
@@ -109,16 +110,15 @@ void DrawPage(DiskPage& d) {
   PrintAt(d.p, 3, SizeColumn, "Size");
   DrawKeys(d);
   c.LockIndicatorShown = 0;
-  d.top = d.cursor / RowsPerPage * RowsPerPage;
+  d.window.TurnToBar();
   DrawRows(d);
 }
 
 // The page follows the cursor.
 void FollowCursor(DiskPage& d) {
-  const int top = d.cursor / RowsPerPage * RowsPerPage;
-  if (top == d.top) return;
-  d.top = top;
-  DrawRows(d);
+  const int top = d.window.top;
+  d.window.TurnToBar();
+  if (d.window.top != top) DrawRows(d);
 }
 
 void ClearMessage(DiskPage& d) {
@@ -172,48 +172,53 @@ std::string RecordWithFields(const PageRow& r) {
   return bytes;
 }
 
-// A row whose texts differ from what it was loaded with is written back: under the
-// exclusive lock, after checking that the record is still the one loaded.
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A row whose texts differ from what it was loaded with is written back through the store's
+// write in place: under the exclusive lock, after checking that the record is still the one
+// loaded.
 SaveOutcome SaveRow(DiskPage& d, int i) {
+  using Outcome = RecordWrite::Outcome;
   PageRow& r = d.rows[static_cast<std::size_t>(i)];
   if (!r.Changed()) return SaveOutcome::Unchanged;
   for (;;) {
     std::string reason;
     {
-      std::unique_ptr<FileLock> lock = LockCatalog(d.p, LockMode::Exclusive);
-      if (!lock) {
+      CatalogHold hold = HoldCatalog(d.p, LockMode::Exclusive);
+      std::optional<Bytes> again;
+      if (!hold) {
         reason = d.p.catalog.lockRefusal.empty() ? "the catalog is in use by another program" : d.p.catalog.lockRefusal;
-      } else if (!FinishPendingCommit(d.p)) {
-        reason = UnfinishedCommitText(d.p);
-        if (reason.empty()) reason = "an earlier change to the catalog could not be finished";
+      } else if (PendingCommitPresent(d.p)) {
+        reason = UnfinishedCommitRefusal(d.p);
+      } else if (!(again = ReadRecordRange(d.p, {r.record, r.record}))) {
+        reason = RecordReadFailure(d.p);
+      } else if (Text(*again) != r.loaded || !BelongsTo(Text(*again), d.name8)) {
+        TakeFromFile(d, i, Text(*again));
+        ShowMessage(d, ChangedElsewhereText);
+        return SaveOutcome::ChangedElsewhere;
       } else {
-        RecordRead again = ReadRecordAgain(d.p, r.record);
-        if (!again.ok) {
-          reason = again.reason;
-        } else if (again.bytes != r.loaded || !BelongsTo(again.bytes, d.name8)) {
-          TakeFromFile(d, i, again.bytes);
-          ShowMessage(d, ChangedElsewhereText);
-          return SaveOutcome::ChangedElsewhere;
-        } else {
-          const std::string bytes = RecordWithFields(r);
-          reason = WriteRecordInPlace(d.p, r.record, bytes);
-          if (reason.empty()) {
+        const std::string bytes = RecordWithFields(r);
+        const RecordWrite w = WriteRecordBytes(d.p, r.record, Bytes(bytes.begin(), bytes.end()));
+        switch (w.outcome) {
+          case Outcome::Written:
             r.loaded = bytes;
             return SaveOutcome::Saved;
-          }
+          case Outcome::NotInCatalog:
+            // The index no longer counts the record: it is no longer this disk's.
+            ShowMessage(d, ChangedElsewhereText);
+            return SaveOutcome::ChangedElsewhere;
+          case Outcome::NoHold: reason = "the catalog is in use by another program"; break;
+          case Outcome::PendingCommit: reason = UnfinishedCommitRefusal(d.p); break;
+          case Outcome::Failed: reason = RecordWriteFailure(d.p, w.result); break;
         }
       }
     }
     if (!AskRetry(d, reason)) break;
   }
   // Dropped: the row shows what the file holds (what it was loaded with when it cannot be read).
-  RecordRead now;
-  if (auto lock = LockCatalogWaiting(d.p, LockMode::Shared, 0)) now = ReadRecordAgain(d.p, r.record);
-  if (now.ok && !now.bytes.empty()) {
-    TakeFromFile(d, i, now.bytes);
-  } else {
-    TakeFromFile(d, i, r.loaded);
-  }
+  std::optional<Bytes> now;
+  if (auto lock = LockCatalogWaiting(d.p, LockMode::Shared, 0)) now = ReadRecordRange(d.p, {r.record, r.record});
+  TakeFromFile(d, i, now && !now->empty() ? Text(*now) : r.loaded);
   return SaveOutcome::Dropped;
 }
 
@@ -229,22 +234,21 @@ std::optional<std::string> ReadRecordFile(Context& p) {
 // The cursor to row i, field f: the row it leaves is saved.
 void MoveTo(DiskPage& d, int i, int f) {
   i = std::clamp(i, 0, d.Last());
-  if (i != d.cursor) SaveRow(d, d.cursor);
-  d.cursor = i;
+  if (i != d.Cursor()) SaveRow(d, d.Cursor());
+  d.window.bar = i;
   d.field = f;
   FollowCursor(d);
 }
 
 // F4: the row's category into every blank category below it; true when the user said Y.
 bool FillBelow(DiskPage& d) {
-  Console& c = d.c();
   const std::string category = d.row().category;
   if (d.row().fixed || Trimmed(category).empty() || IsFixedCategory(category)) {
     SoundRefusal(d.p);
     return false;
   }
   std::vector<int> blanks;
-  for (int i = d.cursor + 1; i <= d.Last(); ++i) {
+  for (int i = d.Cursor() + 1; i <= d.Last(); ++i) {
     const PageRow& r = d.rows[static_cast<std::size_t>(i)];
     if (!r.fixed && Trimmed(r.category).empty()) blanks.push_back(i);
   }
@@ -252,12 +256,16 @@ bool FillBelow(DiskPage& d) {
     ShowMessage(d, "There are no blank categories below.");
     return false;
   }
-  ShowMessage(d, "Fill the " + std::to_string(blanks.size()) + " blank categories below with " + Trimmed(category) +
-                     "? (Y/N) ");
-  c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
-  const std::string answer = AskKey(d.p);
+  // One answer: Y fills, any other key leaves the categories as they are.
+  YesNoRules once;
+  once.anyOtherIsNo = true;
+  SetNormalColours(d.p);
+  const bool fill = StatusRow(d.p, MessageRow)
+                        .AskYesNo("Fill the " + std::to_string(blanks.size()) + " blank categories below with " +
+                                      Trimmed(category) + "? (Y/N) ",
+                                  MessageWidth, 1, once);
   ClearMessage(d);
-  if (c.LastKey == KeyCode::Esc || answer != "Y") return false;
+  if (!fill) return false;
   int filled = 0, changed = 0;
   for (int i : blanks) {
     PageRow& r = d.rows[static_cast<std::size_t>(i)];
@@ -295,7 +303,7 @@ std::string NotThisDisk(DiskPage& d, char letter) {
     std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
     records.push_back(record);
   }
-  if (drives.IsDisketteDrive(letter)) {
+  if (drives.LoadedImage(letter)) {
     Reader read;
     ReadEvents quiet;
     ReadDirectory(drives, d.p.DosMajorVersion, read, letter - 'A', quiet);
@@ -414,25 +422,73 @@ PageRow MakePageRow(int record, const std::string& bytes) {
   return r;
 }
 
+std::vector<PageRow> GatherPageRows(const std::function<std::string(int)>& bytesOf, const DiskIndexEntry& disk,
+                                    std::string_view name8, int recordCount) {
+  auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
+  const RecordRange range = DiskSearchRange(disk, recordCount, ofDisk);
+  std::vector<PageRow> rows;
+  for (int n = range.first; n <= range.last; ++n)
+    if (std::string bytes = bytesOf(n); BelongsTo(bytes, name8)) rows.push_back(MakePageRow(n, bytes));
+  return rows;
+}
+
 std::vector<PageRow> GatherPageRows(const std::string& records, const DiskIndexEntry& disk, std::string_view name8,
                                     int recordCount) {
   auto bytesOf = [&](int n) {
     const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
     return offset < records.size() ? records.substr(offset, RecordSize) : std::string();
   };
-  auto ofDisk = [&](int n) { return BelongsTo(bytesOf(n), name8); };
-  const RecordRange range = DiskSearchRange(disk, recordCount, ofDisk);
-  std::vector<PageRow> rows;
-  for (int n = range.first; n <= range.last; ++n)
-    if (ofDisk(n)) rows.push_back(MakePageRow(n, bytesOf(n)));
+  return GatherPageRows(bytesOf, disk, name8, recordCount);
+}
+
+std::optional<std::vector<PageRow>> ReadPageRows(Context& p, const DiskIndexEntry& disk, std::string_view name8) {
+  const int recordCount = p.catalog.DiskIndex.recordCount;
+  RecordRange range = DiskRecordRange(disk, recordCount);
+  if (range.Empty()) range = {1, recordCount};
+  // The records read so far: from record first on, one run; the widening reads runs of
+  // neighbours in front of it or behind it.
+  constexpr int Run = 32;
+  int first = range.first;
+  std::optional<Bytes> run = ReadRecordRange(p, range);
+  if (!run) return std::nullopt;
+  std::string held = Text(*run);
+  bool failed = false, atEnd = held.size() % RecordSize != 0;
+  auto bytesOf = [&](int n) -> std::string {
+    const int end = first + static_cast<int>(held.size() / RecordSize);
+    if (n < first && !failed) {
+      const int from = std::max(1, std::min(n, first - Run));
+      std::optional<Bytes> more = ReadRecordRange(p, {from, first - 1});
+      if (more && more->size() == static_cast<std::size_t>(first - from) * RecordSize) {
+        held.insert(0, Text(*more));
+        first = from;
+      } else {
+        failed = true;
+      }
+    } else if (n >= end && !atEnd && !failed) {
+      const int last = std::max(n, end + Run - 1);
+      std::optional<Bytes> more = ReadRecordRange(p, {end, last});
+      if (!more) failed = true;
+      else held += Text(*more);
+      atEnd = failed || more->size() < static_cast<std::size_t>(last - end + 1) * RecordSize;
+    }
+    if (n < first) return std::string();
+    const std::size_t offset = static_cast<std::size_t>(n - first) * RecordSize;
+    return offset < held.size() ? held.substr(offset, RecordSize) : std::string();
+  };
+  std::vector<PageRow> rows = GatherPageRows(bytesOf, disk, name8, recordCount);
+  if (failed) return std::nullopt;
   return rows;
 }
 
 void EditDiskPage(Context& p, int disk, const std::string& records) {
+  const DiskIndexEntry& entry = p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)];
+  EditDiskPage(p, disk, GatherPageRows(records, entry, Fit(entry.text, 8), p.catalog.DiskIndex.recordCount));
+}
+
+void EditDiskPage(Context& p, int disk, std::vector<PageRow> rows) {
   Console& c = p.console;
   const DiskIndexEntry& entry = p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)];
-  DiskPage d{p, Fit(entry.text, 8), entry.text, {}};
-  d.rows = GatherPageRows(records, entry, d.name8, p.catalog.DiskIndex.recordCount);
+  DiskPage d{p, Fit(entry.text, 8), entry.text, std::move(rows)};
   if (d.rows.empty()) {
     SetNormalColours(p);
     c.Screen.Clear();
@@ -446,17 +502,17 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
 
   int startIndex = 0;
   std::string entryText = d.Text(d.row(), d.Field());
-  int shownRow = d.cursor, shownField = d.Field();
+  int shownRow = d.Cursor(), shownField = d.Field();
   for (;;) {
     FollowCursor(d);
     const int f = d.Field();
-    if (d.cursor != shownRow || f != shownField) {
+    if (d.Cursor() != shownRow || f != shownField) {
       entryText = d.Text(d.row(), f);
-      shownRow = d.cursor;
+      shownRow = d.Cursor();
       shownField = f;
     }
     const int width = f == 0 ? CategoryWidth : DescriptionWidth;
-    c.Screen.MoveCursor(FirstLine + d.cursor - d.top, f == 0 ? CategoryColumn : DescriptionColumn);
+    c.Screen.MoveCursor(FirstLine + d.Cursor() - d.window.top, f == 0 ? CategoryColumn : DescriptionColumn);
     c.FieldMode = width;
     c.FieldPreset = d.Text(d.row(), f);
     if (Trimmed(c.FieldPreset).empty()) c.FieldPreset.clear();
@@ -482,12 +538,12 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
       text = entryText;
       SoundRefusal(p);
     }
-    DrawRow(d, d.cursor);
+    DrawRow(d, d.Cursor());
 
     if (key == KeyCode::Esc) {
       text = entryText;
-      DrawRow(d, d.cursor);
-      if (SaveRow(d, d.cursor) == SaveOutcome::ChangedElsewhere) {
+      DrawRow(d, d.Cursor());
+      if (SaveRow(d, d.Cursor()) == SaveOutcome::ChangedElsewhere) {
         // The message is read before the chooser comes back.
         c.Screen.MoveCursor(MessageRow, static_cast<int>(std::string(ChangedElsewhereText).size()) + 2);
         c.FieldMode = 0;
@@ -498,20 +554,27 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
     if (!byKey || key == KeyCode::Tab) {
       // The next field: category, description, the next row's category.
       if (f == 0) d.field = 1;
-      else if (d.cursor < d.Last()) MoveTo(d, d.cursor + 1, 0);
+      else if (d.Cursor() < d.Last()) MoveTo(d, d.Cursor() + 1, 0);
       continue;
     }
     switch (key) {
       case KeyCode::ShiftTab:
         if (f == 1 && !d.row().fixed) d.field = 0;
-        else if (d.cursor > 0) MoveTo(d, d.cursor - 1, 1);
+        else if (d.Cursor() > 0) MoveTo(d, d.Cursor() - 1, 1);
         break;
-      case KeyCode::Up: MoveTo(d, d.cursor - 1, d.field); break;
-      case KeyCode::Down: MoveTo(d, d.cursor + 1, d.field); break;
-      case KeyCode::PgUp: MoveTo(d, d.cursor - RowsPerPage, d.field); break;
-      case KeyCode::PgDn: MoveTo(d, d.cursor + RowsPerPage, d.field); break;
-      case KeyCode::CtrlPgUp: MoveTo(d, 0, d.field); break;
-      case KeyCode::CtrlPgDn: MoveTo(d, d.Last(), d.field); break;
+      case KeyCode::Up:
+      case KeyCode::Down:
+      case KeyCode::PgUp:
+      case KeyCode::PgDn:
+      case KeyCode::CtrlPgUp:
+      case KeyCode::CtrlPgDn: {
+        // The same field on another row, as the rows' window moves its bar (Home and End
+        // edit the field): the row left is saved first.
+        PageWindow moved = d.window;
+        moved.MoveBarForKey(key, KeyCode::CtrlPgUp, KeyCode::CtrlPgDn);
+        MoveTo(d, moved.bar, d.field);
+        break;
+      }
       case KeyCode::F2: {
         if (d.row().fixed) {
           SoundRefusal(p);
@@ -536,7 +599,7 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
           }
           d.field = 0;
           d.row().category = *chosen;
-          DrawRow(d, d.cursor);
+          DrawRow(d, d.Cursor());
           startIndex = TextLength(*chosen) + 1;
         } else {
           startIndex = endIndex;
@@ -544,23 +607,23 @@ void EditDiskPage(Context& p, int disk, const std::string& records) {
         break;
       }
       case KeyCode::F3:
-        if (d.cursor == 0) {
+        if (d.Cursor() == 0) {
           SoundRefusal(p);
           startIndex = endIndex;
-        } else if (const std::string& above = d.Text(d.rows[static_cast<std::size_t>(d.cursor - 1)], f);
+        } else if (const std::string& above = d.Text(d.rows[static_cast<std::size_t>(d.Cursor() - 1)], f);
                    f == 0 && IsFixedCategory(above)) {
           // A label's or subdirectory's category is not given to another row.
           SoundRefusal(p);
           startIndex = endIndex;
         } else {
           text = above;
-          DrawRow(d, d.cursor);
+          DrawRow(d, d.Cursor());
           startIndex = TextLength(text) + 1;
         }
         break;
       case KeyCode::F4:
         // A fill saves the row it came from too: Esc afterwards keeps what was filled from.
-        if (FillBelow(d) && SaveRow(d, d.cursor) != SaveOutcome::Dropped) entryText = d.Text(d.row(), f);
+        if (FillBelow(d) && SaveRow(d, d.Cursor()) != SaveOutcome::Dropped) entryText = d.Text(d.row(), f);
         startIndex = endIndex;
         break;
       case KeyCode::F6:

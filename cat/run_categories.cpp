@@ -23,19 +23,33 @@ std::unique_ptr<FileLock> LoadIndex(Context& p) {
   }
   std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
   if (!lock) return nullptr;
-  if (IndexRead index = ReadIndexFile(p, false); index.outcome == IndexRead::Outcome::Ok)
+  if (IndexRead index = ReadIndexFile(p, false); index.outcome == IndexRead::Outcome::Ok) {
     p.catalog.DiskIndex = std::move(index.index);
+    // What a save's check of the index compares with.
+    p.catalog.indexBytes = std::move(index.bytes);
+  }
   return lock;
 }
 
-// The catalogue as the files hold it now: the index read again and, under the same lock, the
-// record file whole.
-std::optional<std::string> LoadCatalogue(Context& p) {
+// Where a picked disk stands as the files hold it now, the index read again: its entry and,
+// read under the same lock, its rows.
+struct PickedDisk {
+  enum class Outcome { Read, NoHold, Unreadable, Gone } outcome = Outcome::Read;
+  int disk = 0;
+  std::vector<PageRow> rows;
+};
+
+PickedDisk LoadDisk(Context& p, const std::string& name8) {
+  using Outcome = PickedDisk::Outcome;
   std::unique_ptr<FileLock> lock = LoadIndex(p);
-  if (!lock) return std::nullopt;
-  std::optional<Bytes> records = p.machine.drives.ReadFile(RecordFileName(p));
-  if (!records) return std::nullopt;
-  return std::string(records->begin(), records->end());
+  if (!lock) return {Outcome::NoHold, 0, {}};
+  // The index may have changed since the chooser showed it.
+  const int disk = FindDiskByName(p, name8);
+  if (disk == 0) return {p.machine.drives.FileExists(RecordFileName(p)) ? Outcome::Gone : Outcome::Unreadable, 0, {}};
+  std::optional<std::vector<PageRow>> rows =
+      ReadPageRows(p, p.catalog.DiskIndex.entries[static_cast<std::size_t>(disk)], name8);
+  if (!rows) return {Outcome::Unreadable, 0, {}};
+  return {Outcome::Read, disk, std::move(*rows)};
 }
 
 void ShowFault(Context& p, const std::string& text) {
@@ -68,18 +82,15 @@ void RunCategories(Context& p) {
     if (chosen == 0) HandBackToRead(p);
     const std::string name8 = Fit(p.catalog.DiskIndex.entries[static_cast<std::size_t>(chosen)].text, 8);
 
-    std::optional<std::string> records = LoadCatalogue(p);
-    if (!records) {
-      if (p.console.LastKey != KeyCode::Esc) ShowFault(p, RecordFileName(p) + " cannot be read.");
-      continue;
+    PickedDisk picked = LoadDisk(p, name8);
+    switch (picked.outcome) {
+      case PickedDisk::Outcome::Read: EditDiskPage(p, picked.disk, std::move(picked.rows)); break;
+      case PickedDisk::Outcome::NoHold:
+        if (p.console.LastKey != KeyCode::Esc) ShowFault(p, RecordFileName(p) + " cannot be read.");
+        break;
+      case PickedDisk::Outcome::Unreadable: ShowFault(p, RecordFileName(p) + " cannot be read."); break;
+      case PickedDisk::Outcome::Gone: ShowFault(p, "The disk " + name8 + " is no longer in the catalog."); break;
     }
-    // The index may have changed since the chooser showed it.
-    const int disk = FindDiskByName(p, name8);
-    if (disk == 0) {
-      ShowFault(p, "The disk " + name8 + " is no longer in the catalog.");
-      continue;
-    }
-    EditDiskPage(p, disk, *records);
   }
 }
 

@@ -35,4 +35,15 @@ bool Pager::Break(bool pause) {
   return true;
 }
 
+bool PageWindow::MoveBarForKey(int key, int first, int last) {
+  if (key == first) bar = 0;
+  else if (key == last) MoveBar(count);
+  else if (key == KeyCode::Up) MoveBar(-1);
+  else if (key == KeyCode::Down) MoveBar(1);
+  else if (key == KeyCode::PgUp) MoveBar(-rows);
+  else if (key == KeyCode::PgDn) MoveBar(rows);
+  else return false;
+  return true;
+}
+
 }  // namespace qz9

@@ -56,6 +56,17 @@ struct PageWindow {
     if (bar < top) top = bar;
     if (bar >= top + rows) top = bar - rows + 1;
   }
+  // For a list shown in whole pages: top the first line of the page that holds the bar.
+  void TurnToBar() { top = bar / rows * rows; }
+  // The page shown (from 1) and the pages of the list (1 for an empty one).
+  int Page() const { return top / rows + 1; }
+  int Pages() const { return std::max(1, (count + rows - 1) / rows); }
+  // The bar moved by delta lines, kept on the list (0 to count - 1).
+  void MoveBar(int delta) { bar = std::clamp(bar + delta, 0, std::max(0, count - 1)); }
+  // The bar's move for a key: Up and Down a line, PgUp and PgDn a page (rows lines), first and
+  // last the list's ends (Home and End, or Ctrl-PgUp and Ctrl-PgDn where Home and End edit a
+  // field). False, the bar kept, for any other key.
+  bool MoveBarForKey(int key, int first = KeyCode::Home, int last = KeyCode::End);
 };
 
 }  // namespace qz9

@@ -13,11 +13,24 @@ void StatusRow::Show(std::string_view text, int width, int column) const {
 }
 
 bool StatusRow::AskYesNo(std::string_view question, int width, int column) const {
+  return AskYesNo(question, width, column, YesNoRules{});
+}
+
+bool StatusRow::AskYesNo(std::string_view question, int width, int column, const YesNoRules& rules) const {
+  Screen& s = c_.Screen;
+  const bool standing = rules.answerColumn > 0;
+  if (standing) PrintAt(c_, row_, column, question);
   for (;;) {
-    Show(question, width, column);
+    if (!standing) Show(question, width, column);
     const std::string answer = AskKey(c_);
-    if (c_.LastKey == KeyCode::Esc || answer == "N") return false;
-    if (answer == "Y") return true;
+    const bool escape = c_.LastKey == KeyCode::Esc;
+    if (answer == "Y" && !escape) return true;
+    if (rules.anyOtherIsNo || (escape && rules.escapeIsNo) || (answer == "N" && !escape)) return false;
+    if (standing && (s.CursorRow() != row_ || s.CursorColumn() > rules.lastAnswerColumn)) {
+      PrintAt(c_, row_, rules.answerColumn,
+              std::string(static_cast<std::size_t>(rules.lastAnswerColumn - rules.answerColumn + 1), ' '));
+      s.MoveCursor(row_, rules.answerColumn);
+    }
   }
 }
 

@@ -132,6 +132,22 @@ bool Drives::IsDisketteDrive(char letter) const {
   return d && !d->images.empty();
 }
 
+bool Drives::Mapped(char letter) const { return IsFileDrive(letter) || IsDisketteDrive(letter); }
+
+bool Drives::HoldsFiles(char letter) {
+  if (IsFileDrive(letter)) return true;
+  return IsDisketteDrive(letter) && FreeSpaceQuery(Upper(letter) - 'A' + 1).totalClusters > 0;
+}
+
+bool Drives::RemovableMedium(char letter) const { return IsDisketteDrive(letter); }
+
+bool Drives::FixedRoom(char letter) const { return IsDisketteDrive(letter); }
+
+const ImageSource* Drives::LoadedImage(char letter) const {
+  const Drive* d = Find(letter);
+  return d && !d->images.empty() ? &d->images[d->loaded] : nullptr;
+}
+
 void Drives::ChangeDisks() {
   for (auto& [letter, d] : drives_) {
     if (d.images.size() > 1) {
@@ -176,6 +192,12 @@ std::uint8_t Drives::SectorReader(int driveIndex, unsigned sector, std::uint8_t*
   Fat12Volume* v = Volume(static_cast<char>('A' + driveIndex));
   if (!v) return 0x80;
   return v->ReadSector(sector, buffer);
+}
+
+bool Drives::SectorRunReader(int driveIndex, unsigned first, std::size_t count, std::uint8_t* buffer) {
+  if (driveIndex < 0 || driveIndex > 7) return false;
+  Fat12Volume* v = Volume(static_cast<char>('A' + driveIndex));
+  return v && v->ReadSectorRun(first, count, buffer);
 }
 
 FreeSpace Drives::FreeSpaceQuery(int driveNumber) {
@@ -427,8 +449,7 @@ std::vector<std::string> MapDrives(Drives& drives, const MachineOptions& options
   for (const auto& [letter, folder] : folders) drives.MapFolder(letter, folder);
   for (const auto& [letter, image] : images) drives.AddImage(letter, image);
   drives.SetCurrent(options.current);
-  if (!drives.IsFileDrive(options.current) && !drives.IsDisketteDrive(options.current))
-    drives.MapFolder(options.current, workingDirectory);
+  if (!drives.Mapped(options.current)) drives.MapFolder(options.current, workingDirectory);
   return {};
 }
 

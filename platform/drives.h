@@ -54,10 +54,20 @@ class Drives {
   void SetCurrent(char letter);
   char Current() const { return current_; }
 
-  bool IsFileDrive(char letter) const;
+  // What a drive is asked, whatever holds its files. Whether the letter names a drive at all.
+  bool Mapped(char letter) const;
+  // Whether it holds a place for files now: a folder, or a diskette in its drive.
+  bool HoldsFiles(char letter);
+  // Whether its medium can be taken out or changed under the program (a diskette drive's); a
+  // folder's cannot.
+  bool RemovableMedium(char letter) const;
+  // Whether its files share one fixed room (a diskette's clusters) that every write must fit:
+  // a commit counts the room first and writes the index whole.
+  bool FixedRoom(char letter) const;
+  // The diskette image in the drive (a changer's loaded one); nothing for other drives.
+  const ImageSource* LoadedImage(char letter) const;
   // The host folder of a file drive; empty for any other drive.
   std::string Folder(char letter) const;
-  bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();
   // "A: 3/250 DISK003.IMD  B: NAME.IMG" for the status row.
@@ -71,6 +81,9 @@ class Drives {
 
   // Absolute read of one 512-byte logical sector of drive 0 (A) to 3 (D); the BIOS status.
   std::uint8_t SectorReader(int driveIndex, unsigned sector, std::uint8_t* buffer);
+  // count sectors from first in one read (Fat12Volume::ReadSectorRun); false when they cannot
+  // be had so, and each is to be read alone.
+  bool SectorRunReader(int driveIndex, unsigned first, std::size_t count, std::uint8_t* buffer);
   // driveNumber 1 for A, 2 for B, ...; all zeros when there is no diskette.
   FreeSpace FreeSpaceQuery(int driveNumber);
 
@@ -120,6 +133,8 @@ class Drives {
   std::optional<std::string> NativePath(const std::string& dosName);
 
  private:
+  bool IsFileDrive(char letter) const;
+  bool IsDisketteDrive(char letter) const;
   struct Drive {
     std::string folder;               // file drive
     std::vector<ImageSource> images;  // diskette drive

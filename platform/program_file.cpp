@@ -5,7 +5,6 @@ namespace qz9 {
 
 std::vector<std::string> FindProgramFiles(Drives& drives, const std::string& dosName) {
   DosName n = SplitDosName(dosName);
-  if (n.drive == '?' || !drives.IsFileDrive(n.drive ? n.drive : drives.Current())) return {};
   std::vector<std::string> names = {dosName};
   if (n.name.find('.') == std::string::npos) names = {dosName + ".EXE", dosName};
   std::vector<std::string> paths;

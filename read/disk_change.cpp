@@ -61,9 +61,10 @@ bool ConfirmDoubtfulRead(Program& p) {
 std::optional<CollectionChange> DiskImageRows(Program& p, const std::string& indexText) {
   Drives& d = p.machine.drives;
   const char letter = static_cast<char>('A' + p.reader.driveIndex);
-  if (!d.IsDisketteDrive(letter) || d.Images(letter).empty() || !OpenCollection(p, true)) return std::nullopt;
+  const ImageSource* loaded = d.LoadedImage(letter);
+  if (!loaded || !OpenCollection(p, true)) return std::nullopt;
   const std::vector<ImageSource>& images = d.Images(letter);
-  const ImageSource& image = images[d.Loaded(letter)];
+  const ImageSource& image = *loaded;
   std::string problem;
   const std::optional<ImageIdentity> identity = IdentifyImage(d.Host(), image, problem);
   if (!identity) return std::nullopt;
@@ -119,19 +120,15 @@ void AddDiskToCatalog(Program& p) {
     ShowNotChanged(p, "Not added: " + LimitsText() + ".");
     return;
   }
-  for (;;) {
-    StatusRow(p).Show("Add to catalog?  (Y/N) ", 70, 27);
-    std::string answer = AskKey(p, -1);
-    // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
-    if (p.console.LastKey == KeyCode::Esc) continue;
-    if (answer == "N") {
-      CloseCatalog(p);
-      AbandonOperation(p);
-      list.count = 0;
-      p.reader.currentDiskName.clear();
-      return;
-    }
-    if (answer == "Y") break;
+  // An answer ended by Esc (a Y or N typed in insert mode) is asked again, as any other.
+  YesNoRules rules;
+  rules.escapeIsNo = false;
+  if (!StatusRow(p).AskYesNo("Add to catalog?  (Y/N) ", 70, 27, rules)) {
+    CloseCatalog(p);
+    AbandonOperation(p);
+    list.count = 0;
+    p.reader.currentDiskName.clear();
+    return;
   }
   // From here the change holds the catalogue, as the files are now.
   if (!BeginChange(p)) {

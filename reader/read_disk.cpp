@@ -1,6 +1,7 @@
 // Sector reading: the free space, the disk kind from the
 // media descriptor byte (or, for the later kinds, the parameter block), and that kind's
-// directory sectors one by one.
+// directory sectors: one by one, or for the later kinds the whole root in one read where it
+// reads whole.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -120,6 +121,19 @@ void DecodeSector(Read& p) {
   for (int i = 0; i < 16; ++i) DecodeEntry(p.r, p.r.SectorBuffer.data() + 32 * i, p.events);
 }
 
+// count directory sectors from first, read in one read and decoded in order; false, with
+// nothing decoded, when they do not read whole (each is then read alone, its failure told).
+// A root of up to 32 sectors (a later kind's) costs one host read instead of one a sector.
+bool DecodeRun(Read& p, unsigned first, unsigned count) {
+  Bytes run(static_cast<std::size_t>(count) * ImageSectorSize);
+  if (!p.drives.SectorRunReader(p.r.driveIndex, first, count, run.data())) return false;
+  for (unsigned s = 0; s < count; ++s) {
+    std::copy_n(run.begin() + static_cast<long>(s * ImageSectorSize), ImageSectorSize, p.r.SectorBuffer.begin());
+    DecodeSector(p);
+  }
+  return true;
+}
+
 // The later kinds: the boot sector's parameter block tells the kind and where the root
 // directory lies; its sectors are read in order. False for a disk of no kind.
 bool ReadLaterKind(Read& p, const Bytes& fatSector) {
@@ -136,6 +150,7 @@ bool ReadLaterKind(Read& p, const Bytes& fatSector) {
   // is read. A failure is told once for a stretch of failed sectors; a stretch of a few gives
   // up the rest of the root, told once more.
   const unsigned sectors = std::min(id.layout.RootSectors(), MaxRootSectors);
+  if (DecodeRun(p, id.layout.RootStart(), sectors)) return true;
   int inARow = 0;
   for (unsigned s = 0; s < sectors; ++s) {
     if (ReadOneSector(p, id.layout.RootStart() + s, inARow > 0)) {
@@ -184,9 +199,8 @@ void ReadChosenDrive(Read& p) {
   }
 
   const char letter = static_cast<char>('A' + r.driveIndex);
-  if (p.drives.IsDisketteDrive(letter))
-    r.cutShort = CutShortNote(p.drives.Host(), p.drives.Images(letter)[p.drives.Loaded(letter)],
-                              static_cast<std::uint64_t>(DiskKindCapacity(r)) * 1024);
+  if (const ImageSource* image = p.drives.LoadedImage(letter))
+    r.cutShort = CutShortNote(p.drives.Host(), *image, static_cast<std::uint64_t>(DiskKindCapacity(r)) * 1024);
   if (r.entriesLeftOut > 0) p.events.EntriesLeftOut(r.entriesLeftOut);
   if (r.DiskType == 1 || r.DiskType == 2) p.events.NineSectorDiskUnderDos1();
 }

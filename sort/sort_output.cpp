@@ -133,9 +133,8 @@ bool IsCatalogHostFile(Context& p, const std::string& hostPath) {
   // On a diskette drive the catalogue lives inside an image: that file is never written over.
   DosName data = SplitDosName(RecordFileName(p));
   const char drive = data.drive ? data.drive : drives.Current();
-  if (drives.IsDisketteDrive(drive))
-    for (const auto& [letter, path] : p.machine.options.drives)
-      if (std::toupper(static_cast<unsigned char>(letter)) == drive && SameHostFile(path, hostPath)) return true;
+  for (const ImageSource& image : drives.Images(drive))
+    if (SameHostFile(image.path, hostPath)) return true;
   return false;
 }
 

@@ -36,10 +36,7 @@ bool DataDriveHoldsFiles(Store& p) {
   Drives& d = p.drives;
   const DosName n = SplitDosName(LockFileName(p.names));
   if (!IsPlainFileName(n.name) || n.drive == '?') return false;
-  const char letter = n.drive ? n.drive : d.Current();
-  if (d.IsFileDrive(letter)) return true;
-  if (!d.IsDisketteDrive(letter)) return false;
-  return d.FreeSpaceQuery(letter - 'A' + 1).totalClusters > 0;
+  return d.HoldsFiles(n.drive ? n.drive : d.Current());
 }
 
 std::unique_ptr<FileLock> TakeFileLock(Store& p, LockMode mode, int waitMs) {

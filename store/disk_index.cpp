@@ -115,17 +115,52 @@ std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajo
   return DiskIndexText(name, DiskKindName(read), freeKilobytes);
 }
 
+namespace {
+
+// A bound past every record number is no record: the stored empty range.
+int StoredFirst(const DiskIndexEntry& e) { return e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord; }
+
+void Append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+}  // namespace
+
 Bytes FormatIndexFile(const DiskIndex& index) {
-  std::string out = std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n";
+  Bytes out;
+  out.reserve(24 + static_cast<std::size_t>(std::max(index.diskCount, 0)) * 51);
+  Append(out, std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n");
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     // Every line keeps its 48 characters, so that it reloads with its range.
-    // A bound past every record number is no record: the stored empty range.
-    const int first = e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord;
-    out += "\"" + Fit(e.text, 38) + RangeText(first) + RangeText(e.lastRecord) + "\"\r\n";
+    out.push_back('"');
+    const std::string_view text = std::string_view(e.text).substr(0, 38);
+    Append(out, text);
+    out.insert(out.end(), 38 - text.size(), ' ');
+    Append(out, RangeText(StoredFirst(e)));
+    Append(out, RangeText(e.lastRecord));
+    Append(out, "\"\r\n");
   }
-  out += static_cast<char>(EndOfText);
-  return Bytes(out.begin(), out.end());
+  out.push_back(EndOfText);
+  return out;
+}
+
+bool AsReadBack(DiskIndex& index) {
+  if (index.diskCount < 0 || index.diskCount > MaxDisks || index.recordCount < 0 || index.recordCount > MaxRecords)
+    return false;
+  for (int i = 1; i <= index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    const std::string_view text = std::string_view(e.text).substr(0, 38);
+    // A quote or code 26 ends the line or the file early; a bound outside 0 to the limit is
+    // damage (or, as 5 characters, another number).
+    if (text.find('"') != std::string_view::npos || text.find(static_cast<char>(EndOfText)) != std::string_view::npos)
+      return false;
+    if (StoredFirst(e) < 0 || e.lastRecord < 0 || e.lastRecord > MaxRecords) return false;
+  }
+  for (int i = 1; i <= index.diskCount; ++i) {
+    DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    e.text = Fit(e.text, 38);
+    e.firstRecord = StoredFirst(e);
+  }
+  return true;
 }
 
 IndexParse ParseIndexFile(const Bytes& bytes) {
@@ -174,7 +209,7 @@ IndexParse ParseIndexFile(const Bytes& bytes) {
   return r;
 }
 
-IndexRead ReadIndexFile(Store& p, bool checkRecords) {
+IndexRead ReadIndexFile(Store& p, bool checkRecords, IndexRead* known) {
   using Outcome = IndexRead::Outcome;
   IndexRead read;
   read.bytes = p.drives.ReadFile(IndexFileName(p));
@@ -182,7 +217,13 @@ IndexRead ReadIndexFile(Store& p, bool checkRecords) {
     read.outcome = Outcome::NotThere;
     return read;
   }
-  IndexParse parse = ParseIndexFile(*read.bytes);
+  IndexParse parse;
+  if (known && known->outcome == Outcome::Ok && known->bytes && *known->bytes == *read.bytes) {
+    parse.index = std::move(known->index);
+    *known = IndexRead{};
+  } else {
+    parse = ParseIndexFile(*read.bytes);
+  }
   if (parse.outcome == IndexParse::Outcome::CountsUnreadable) {
     read.outcome = Outcome::CountsUnreadable;
   } else if (parse.outcome == IndexParse::Outcome::Damaged) {

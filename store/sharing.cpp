@@ -10,12 +10,22 @@ namespace qz9 {
 
 namespace {
 
-// The drive letter of the catalogue's files when it is a diskette drive; 0 otherwise.
+// The drive letter of the catalogue's files when they share a diskette's clusters; 0 otherwise.
 char DataDiskette(Store& p) {
   Drives& drives = p.drives;
   const DosName name = SplitDosName(RecordFileName(p));
   const char letter = name.drive ? name.drive : drives.Current();
-  return drives.IsDisketteDrive(letter) ? letter : 0;
+  return drives.FixedRoom(letter) ? letter : 0;
+}
+
+// The record count of the index as the files hold it now: the loaded index's when the file is
+// the same or cannot be read. Nothing is loaded: a record file that does not fit stops no write.
+int RecordCountNow(Store& p) {
+  const Catalog& c = p.catalog;
+  std::optional<Bytes> now = p.drives.ReadFile(IndexFileName(p));
+  if (!now || (c.indexBytes && *c.indexBytes == *now)) return c.DiskIndex.recordCount;
+  IndexParse parse = ParseIndexFile(*now);
+  return parse.outcome == IndexParse::Outcome::Ok ? parse.index.recordCount : c.DiskIndex.recordCount;
 }
 
 }  // namespace
@@ -124,30 +134,49 @@ ChangeResult StoreChange::Commit(const RecordFile& records, const DiskIndex& nex
   return result;
 }
 
-std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n) {
+std::optional<Bytes> ReadRecordRange(Store& p, RecordRange range) {
   CatalogHold hold = HoldCatalog(p, LockMode::Shared);
-  if (!hold || n < 1) return std::nullopt;
-  std::optional<Bytes> bytes =
-      p.drives.ReadFileAt(RecordFileName(p), static_cast<std::uint64_t>(n - 1) * RecordSize, RecordSize);
+  if (!hold || range.first < 1) return std::nullopt;
+  if (range.Empty()) return Bytes{};
+  const std::uint64_t from = static_cast<std::uint64_t>(range.first - 1) * RecordSize;
+  const std::size_t count = static_cast<std::size_t>(range.last - range.first + 1) * RecordSize;
+  return p.drives.ReadFileAt(RecordFileName(p), from, count);
+}
+
+std::optional<CatalogRecord> ReadRecordFromFile(Store& p, int n) {
+  std::optional<Bytes> bytes = ReadRecordRange(p, {n, n});
   if (!bytes || bytes->size() != static_cast<std::size_t>(RecordSize)) return std::nullopt;
   CatalogRecord r;
   std::copy(bytes->begin(), bytes->end(), r.bytes.begin());
   return r;
 }
 
-std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record) {
+RecordWrite WriteRecordBytes(Store& p, int n, const Bytes& bytes) {
+  using Outcome = RecordWrite::Outcome;
   CatalogHold hold = HoldCatalog(p, LockMode::Exclusive);
-  if (!hold) return LockFailureText(p);
-  ReloadIndexIfChanged(p);
-  if (n < 1 || n > p.catalog.DiskIndex.recordCount) return "record " + std::to_string(n) + " is not in the catalog";
+  if (!hold) return {Outcome::NoHold, WriteResult::Ok};
+  // A journal left there would put its records back over this write when finished later.
+  if (PendingCommitPresent(p)) return {Outcome::PendingCommit, WriteResult::Ok};
+  if (n < 1 || n > RecordCountNow(p) || bytes.empty() || bytes.size() > static_cast<std::size_t>(RecordSize))
+    return {Outcome::NotInCatalog, WriteResult::Ok};
+  const WriteResult w = p.drives.WriteFileAt(RecordFileName(p), static_cast<std::uint64_t>(n - 1) * RecordSize, bytes);
+  return {Written(w) ? Outcome::Written : Outcome::Failed, w};
+}
+
+std::string WriteRecordInPlace(Store& p, int n, const CatalogRecord& record) {
+  using Outcome = RecordWrite::Outcome;
   CatalogRecord r = record;
   r.SetLineEnd();
+  const RecordWrite w = WriteRecordBytes(p, n, Bytes(r.bytes.begin(), r.bytes.end()));
   const std::string name = RecordFileName(p);
-  WriteResult w = p.drives.WriteFileAt(name, static_cast<std::uint64_t>(n - 1) * RecordSize,
-                                               Bytes(r.bytes.begin(), r.bytes.end()));
-  switch (w) {
-    case WriteResult::Ok:
-    case WriteResult::SavedSpaceNotFreed: return "";
+  switch (w.outcome) {
+    case Outcome::Written: return "";
+    case Outcome::NoHold: return LockFailureText(p);
+    case Outcome::PendingCommit: return UnfinishedCommitRefusal(p);
+    case Outcome::NotInCatalog: return "record " + std::to_string(n) + " is not in the catalog";
+    case Outcome::Failed: break;
+  }
+  switch (w.result) {
     case WriteResult::ReadOnly: return name + " cannot be written (read-only)";
     case WriteResult::NoDiskette: return "there is no diskette in the drive for " + name;
     case WriteResult::NotFound:

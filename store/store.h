@@ -51,6 +51,9 @@ std::string UnfinishedCommitName(Store& p);
 // cannot be tried): the file that stays and, for a damaged journal, what to do; empty when
 // none stays.
 std::string UnfinishedCommitText(Store& p);
+// Why a change is not made while such a commit stays: UnfinishedCommitText, or a general line
+// when it names no file.
+std::string UnfinishedCommitRefusal(Store& p);
 // True when what stays is a journal that no program can finish (damaged, or belonging to
 // neither the index before nor after its change): programs that only read go on past it.
 bool JournalCannotBeFinished(Store& p);

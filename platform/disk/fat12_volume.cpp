@@ -143,6 +143,10 @@ std::uint8_t Fat12Volume::ReadSector(unsigned logical, std::uint8_t* buffer) {
   return ready != SectorOk ? ready : SectorNotFound;
 }
 
+bool Fat12Volume::ReadSectorRun(unsigned logical, std::size_t count, std::uint8_t* buffer) {
+  return !dos1_ && device_->Read(logical, count, buffer) == SectorOk;
+}
+
 std::optional<Fat12Volume::Loaded> Fat12Volume::Load() {
   auto layout = Layout();
   if (!layout) return std::nullopt;

@@ -40,6 +40,10 @@ class Fat12Volume {
 
   // 0 success; 0x80 no diskette; 0x04 beyond the end; 0x10 host read error.
   std::uint8_t ReadSector(unsigned logical, std::uint8_t* buffer);
+  // count logical sectors from logical in one read, where they lie one after another in the
+  // image (linear numbering); false when they may not, or any of them cannot be read (each is
+  // then read alone with ReadSector, for its own status).
+  bool ReadSectorRun(unsigned logical, std::size_t count, std::uint8_t* buffer);
   FreeSpace QueryFreeSpace();
   std::optional<Fat12Layout> Layout();
   SectorDevice& Device() { return *device_; }

@@ -90,5 +90,47 @@ TEST(PageWindow, ScrollsWithinTheListAndFollowsTheBar) {
   EXPECT_EQ((PageWindow{5, 0}.LastTop()), 0);
 }
 
+// A list shown in whole pages: the bar moved by keys and kept on the list, the page that
+// holds it turned to.
+TEST(PageWindow, MovesTheBarByKeysAndTurnsToItsPage) {
+  struct Case {
+    const char* name;
+    int count, bar, key;
+    bool moved;
+    int wantBar, wantTop;
+  };
+  const int CtrlHome = KeyCode::CtrlPgUp, CtrlEnd = KeyCode::CtrlPgDn;
+  const std::vector<Case> cases = {
+      {"Down", 12, 4, KeyCode::Down, true, 5, 5},
+      {"Up at the first line stays", 12, 0, KeyCode::Up, true, 0, 0},
+      {"Down at the last line stays", 12, 11, KeyCode::Down, true, 11, 10},
+      {"PgDn a page", 12, 2, KeyCode::PgDn, true, 7, 5},
+      {"PgDn kept on the last line", 12, 9, KeyCode::PgDn, true, 11, 10},
+      {"PgUp kept on the first line", 12, 3, KeyCode::PgUp, true, 0, 0},
+      {"the first key", 12, 8, CtrlHome, true, 0, 0},
+      {"the last key", 12, 1, CtrlEnd, true, 11, 10},
+      {"Home edits a field there", 12, 8, KeyCode::Home, false, 8, 5},
+      {"an empty list", 0, 0, KeyCode::Down, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageWindow w{5, c.count, 0, c.bar};
+    EXPECT_EQ(w.MoveBarForKey(c.key, CtrlHome, CtrlEnd), c.moved);
+    w.TurnToBar();
+    EXPECT_EQ(w.bar, c.wantBar);
+    EXPECT_EQ(w.top, c.wantTop);
+    EXPECT_EQ(w.Page(), c.wantTop / 5 + 1);
+  }
+  PageWindow list{5, 12, 0, 3};
+  EXPECT_TRUE(list.MoveBarForKey(KeyCode::End));
+  EXPECT_EQ(list.bar, 11);
+  EXPECT_TRUE(list.MoveBarForKey(KeyCode::Home));
+  EXPECT_EQ(list.bar, 0);
+  EXPECT_FALSE(list.MoveBarForKey(KeyCode::F2));
+  EXPECT_EQ((PageWindow{5, 12}.Pages()), 3);
+  EXPECT_EQ((PageWindow{5, 10}.Pages()), 2);
+  EXPECT_EQ((PageWindow{5, 0}.Pages()), 1);
+}
+
 }  // namespace
 }  // namespace qz9

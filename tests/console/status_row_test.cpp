@@ -65,5 +65,49 @@ TEST(StatusRow, AskYesNoTakesOnlyYNOrEsc) {
   }
 }
 
+// The questions with rules of their own: Esc that asks again, a single answer, and answers
+// that stand behind the question (and start over before the lock indicator).
+TEST(StatusRow, AskYesNoWithItsOwnRules) {
+  YesNoRules escapeAsksAgain;
+  escapeAsksAgain.escapeIsNo = false;
+  YesNoRules once;
+  once.anyOtherIsNo = true;
+  YesNoRules standing;
+  standing.answerColumn = 20;
+  standing.lastAnswerColumn = 22;
+  struct Case {
+    const char* name;
+    YesNoRules rules;
+    std::vector<Key> keys;
+    bool answer;
+    const char* row;  // row 25 up to column 30 afterwards (the question owns columns 1 to 20)
+  };
+  const std::vector<Case> cases = {
+      {"Esc asks again, then Y", escapeAsksAgain, {{27, false}, {'y', false}}, true, "    Go on? (Y/N)   Yxxxxxxxxxx"},
+      {"Esc asks again, then N", escapeAsksAgain, {{27, false}, {'x', false}, {'n', false}}, false,
+       "    Go on? (Y/N)   Nxxxxxxxxxx"},
+      {"once: Y", once, {{'y', false}}, true, "    Go on? (Y/N)   Yxxxxxxxxxx"},
+      {"once: any other key is no", once, {{'x', false}}, false, "    Go on? (Y/N)   Xxxxxxxxxxx"},
+      {"once: Esc is no", once, {{27, false}}, false, "    Go on? (Y/N)    xxxxxxxxxx"},
+      {"standing: the row kept, answers behind the question", standing, {{'x', false}, {'5', false}, {'y', false}}, true,
+       "xxxxGo on? (Y/N)   X5Yxxxxxxxx"},
+      {"standing: past the last column they start over", standing,
+       {{'a', false}, {'b', false}, {'c', false}, {'d', false}, {'n', false}}, false, "xxxxGo on? (Y/N)   DN xxxxxxxx"},
+      {"standing: Esc is no", standing, {{'a', false}, {27, false}}, false, "xxxxGo on? (Y/N)   A xxxxxxxxx"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestContext t;
+    Console& c = t.p.console;
+    PrintAt(c, BottomRow, 1, std::string(30, 'x'));
+    for (const Key& key : k.keys) t.keys().Push(key);
+    EXPECT_EQ(StatusRow(c).AskYesNo("Go on? (Y/N)   ", 20, 5, k.rules), k.answer);
+    EXPECT_TRUE(t.keys().keys.empty()) << "every key was taken";
+    std::string row = RowText(t.p, BottomRow).substr(0, 30);
+    row = row.substr(0, row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, k.row);
+  }
+}
+
 }  // namespace
 }  // namespace qz9

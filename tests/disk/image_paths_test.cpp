@@ -136,7 +136,7 @@ TEST(MapDrives, PatternsListsAndArchivesFillOneChanger) {
   EXPECT_EQ(drives.StatusText(), "A: 1/5 DISK1.IMG  B: disk2.img");
   for (int i = 0; i < 3; ++i) drives.ChangeDisks();
   EXPECT_EQ(drives.StatusText(), "A: 4/5 B10.IMG  B: disk2.img");
-  EXPECT_TRUE(drives.IsFileDrive('C'));
+  EXPECT_EQ(drives.Folder('C'), "/disks");
 }
 
 TEST(MapDrives, EveryProblemIsALineAndNothingIsMapped) {
@@ -152,7 +152,7 @@ TEST(MapDrives, EveryProblemIsALineAndNothingIsMapped) {
                           "--drive B=@/list.txt: /list.txt line 3: no such file /disks/gone2.img",
                           "--drive D=/disks/empty.zip: empty.zip: the archive holds no diskette image",
                       }));
-  EXPECT_FALSE(drives.IsDisketteDrive('B'));
+  EXPECT_FALSE(drives.Mapped('B'));
 }
 
 // A thousand images load at once: nothing of them is read but their first bytes.

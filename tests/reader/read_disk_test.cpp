@@ -258,6 +258,59 @@ TEST(ReadDiskDirectory, AFailedDirectorySectorIsSkipped) {
   EXPECT_NE(PageText(p).find("Error reading drive A:  Bad CRC"), std::string::npos);
 }
 
+// Host storage under which every read that takes in one image sector fails, as a device's
+// multi-sector read does; it counts the reads that start in a 1.44M disk's root directory.
+class BadSectorInAnyRead : public MemoryFs {
+ public:
+  std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override {
+    if (offset >= 19 * 512 && offset < 33 * 512) ++rootReads;
+    if (bad && count > 0 && offset < (*bad + 1) * 512 && offset + count > *bad * 512) return std::nullopt;
+    return MemoryFs::ReadAt(path, offset, count);
+  }
+  std::optional<std::uint64_t> bad;
+  int rootReads = 0;
+};
+
+// A later kind's root is read in one host read; when that fails, sector by sector, the failed
+// sector told and the others' entries kept.
+TEST(ReadDiskDirectory, ALaterKindsRootIsReadAtOnceAndSectorBySectorWhenASectorFails) {
+  REQUIRE_TOOLS();
+  std::vector<test::DiskFile> files;
+  for (unsigned i = 1; i <= 224; ++i) files.push_back({"F" + ThreeDigits(i) + ".TXT", std::string(i, 'x')});
+  const Bytes image = test::MakeImage(test::DiskLayout(1440, "", files));
+  ASSERT_EQ(test::Mdir(image).size(), 224u);
+  struct Case {
+    std::optional<std::uint64_t> bad;  // the third root sector, entries 33 to 48
+    int entries;
+    int rootReads;
+  };
+  for (const Case& c : {Case{std::nullopt, 224, 1}, Case{21, 208, 1 + 14}}) {
+    SCOPED_TRACE(c.bad ? "a bad root sector" : "every sector sound");
+    test::TestProgram t;
+    BadSectorInAnyRead fs;
+    fs.AddDirectory("/");
+    fs.Put("/a.img", image);
+    fs.bad = c.bad;
+    Drives drives(fs, 2);
+    drives.AddImage('A', "/a.img");
+    Machine machine{t.mm.display, t.mm.keyboard, t.mm.speaker, t.mm.clock, t.mm.printer, t.mm.launcher, drives, t.mm.options};
+    Program p(machine);
+    t.keys().Type(c.bad ? "A\x1b" : "A");  // Esc at the error's pause: the read goes on
+    ReadDiskDirectory(p);
+    EXPECT_EQ(fs.rootReads, c.rootReads);
+    ASSERT_EQ(p.reader.EntryList.count, c.entries);
+    EXPECT_EQ(p.reader.DiskType, DiskType1440K);
+    const unsigned skipped = c.bad ? 16 : 0;
+    for (unsigned i = 1; i <= static_cast<unsigned>(c.entries); ++i)
+      EXPECT_EQ(p.reader.EntryList.rows[i].name, Numbered(i <= 32 ? i : i + skipped));
+    // The failed sector, told as a host read error (Bad CRC) at its pause.
+    using Failed = std::vector<std::pair<unsigned, std::uint8_t>>;
+    const Failed failed = c.bad ? Failed{{21u, SectorBadCrc}} : Failed{};
+    EXPECT_EQ(p.reader.failedSectors, failed);
+    EXPECT_TRUE(t.keys().keys.empty());  // the failure's pause took the Esc
+  }
+}
+
 TEST(ReadDiskDirectory, UnknownMediaBytesWithoutAParameterBlockEndSilently) {
   for (std::uint8_t media : {0xF8, 0x00, 0xF9, 0xF0, 0xFB}) {
     for (int dos : {1, 2}) {

@@ -55,8 +55,18 @@ class RigFs : public MemoryFs {
     torn_ = torn;
   }
   int Count() const { return count_; }
+  // The bytes read from each file since made (reads are never killed).
+  std::optional<Bytes> Read(const std::string& path) override { return Counted(path, MemoryFs::Read(path)); }
+  std::optional<Bytes> ReadAt(const std::string& path, std::uint64_t offset, std::size_t count) override {
+    return Counted(path, MemoryFs::ReadAt(path, offset, count));
+  }
+  std::map<std::string, long> bytesRead;
 
  private:
+  std::optional<Bytes> Counted(const std::string& path, std::optional<Bytes> bytes) {
+    if (bytes) bytesRead[path] += static_cast<long>(bytes->size());
+    return bytes;
+  }
   void Tick() {
     ++count_;
     if (killAt_ > 0 && count_ == killAt_) throw Killed{};
