@@ -26,11 +26,6 @@ ImageOutcome Outcome(Status status, std::string name, std::string reason = {}) {
   return o;
 }
 
-std::string LimitsText() {
-  return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
-         " records";
-}
-
 // The records of disk d (its range when usable, else the whole file).
 std::vector<CatalogRecord> DiskRecords(const Store& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
@@ -80,8 +75,7 @@ ImageOutcome AddDisk(Context& p, Reader& reader, const std::string& name, const 
   reader.diskPosition = x.diskCount + 1;
   // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
   if (x.diskCount != 0) MakeVolumeNameRow(reader);
-  if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
-    return Outcome(Status::Refused, name, LimitsText());
+  if (PastLimits(x, list)) return Outcome(Status::Refused, name, LimitsText());
 
   ++x.diskCount;
   CatalogRecord r;
