@@ -503,6 +503,17 @@ void SearchTable::Finish(bool presort) {
   extra_.clear();
   extraStart_.clear();
   extraRow_.clear();
+  // Room for every collection row's path and long name at once (their UTF-8 is at least as
+  // long as their PC characters): the text of 400,000 rows is never copied as it grows.
+  std::size_t room = 0, rooms = 0;
+  for (const std::vector<CollectionRow>* collection : collections_)
+    for (std::size_t k = 0; collection && k < collection->size(); ++k) {
+      room += (*collection)[k].row.path.size() + (*collection)[k].row.longName.size() + 2;
+      ++rooms;
+    }
+  extra_.reserve(room);
+  extraStart_.reserve(rooms);
+  extraRow_.reserve(rooms);
   auto addExtra = [this](const std::string& extra, std::size_t row) {
     if (extra.empty()) return;
     extraStart_.push_back(extra_.size());
@@ -677,6 +688,7 @@ SearchResult SearchTable::FirstOfAll(std::size_t count) const {
 SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   const std::size_t count = rows_.size();
   SearchResult result;
+  result.rows.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
   std::vector<std::uint8_t> diskSeen(static_cast<std::size_t>(diskCount_), 0);
   auto take = [&](std::size_t i) {
     result.rows.push_back(static_cast<int>(i));
