@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/deep_reader.h"
@@ -86,6 +87,9 @@ struct CollectionChange {
   bool remove = false;    // its rows deleted
   CollectionDisk disk;    // else its row (name and listing filled in by the commit)
   std::vector<DeepRow> rows;
+  // The disk's record range in the index the commit writes, when the committer knows that
+  // index to read back exactly as it holds it; else the commit reads the range from its bytes.
+  std::optional<std::pair<int, int>> range;
 };
 
 // One open collection file. Every change is one transaction: it is there whole or not at all.
@@ -140,6 +144,8 @@ class CollectionFile {
   std::string problem_;
   std::string path_;
   ::sqlite3* db_ = nullptr;
+  // Whether a write of this program has made sure of the index of the disks by image.
+  bool imageIndexMade_ = false;
 };
 
 }  // namespace qz9
