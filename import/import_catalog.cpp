@@ -131,6 +131,19 @@ ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& na
   return o;
 }
 
+// Whether name8 is name or one of its series NAME-2, NAME-3, ...
+bool InSeries(const std::string& name8, const std::string& name) {
+  if (name8 == name) return true;
+  const std::size_t end = name8.find_last_not_of(' ') + 1, dash = name8.rfind('-', end);
+  if (dash == std::string::npos || end <= dash + 1 || end - dash - 1 > 5) return false;
+  int n = 0;
+  for (std::size_t i = dash + 1; i < end; ++i) {
+    if (name8[i] < '0' || name8[i] > '9') return false;
+    n = n * 10 + (name8[i] - '0');
+  }
+  return n >= 2 && SeriesName(name, n) == name8;
+}
+
 // The volume label's row of the read (the label whole, as the records keep it); empty for
 // a disk without a label.
 std::string LabelRow(const EntryList& list) {
@@ -196,11 +209,13 @@ ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fil
   const std::string name = label ? *label : FileDiskName(fileName);
   // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
   // is this disk, whichever name it has.
-  // The index's names looked at once (the first disk of each name, as FindDiskByName finds it).
+  // The index's names of the series looked at once (the first disk of each name, as
+  // FindDiskByName finds it).
   const DiskIndex& x = p.catalog.DiskIndex;
   std::unordered_map<std::string, int> disks;
-  disks.reserve(static_cast<std::size_t>(x.diskCount));
-  for (int i = 1; i <= x.diskCount; ++i) disks.try_emplace(Fit(x.entries[static_cast<std::size_t>(i)].text, 8), i);
+  for (int i = 1; i <= x.diskCount; ++i)
+    if (const std::string name8 = Fit(x.entries[static_cast<std::size_t>(i)].text, 8); InSeries(name8, name))
+      disks.try_emplace(name8, i);
   std::vector<std::pair<std::string, int>> series;
   std::string freeName;
   for (int n = 1; n <= MaxDisks + 1 && freeName.empty(); ++n) {
