@@ -1,7 +1,9 @@
 // The Find program's speed: one search over 99,999 records in memory beside one pass over
 // 8 MB (the floor of any search that looks at every record); the batch form's whole process
 // on the largest catalogue the index holds beside grep -c of one word on its record file; and
-// the bytes the screen sends the terminal for each typed key.
+// the bytes the screen sends the terminal for each typed key; and every program's first
+// screen over that catalogue (qz9-find's first page, qz9-read's title, qz9-sort's form,
+// qz9-cat's disk chooser, qz9-import's first progress line) beside less opening its record file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,17 +103,21 @@ BENCHMARK_CAPTURE(BM_FindSearch99999, everything, "")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_FindSearch99999, combined, "cat:ed* \"word\" -*.txt disk:d00001* size<50000")
     ->Unit(benchmark::kMillisecond);
 
-// Reading a record file of 99,999 records into the table a search runs over.
-void BM_FindLoad99999(benchmark::State& state) {
-  const Bytes bytes = RecordFile(SearchRecords, 11);
+// Reading a record file of 99,999 records into the table a search runs over, then putting
+// every row in file-name order (what the first search of the screen's table does), or finding
+// the screen's first page alone (its 18 first rows, without the whole order).
+void BM_FindLoad99999(benchmark::State& state, bool firstPage) {
+  const auto bytes = std::make_shared<const Bytes>(RecordFile(SearchRecords, 11));
   for (auto _ : state) {
     SearchTable t;
     t.AddCatalog("QZ9", bytes, SearchRecords);
     t.Finish();
-    benchmark::DoNotOptimize(t);
+    SearchResult shown = firstPage ? t.FirstOfAll(18) : t.All();
+    benchmark::DoNotOptimize(shown);
   }
 }
-BENCHMARK(BM_FindLoad99999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindLoad99999, ordered, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindLoad99999, first_page, true)->Unit(benchmark::kMillisecond);
 
 // The floor: one look at every byte of 8 MB (a count of one byte value).
 void BM_Pass8MB(benchmark::State& state) {
@@ -266,6 +273,60 @@ void BM_LessFirstScreen(benchmark::State& state) {
   ReportFirstScreen(state, {"less", (f.folder / "QZ9.dta").string()}, "F00001", "q");
 }
 BENCHMARK(BM_LessFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The other programs' first screens over the same catalogue, beside less in the same run.
+std::vector<std::string> OnTheCatalogue(const char* program) {
+  return {std::string(QZ9_PROGRAM_DIR) + "/" + program, "--current", "C", "--drive", "C=" + Folder().folder.string()};
+}
+
+// qz9-read's title screen, its prompt at the bottom.
+void BM_ReadFirstScreen(benchmark::State& state) { ReportFirstScreen(state, OnTheCatalogue("qz9-read"), "to continue", "\x1b"); }
+BENCHMARK(BM_ReadFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-sort's form, to the end of its key line at the bottom (its key names in their own colour).
+void BM_SortFirstScreen(benchmark::State& state) {
+  ReportFirstScreen(state, OnTheCatalogue("qz9-sort"), " end\x1b[K", "\x1b");
+}
+BENCHMARK(BM_SortFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-cat's disk chooser ready for a name (its loading line replaced by the chooser's help).
+void BM_CatChooserFirstScreen(benchmark::State& state) {
+  ReportFirstScreen(state, OnTheCatalogue("qz9-cat"), "Enter name or press", "\x1b");
+}
+BENCHMARK(BM_CatChooserFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-import of a folder of 200 diskette images (links of one made by mkfs.fat) into a new
+// catalogue: its first progress line on the terminal, shown before the first image is read.
+void BM_ImportFirstScreen(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("qz9-import-screen-" + std::to_string(::getpid()));
+  const std::string d = dir.string();
+  fs::create_directories(dir / "images");
+  std::ofstream(dir / "make.sh") << "set -e; cd '" << d << "'; mkfs.fat -C --invariant -n SCREEN one.img 360; "
+                                 << "for i in $(seq 1 200); do ln one.img images/DISK$i.IMG; done\n";
+  if (std::system(("sh '" + d + "/make.sh' >/dev/null 2>&1").c_str()) != 0) {
+    state.SkipWithError("mkfs.fat failed");
+    return;
+  }
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path work = dir / ("work" + std::to_string(++run));
+    fs::create_directories(work);
+    fs::copy_file(fs::path(QZ9_SOURCE_DIR) / "demo" / "QZ9-PGM.DTA", work / "QZ9-PGM.DTA");
+    state.ResumeTiming();
+    const FirstScreen f = TimeFirstScreen({std::string(QZ9_PROGRAM_DIR) + "/qz9-import", "--current", "C", "--drive",
+                                           "C=" + work.string(), (dir / "images").string()},
+                                          "0/200 ", "");
+    if (f.ms < 0) {
+      state.SkipWithError("no progress line");
+      break;
+    }
+    state.SetIterationTime(f.ms / 1000);
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_ImportFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The screen in an 80x25 pseudo-terminal: the bytes sent for each letter of a query typed
 // one at a time (only the cells that changed are sent).

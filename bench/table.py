@@ -88,8 +88,20 @@ class Table:
             print(line(r))
 
 
+def first_screen_row(t, core, name, what):
+    """A program's first screen over the 99,999-record catalogue (qz9_bench, pty), beside less
+    opening its record file in the same run."""
+    ours, less = core.get(name), core.get("BM_LessFirstScreen")
+    if ours and less:
+        t.row(what, ms(ours["ms"]), f"less opening the record file {ms(less['ms'])}", ratio(ours["ms"], less["ms"]),
+              "within 2x")
+    else:
+        t.missing(what, f"{name} or BM_LessFirstScreen did not run")
+
+
 def read_rows(t, pty, core, mdir_s):
     t.group("qz9-read")
+    first_screen_row(t, core, "BM_ReadFirstScreen", "start to the title's prompt, 99,999-record catalogue (pty, in process)")
     if not pty:
         t.missing("the pty sessions", "bench/pty_bench.py wrote nothing")
         return
@@ -143,6 +155,8 @@ def read_rows(t, pty, core, mdir_s):
 
 def cat_rows(t, pty, core):
     t.group("qz9-cat")
+    first_screen_row(t, core, "BM_CatChooserFirstScreen",
+                     "start to the disk chooser ready for a name, 99,999 records (pty, in process)")
     cat = pty and pty.get("cat")
     if cat:
         down = cat["down"]
@@ -189,6 +203,7 @@ def cat_rows(t, pty, core):
 
 def sort_rows(t, sort, core):
     t.group("qz9-sort")
+    first_screen_row(t, core, "BM_SortFirstScreen", "start to the form, 99,999-record catalogue (pty, in process)")
     if not sort:
         t.missing("sort and CSV of 99,999 records; batch process", "bench/sort_bench.py wrote nothing")
         return
@@ -217,10 +232,12 @@ def find_rows(t, core):
         t.row(f"one search, {c['records']:.0f} records: {name.split('/', 1)[1]} ({c['found']:.0f} found)",
               ms(c["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
               ratio(c["ms"], floor and floor["ms"]), "under 2 ms")
-    load = core.get("BM_FindLoad99999")
-    if load:
-        t.row("loading 99,999 records into the table searched (in process)", ms(load["ms"]),
-              f"a pass over 8 MB {ms(floor['ms'])}" if floor else "", ratio(load["ms"], floor and floor["ms"]))
+    for name, what in (("BM_FindLoad99999/ordered", "loading 99,999 records into the table searched, every row in order"),
+                       ("BM_FindLoad99999/first_page", "  the same to the screen's first page alone")):
+        load = core.get(name)
+        if load:
+            t.row(f"{what} (in process)", ms(load["ms"]), f"a pass over 8 MB {ms(floor['ms'])}" if floor else "",
+                  ratio(load["ms"], floor and floor["ms"]))
     batch, grep = core.get("BM_FindBatchProcess"), core.get("BM_GrepCountRecordFile")
     if batch and grep:
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),
@@ -252,8 +269,10 @@ def counts(summary):
     return ", ".join(kept) or summary
 
 
-def import_rows(t, imp):
+def import_rows(t, imp, core):
     t.group("qz9-import")
+    first_screen_row(t, core, "BM_ImportFirstScreen",
+                     "start to the first progress line, a folder of 200 images (pty, in process)")
     if not imp:
         t.missing("the imports", "bench/import_bench.sh wrote nothing")
         return
@@ -408,7 +427,7 @@ def main():
     cat_rows(t, pty, core)
     sort_rows(t, load(o.sort), core)
     find_rows(t, core)
-    import_rows(t, load(o.import_json))
+    import_rows(t, load(o.import_json), core)
     store_rows(t, core)
     disk_rows(t, core, pty)
     deep_rows(t, core)

@@ -303,7 +303,7 @@ std::string NotThisDisk(DiskPage& d, char letter) {
     std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
     records.push_back(record);
   }
-  if (drives.IsDisketteDrive(letter)) {
+  if (drives.LoadedImage(letter)) {
     Reader read;
     ReadEvents quiet;
     ReadDirectory(drives, d.p.DosMajorVersion, read, letter - 'A', quiet);

@@ -34,7 +34,7 @@ std::string Reason(Context& p, WriteResult result, const std::string& dosName) {
 std::string MissingFileReason(Context& p, const std::string& dosName) {
   Drives& drives = p.machine.drives;
   const char letter = DriveOf(p, dosName);
-  if (!drives.IsDisketteDrive(letter)) return "the record file is not there";
+  if (!drives.RemovableMedium(letter)) return "the record file is not there";
   if (drives.FreeSpaceQuery(letter - 'A' + 1).bytesPerSector == 0) return Reason(p, WriteResult::NoDiskette, dosName);
   if (drives.FileExists(dosName)) return "the record file cannot be read";
   return "the record file is not on the disk in drive " + DriveText(p, dosName);
@@ -45,14 +45,14 @@ std::string MissingFileReason(Context& p, const std::string& dosName) {
 std::string RecordReadFailure(Context& p) {
   Drives& drives = p.machine.drives;
   const std::string name = RecordFileName(p);
-  if (!drives.IsFileDrive(DriveOf(p, name))) return MissingFileReason(p, name);
+  if (drives.RemovableMedium(DriveOf(p, name))) return MissingFileReason(p, name);
   return drives.HostPath(name) ? "the record file cannot be read" : "the record file is not there";
 }
 
 std::string RecordWriteFailure(Context& p, WriteResult result) {
   Drives& drives = p.machine.drives;
   const std::string name = RecordFileName(p);
-  if (!drives.IsFileDrive(DriveOf(p, name))) {
+  if (drives.RemovableMedium(DriveOf(p, name))) {
     if (!drives.FileExists(name)) return MissingFileReason(p, name);
     return Reason(p, result, name);
   }

@@ -110,6 +110,13 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
     o.message = "There is no folder " + folder + ".";
     return o;
   }
+  // A file with no checksum was never read whole (a member unar could not unpack, bytes that
+  // failed their archive's CRC): there is nothing its bytes could be checked against.
+  if (row.sha256.empty()) {
+    o.message = name + " was not read whole when its disk was catalogued" +
+                (row.problem.empty() ? std::string(".") : ": " + row.problem + ".");
+    return o;
+  }
   std::optional<ImageSource> source = SourceOf(fs, image.path);
   std::optional<Bytes> bytes;
   std::string problem;

@@ -95,8 +95,22 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   if (!only && c.loaded && indexStamp && recordStamp && indexStamp == c.indexStamp && recordStamp == c.recordStamp)
     return Outcome::Unchanged;
 
-  std::optional<Bytes> index = drives.ReadFile(indexName);
-  if (!index) return fail(indexName + ": no catalog here");
+  // The index through the store's loader. The start-up's read of the program's own catalogue
+  // is taken over while the file holds the same bytes, not parsed again.
+  IndexRead started;
+  const bool fromStart = !c.loaded && p.catalog.indexBytes;
+  if (fromStart) {
+    started.bytes = std::move(p.catalog.indexBytes);
+    started.index = std::move(p.catalog.DiskIndex);
+    p.catalog.indexBytes.reset();
+    p.catalog.DiskIndex = DiskIndex{};
+  }
+  IndexRead index = ReadIndexFile(p, false, fromStart ? &started : nullptr);
+  if (started.bytes) {
+    p.catalog.indexBytes = std::move(started.bytes);
+    p.catalog.DiskIndex = std::move(started.index);
+  }
+  if (index.outcome == IndexRead::Outcome::NotThere) return fail(indexName + ": no catalog here");
   // One search looks at the record file where it lies, under this lock; the screen keeps a copy.
   std::unique_ptr<FileView> view;
   std::optional<Bytes> records;
@@ -104,23 +118,19 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     view = drives.ViewFile(recordName);
   } else {
     records = drives.ReadFile(recordName);
-    if (c.loaded && *index == c.indexBytes && records.value_or(Bytes{}) == c.recordBytes) {
+    if (c.loaded && *index.bytes == c.indexBytes && records.value_or(Bytes{}) == *c.recordBytes) {
       c.indexStamp = indexStamp;
       c.recordStamp = recordStamp;
       return Outcome::Unchanged;
     }
   }
-  // The start of a batch run read and parsed the index of its own catalogue already.
-  IndexParse parse = only && p.catalog.indexBytes && *p.catalog.indexBytes == *index
-                         ? IndexParse{IndexParse::Outcome::Ok, p.catalog.DiskIndex, {}}
-                         : ParseIndexFile(*index);
-  if (parse.outcome == IndexParse::Outcome::Damaged) return fail(indexName + ": the index file is damaged: " + parse.error);
-  if (parse.outcome == IndexParse::Outcome::CountsUnreadable)
+  if (index.outcome == IndexRead::Outcome::Damaged) return fail(index.problem);
+  if (index.outcome == IndexRead::Outcome::CountsUnreadable)
     return fail(indexName + ": the index file's counts cannot be read");
-  if (!records && !view && parse.index.recordCount > 0) return fail(recordName + ": the record file is not there");
+  if (!records && !view && index.index.recordCount > 0) return fail(recordName + ": the record file is not there");
   // Files that do not fit together are said, as every program of the system says it.
-  if (std::string fault = CatalogFilesFault(p, parse.index); !fault.empty()) return fail(fault);
-  c.index = std::move(parse.index);
+  if (std::string fault = CatalogFilesFault(p, index.index); !fault.empty()) return fail(fault);
+  c.index = std::move(index.index);
   c.indexStamp = indexStamp;
   c.recordStamp = recordStamp;
   c.loaded = true;
@@ -131,7 +141,7 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     std::span<const std::uint8_t> bytes;
     if (view) bytes = view->bytes();
     else if (records) bytes = *records;
-    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, Bytes(bytes.begin(), bytes.end()));
+    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, bytes);
     c.collectionRows = file->CurrentRows(fingerprints);
     for (CollectionDisk& d : file->Disks()) {
       auto at = fingerprints.find(d.name);
@@ -146,15 +156,16 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
                        collection);
     return Outcome::Reloaded;
   }
-  c.indexBytes = std::move(*index);
-  c.recordBytes = records ? std::move(*records) : Bytes{};
+  c.indexBytes = std::move(*index.bytes);
+  c.recordBytes = std::make_shared<const Bytes>(records ? std::move(*records) : Bytes{});
   return Outcome::Reloaded;
 }
 
 SearchTable FindCatalogs::Matching(const Query& query) const {
   SearchTable table;
   for (const LoadedCatalog& c : catalogs_)
-    table.AddMatching(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, query,
+    table.AddMatching(c.name, c.recordBytes ? std::span<const std::uint8_t>(*c.recordBytes) : std::span<const std::uint8_t>(),
+                      c.loaded ? c.index.recordCount : 0, query,
                       rootOnly_ ? nullptr : &c.collectionRows);
   table.Finish(false);
   return table;
@@ -182,7 +193,8 @@ void FindCatalogs::SetRootOnly(bool rootOnly) {
 void FindCatalogs::Rebuild(bool presort) {
   table_ = SearchTable();
   for (const LoadedCatalog& c : catalogs_)
-    table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0, rootOnly_ ? nullptr : &c.collectionRows);
+    table_.AddCatalog(c.name, c.recordBytes, c.loaded ? c.index.recordCount : 0,
+                      rootOnly_ ? nullptr : &c.collectionRows);
   table_.Finish(presort);
 }
 

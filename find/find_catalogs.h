@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct LoadedCatalog {
   bool loaded = false;
   qz9::DiskIndex index;
   Bytes indexBytes;
-  Bytes recordBytes;
+  // The record file's bytes as they were read (shared with the table that searches them).
+  std::shared_ptr<const Bytes> recordBytes;
   // What the drive said of the two files when they were read (nothing where it cannot say).
   std::optional<std::string> indexStamp;
   std::optional<std::string> recordStamp;

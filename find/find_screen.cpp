@@ -44,6 +44,12 @@ class FindScreen {
     for (;;) {
       Draw();
       Present(p_);
+      // The first page was shown before every row was put in order: the rest now, before a key
+      // (the same rows on the page, the bar where it is).
+      if (firstPageOnly_) {
+        result_ = catalogs_.Table().All();
+        firstPageOnly_ = false;
+      }
       std::optional<Key> key = p_.machine.keyboard.ReadKey(LockPollMs(p_.machine.keyboard));
       if (!key) continue;
       // A message stays until the next key.
@@ -66,12 +72,24 @@ class FindScreen {
   }
 
  private:
+  // The results of the query over the catalogues as their files hold them now.
   void Search() {
     const FindCatalogs::Outcome outcome = catalogs_.Update(p_, all_, true);
     notice_ = outcome == FindCatalogs::Outcome::Failed ? catalogs_.Message() : "";
     QueryParse parse = ParseQuery(query_);
     error_ = parse.error;
-    result_ = parse.query ? catalogs_.Table().Search(*parse.query) : SearchResult{};
+    const SearchTable& table = catalogs_.Table();
+    firstPageOnly_ = false;
+    if (!parse.query) {
+      result_ = SearchResult{};
+    } else if (parse.query->terms.empty() && !table.Ordered()) {
+      // Every row, in a table not yet in order: its first page is found without the order.
+      result_ = table.FirstOfAll(ResultRows);
+      firstPageOnly_ = true;
+    } else {
+      result_ = table.Search(*parse.query);
+    }
+    found_ = firstPageOnly_ ? table.Rows().size() : result_.rows.size();
     top_ = bar_ = 0;
   }
 
@@ -177,7 +195,7 @@ class FindScreen {
       SetNormalColours(p_);
     }
     const std::string& said = !error_.empty() ? error_ : notice_;
-    PrintAt(p_, CountRow, 1, said.empty() ? CountText(result_.rows.size(), result_.disks) : said.substr(0, 79));
+    PrintAt(p_, CountRow, 1, said.empty() ? CountText(found_, result_.disks) : said.substr(0, 79));
     const std::string keys = std::string("|\x18\x19| choose |Enter| its disk |F2| ") +
                              (all_ ? "this catalog" : "all catalogs") + " |F3| " +
                              (catalogs_.RootOnly() ? "every file" : "records only") + " |F5| copy |Esc| end";
@@ -237,7 +255,7 @@ class FindScreen {
     const std::string ownName = dataFiles;
     dataFiles = catalog.name;
     p_.catalog.DiskIndex = catalog.index;
-    p_.catalog.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p_), catalog.recordBytes);
+    p_.catalog.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p_), *catalog.recordBytes);
     const std::string diskName(row.record.diskName());
     p_.console.Screen.SetCursor(false);
     const bool left = GatherDiskEntries(p_, list_, FindDiskByName(p_, diskName), diskName,
@@ -258,6 +276,8 @@ class FindScreen {
   std::string message_;  // row 25 until the next key: what a copy did
   std::string copyFolder_;  // the folder last typed for a copy (PC text), proposed again
   SearchResult result_;
+  std::size_t found_ = 0;        // the rows the query finds (result_ may hold only the first page)
+  bool firstPageOnly_ = false;  // result_ holds the first page of every row alone
   int top_ = 0;
   int bar_ = 0;
   EntryList list_;

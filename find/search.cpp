@@ -95,8 +95,7 @@ bool Matches(const QueryTerm& term, const SearchRow& row) {
 
 // A row's plain-word text: the name, the category and the description, each ended by a zero
 // (a deeper row's "in ..." is no description of its own: its path is searched instead).
-void RowText(const SearchRow& row, char* at, bool withDescription = true) {
-  const char* r = row.record.bytes.data();
+void RowText(const SearchRow& row, const char* r, char* at, bool withDescription = true) {
   std::memcpy(at, row.nameText.data(), row.nameLength);
   at += row.nameLength + 1;
   std::memcpy(at, row.categoryText.data(), row.categoryLength);
@@ -111,11 +110,11 @@ bool TextMatches(const std::string& word, const char* text) {
   return word.find('\0') == std::string::npos && memmem(text, SearchTextStride, word.data(), word.size()) != nullptr;
 }
 
-// The row's fields from its record (everything but its numbers).
-void FillRow(SearchRow& row) {
-  const char* r = row.record.bytes.data();
-  row.size = SizeBytes(r + RecordLayout::Size.offset);
-  if (std::optional<CalendarDate> d = RecordDate(row.record)) row.date = d->year * 10000 + d->month * 100 + d->day;
+// The parts of a row's fields a query compares, decoded from its record's bytes.
+enum FieldParts : unsigned { NamePart = 1, DiskPart = 2, CategoryPart = 4, SizePart = 8, DatePart = 16, AllParts = 31 };
+
+void FillName(SearchRow& row, const char* r) {
+  row.hasExtension = false;
   // The name as DOS writes it: "NAME.EXT" from "NAME    .EXT"; any other record as stored.
   if (r[8] == '.') {
     const std::size_t base = Trimmed(r, 8), extension = Trimmed(r + 9, 3);
@@ -130,9 +129,42 @@ void FillRow(SearchRow& row) {
   } else {
     row.nameLength = row.baseLength = CopyUpper(row.nameText, r, Trimmed(r, RecordLayout::FileName.width));
   }
+}
+
+// The date field as year * 10000 + month * 100 + day; 0 when it is not a real date.
+int DateNumber(const char* r) {
+  CatalogRecord record;
+  std::memcpy(record.bytes.data() + RecordLayout::Date.offset, r + RecordLayout::Date.offset, RecordLayout::Date.width);
+  const std::optional<CalendarDate> d = RecordDate(record);
+  return d ? d->year * 10000 + d->month * 100 + d->day : 0;
+}
+
+// The parts of the row's fields named by parts, from the record's bytes r.
+void FillParts(SearchRow& row, const char* r, unsigned parts) {
   using namespace RecordLayout;
-  row.diskLength = CopyUpper(row.diskText, r + DiskName.offset, Trimmed(r + DiskName.offset, DiskName.width));
-  row.categoryLength = CopyUpper(row.categoryText, r + Category.offset, Trimmed(r + Category.offset, Category.width));
+  if (parts & NamePart) FillName(row, r);
+  if (parts & DiskPart)
+    row.diskLength = CopyUpper(row.diskText, r + DiskName.offset, Trimmed(r + DiskName.offset, DiskName.width));
+  if (parts & CategoryPart)
+    row.categoryLength = CopyUpper(row.categoryText, r + Category.offset, Trimmed(r + Category.offset, Category.width));
+  if (parts & SizePart) row.size = SizeBytes(r + Size.offset);
+  if (parts & DatePart) row.date = DateNumber(r);
+}
+
+// The row's fields from its record (everything but its numbers).
+void FillRow(SearchRow& row) { FillParts(row, row.record.bytes.data(), AllParts); }
+
+// The parts a term compares.
+unsigned PartsOf(const QueryTerm& term) {
+  switch (term.kind) {
+    case QueryTerm::Kind::Name: return NamePart;
+    case QueryTerm::Kind::Disk: return DiskPart;
+    case QueryTerm::Kind::Category: return CategoryPart;
+    case QueryTerm::Kind::Size: return SizePart;
+    case QueryTerm::Kind::Date: return DatePart;
+    case QueryTerm::Kind::Text: return NamePart | CategoryPart;
+  }
+  return 0;
 }
 
 // A plain word without blank or dot is found in the stored name field exactly where it is
@@ -164,7 +196,7 @@ bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, 
     if (PlainWord(term)) continue;
     bool match = false;
     if (term.kind == QueryTerm::Kind::Text) {
-      if (!textBuilt) RowText(row, text);
+      if (!textBuilt) RowText(row, r, text);
       textBuilt = true;
       match = TextMatches(term.text, text);
     } else {
@@ -173,6 +205,20 @@ bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, 
     if (match == term.exclude) return false;
   }
   return true;
+}
+
+// The first place of word (not empty) in [at, end); nothing when it is not there. Its first
+// byte is looked for with memchr and the rest compared: no set-up for each of the many short
+// runs a search of record fields makes.
+const char* FindWord(const char* at, const char* end, std::string_view word) {
+  const std::size_t rest = word.size() - 1;
+  while (end - at > static_cast<std::ptrdiff_t>(rest)) {
+    at = static_cast<const char*>(std::memchr(at, word[0], static_cast<std::size_t>(end - at) - rest));
+    if (!at) return nullptr;
+    if (std::memcmp(at + 1, word.data() + 1, rest) == 0) return at;
+    ++at;
+  }
+  return nullptr;
 }
 
 // The records (from 1, up to count) whose name, category or description holds word (upper
@@ -189,9 +235,9 @@ std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int co
     const char* base = upper.data();
     std::size_t position = 0;
     while (position < length) {
-      const void* hit = memmem(base + position, length - position, word.data(), word.size());
+      const char* hit = FindWord(base + position, base + length, word);
       if (!hit) break;
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      const std::size_t at = static_cast<std::size_t>(hit - base);
       const std::size_t record = at / RecordSize, start = at % RecordSize, end = start + word.size();
       // Within one field: the name (0-11), the category (20-29) or the description (30-65).
       if (end <= 12 || (start >= 20 && end <= 30) || (start >= 30 && end <= 66)) {
@@ -237,22 +283,25 @@ bool FullMatch(const Query& query, const SearchRow& row, const char* text, const
 
 void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                              const std::vector<CollectionRow>* collection) {
-  Add(name, recordFile, recordCount, nullptr, collection);
+  // Only the records the catalogue counts are looked at again.
+  const std::size_t counted = static_cast<std::size_t>(std::max(recordCount, 0)) * RecordSize;
+  auto copy = std::make_shared<const Bytes>(recordFile.begin(), recordFile.begin() + std::min(counted, recordFile.size()));
+  AddCatalog(name, std::move(copy), recordCount, collection);
+}
+
+void SearchTable::AddCatalog(const std::string& name, std::shared_ptr<const Bytes> recordFile, int recordCount,
+                             const std::vector<CollectionRow>* collection) {
+  const std::span<const std::uint8_t> bytes = recordFile ? std::span<const std::uint8_t>(*recordFile) : std::span<const std::uint8_t>();
+  Add(name, std::move(recordFile), bytes, recordCount, nullptr, collection);
 }
 
 void SearchTable::AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query& query,
                               const std::vector<CollectionRow>* collection) {
-  Add(name, recordFile, recordCount, &query, collection);
+  Add(name, nullptr, recordFile, recordCount, &query, collection);
 }
 
-const CollectionRow* SearchTable::CollectionRowOf(const SearchRow& row) const {
-  if (row.collectionRow < 0) return nullptr;
-  const std::vector<CollectionRow>* rows = collections_[static_cast<std::size_t>(row.catalog)];
-  return rows ? &(*rows)[static_cast<std::size_t>(row.collectionRow)] : nullptr;
-}
-
-void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
-                      const std::vector<CollectionRow>* collection) {
+void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owner, std::span<const std::uint8_t> recordFile,
+                      int recordCount, const Query* only, const std::vector<CollectionRow>* collection) {
   const int catalog = static_cast<int>(catalogs_.size());
   catalogs_.push_back(name);
   if (collection && collection->empty()) collection = nullptr;
@@ -263,6 +312,14 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
   const std::size_t available = recordFile.size() / RecordSize + 1;
   if (!only)
     rows_.reserve(rows_.size() + std::min<std::size_t>(available, static_cast<std::size_t>(std::max(recordCount, 0))));
+  // The rows that match a query are copied: the bytes are not kept.
+  Held held;
+  if (!only) {
+    held.owner = std::move(owner);
+    held.bytes = recordFile;
+    held.recordCount = recordCount;
+  }
+  held.firstRow = rows_.size();
   std::vector<const QueryTerm*> plain;
   if (only)
     for (const QueryTerm& term : only->terms)
@@ -306,7 +363,20 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
   };
   std::size_t next = 0;
   if (first) rows_.reserve(rows_.size() + candidates.size());
+  // A row copied whole, with its numbers.
+  auto keep = [&](SearchRow&& row, int n) {
+    Entry e;
+    e.recordNumber = row.recordNumber = n;
+    e.catalog = static_cast<std::uint32_t>(row.catalog = catalog);
+    e.disk = row.disk = diskNumber(row.record.bytes.data() + RecordLayout::DiskName.offset);
+    e.collectionRow = row.collectionRow;
+    e.deeper = row.deeper;
+    e.copy = static_cast<std::int32_t>(copies_.size());
+    copies_.push_back(std::move(row));
+    rows_.push_back(e);
+  };
   SearchRow row;
+  CatalogRecord scratch;
   for (int n = 1; n <= recordCount; ++n) {
     if (first) {
       if (next >= candidates.size()) break;
@@ -314,23 +384,35 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     }
     const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
     if (offset >= recordFile.size()) break;  // past the end every record is blank
+    const char* r = reinterpret_cast<const char*>(recordFile.data()) + offset;
     // A short last record keeps the blanks of an empty one.
     const std::size_t length = std::min<std::size_t>(RecordSize, recordFile.size() - offset);
-    if (length < RecordSize) row.record = CatalogRecord();
-    std::memcpy(row.record.bytes.data(), recordFile.data() + offset, length);
-    row.date = 0;
-    row.hasExtension = false;
-    row.collectionRow = -1;
-    if (!IsEntryRecord(row.record)) continue;
+    int collectionRow = -1;
     if (!rootRowOf.empty()) {
       auto at = rootRowOf.find(n);
-      if (at != rootRowOf.end()) row.collectionRow = at->second;
+      if (at != rootRowOf.end()) collectionRow = at->second;
     }
+    if (!only && length == RecordSize) {
+      // A whole record stays where it lies: only its numbers are kept.
+      std::memcpy(scratch.bytes.data(), r, RecordSize);
+      if (!IsEntryRecord(scratch)) continue;
+      Entry e;
+      e.recordNumber = n;
+      e.catalog = static_cast<std::uint32_t>(catalog);
+      e.disk = diskNumber(r + RecordLayout::DiskName.offset);
+      e.collectionRow = collectionRow;
+      rows_.push_back(e);
+      continue;
+    }
+    row = SearchRow();
+    std::memcpy(row.record.bytes.data(), r, length);
+    row.collectionRow = collectionRow;
+    if (!IsEntryRecord(row.record)) continue;
     if (only && row.collectionRow >= 0) {
       // Its long name is searched too.
       FillRow(row);
       char text[SearchTextStride] = {};
-      RowText(row, text);
+      RowText(row, row.record.bytes.data(), text);
       if (!FullMatch(*only, row, text, ExtraText((*collection)[static_cast<std::size_t>(row.collectionRow)].row, false)))
         continue;
     } else if (only) {
@@ -338,11 +420,10 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     } else {
       FillRow(row);
     }
-    row.recordNumber = n;
-    row.catalog = catalog;
-    row.disk = diskNumber(row.record.bytes.data() + RecordLayout::DiskName.offset);
-    rows_.push_back(row);
+    keep(std::move(row), n);
   }
+  held.endRow = rows_.size();
+  held_.push_back(held);
   if (!collection) return;
   // Every row below a root, as a record would show it.
   for (std::size_t i = 0; i < collection->size(); ++i) {
@@ -357,105 +438,220 @@ void SearchTable::Add(const std::string& name, std::span<const std::uint8_t> rec
     deeper.deeper = true;
     if (only) {
       char text[SearchTextStride] = {};
-      RowText(deeper, text, !c.description.empty());
+      RowText(deeper, deeper.record.bytes.data(), text, !c.description.empty());
       if (!FullMatch(*only, deeper, text, ExtraText(c, true))) continue;
     }
-    deeper.recordNumber = holderOf[i];
-    deeper.catalog = catalog;
-    deeper.disk = diskNumber(deeper.record.bytes.data() + RecordLayout::DiskName.offset);
-    rows_.push_back(std::move(deeper));
+    keep(std::move(deeper), holderOf[i]);
   }
+}
+
+const char* SearchTable::RecordBytes(const Entry& e) const {
+  if (e.copy >= 0) return copies_[static_cast<std::size_t>(e.copy)].record.bytes.data();
+  return reinterpret_cast<const char*>(held_[e.catalog].bytes.data()) + static_cast<std::size_t>(e.recordNumber - 1) * RecordSize;
+}
+
+SearchRow SearchTable::RowAt(std::size_t i) const {
+  const Entry& e = rows_[i];
+  if (e.copy >= 0) return copies_[static_cast<std::size_t>(e.copy)];
+  SearchRow row;
+  std::memcpy(row.record.bytes.data(), RecordBytes(e), RecordSize);
+  FillRow(row);
+  row.recordNumber = e.recordNumber;
+  row.catalog = static_cast<int>(e.catalog);
+  row.disk = e.disk;
+  row.collectionRow = e.collectionRow;
+  return row;
+}
+
+std::size_t SearchRows::size() const { return table_->rows_.size(); }
+
+SearchRow SearchRows::operator[](std::size_t i) const { return table_->RowAt(i); }
+
+const CollectionRow* SearchTable::CollectionRowOf(const SearchRow& row) const {
+  if (row.collectionRow < 0) return nullptr;
+  const std::vector<CollectionRow>* rows = collections_[static_cast<std::size_t>(row.catalog)];
+  return rows ? &(*rows)[static_cast<std::size_t>(row.collectionRow)] : nullptr;
 }
 
 bool SearchTable::Before(int a, int b) const {
-  const auto& ka = keys_[static_cast<std::size_t>(a)];
-  const auto& kb = keys_[static_cast<std::size_t>(b)];
-  if (ka != kb) return ka < kb;
-  const SearchRow &ra = rows_[static_cast<std::size_t>(a)], &rb = rows_[static_cast<std::size_t>(b)];
-  if (ra.catalog != rb.catalog) {
-    if (int c = catalogs_[static_cast<std::size_t>(ra.catalog)].compare(catalogs_[static_cast<std::size_t>(rb.catalog)]))
-      return c < 0;
-    return ra.catalog < rb.catalog;
+  const Entry& ea = rows_[static_cast<std::size_t>(a)];
+  const Entry& eb = rows_[static_cast<std::size_t>(b)];
+  // File name (12) and disk name (8), compared as the bytes are.
+  if (int c = std::memcmp(RecordBytes(ea), RecordBytes(eb), RecordLayout::FileName.width + RecordLayout::DiskName.width))
+    return c < 0;
+  if (ea.catalog != eb.catalog) {
+    if (int c = catalogs_[ea.catalog].compare(catalogs_[eb.catalog])) return c < 0;
+    return ea.catalog < eb.catalog;
   }
-  if (ra.recordNumber != rb.recordNumber) return ra.recordNumber < rb.recordNumber;
-  return ra.collectionRow < rb.collectionRow;
+  if (ea.recordNumber != eb.recordNumber) return ea.recordNumber < eb.recordNumber;
+  return ea.collectionRow < eb.collectionRow;
 }
 
 void SearchTable::Finish(bool presort) {
-  keys_.resize(rows_.size());
-  text_.assign(rows_.size() * SearchTextStride, '\0');
+  // Only the copied rows' text is kept: a record where it lies is searched in its bytes.
+  text_.assign(copies_.size() * SearchTextStride, '\0');
   extra_.clear();
   extraStart_.clear();
   extraRow_.clear();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const SearchRow& row = rows_[i];
-    const char* r = row.record.bytes.data();
-    // File name (12) and disk name (8) as three big-endian numbers: compared as the bytes are.
-    keys_[i] = {BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4)};
-    const CollectionRow* c = CollectionRowOf(row);
-    RowText(row, text_.data() + i * SearchTextStride, !row.deeper || (c && !c->row.description.empty()));
+    const Entry& e = rows_[i];
+    const SearchRow* copy = e.copy >= 0 ? &copies_[static_cast<std::size_t>(e.copy)] : nullptr;
+    const CollectionRow* c = nullptr;
+    if (e.collectionRow >= 0 && collections_[e.catalog])
+      c = &(*collections_[e.catalog])[static_cast<std::size_t>(e.collectionRow)];
+    if (copy)
+      RowText(*copy, copy->record.bytes.data(), text_.data() + static_cast<std::size_t>(e.copy) * SearchTextStride,
+              !e.deeper || (c && !c->row.description.empty()));
     if (!c) continue;
-    const std::string extra = ExtraText(c->row, row.deeper);
+    const std::string extra = ExtraText(c->row, e.deeper);
     if (extra.empty()) continue;
     extraStart_.push_back(extra_.size());
     extraRow_.push_back(static_cast<int>(i));
     extra_.insert(extra_.end(), extra.begin(), extra.end());
   }
   order_.clear();
+  ordered_ = false;
   sorted_ = presort;
-  if (!presort) return;
+}
+
+void SearchTable::Order() const {
+  if (ordered_) return;
   order_.resize(rows_.size());
   for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   std::sort(order_.begin(), order_.end(), [this](int a, int b) { return Before(a, b); });
+  ordered_ = true;
+}
+
+void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const {
+  const std::string& word = term.text;
+  found.assign(rows_.size(), word.empty() ? 1 : 0);
+  if (word.empty() || word.find('\0') != std::string::npos) return;
+  // The records where they lie. A plain word is found in the stored fields of the whole
+  // file in one pass; any other text in each row's text as the row shows it.
+  const bool plain = PlainWord(term);
+  for (const Held& h : held_) {
+    if (h.bytes.empty()) continue;
+    if (plain) {
+      const std::vector<int> holding = RecordsHolding(h.bytes, h.recordCount, word);
+      // Both in record order.
+      std::size_t k = 0;
+      for (std::size_t i = h.firstRow; i < h.endRow && k < holding.size(); ++i) {
+        const Entry& e = rows_[i];
+        if (e.copy >= 0) continue;
+        while (k < holding.size() && holding[k] < e.recordNumber) ++k;
+        if (k < holding.size() && holding[k] == e.recordNumber) found[i] = 1;
+      }
+      continue;
+    }
+    SearchRow fields;
+    for (std::size_t i = h.firstRow; i < h.endRow; ++i) {
+      const Entry& e = rows_[i];
+      if (e.copy >= 0) continue;
+      const char* r = RecordBytes(e);
+      FillParts(fields, r, NamePart | CategoryPart);
+      char text[SearchTextStride] = {};
+      RowText(fields, r, text);
+      found[i] = TextMatches(word, text);
+    }
+  }
+  // The copied rows' text.
+  const char* base = text_.data();
+  const std::size_t total = text_.size();
+  std::vector<std::size_t> rowOfCopy;
+  std::size_t position = 0;
+  while (position < total) {
+    const void* hit = memmem(base + position, total - position, word.data(), word.size());
+    if (!hit) break;
+    const std::size_t copy = static_cast<std::size_t>(static_cast<const char*>(hit) - base) / SearchTextStride;
+    if (rowOfCopy.empty()) {
+      rowOfCopy.assign(copies_.size(), 0);
+      for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].copy >= 0) rowOfCopy[static_cast<std::size_t>(rows_[i].copy)] = i;
+    }
+    found[rowOfCopy[copy]] = 1;
+    position = (copy + 1) * SearchTextStride;
+  }
+  // The paths and long names of the collection's rows.
+  position = 0;
+  while (position < extra_.size()) {
+    const void* hit = memmem(extra_.data() + position, extra_.size() - position, word.data(), word.size());
+    if (!hit) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - extra_.data());
+    const std::size_t k =
+        static_cast<std::size_t>(std::upper_bound(extraStart_.begin(), extraStart_.end(), at) - extraStart_.begin()) - 1;
+    found[static_cast<std::size_t>(extraRow_[k])] = 1;
+    position = k + 1 < extraStart_.size() ? extraStart_[k + 1] : extra_.size();
+  }
 }
 
 SearchResult SearchTable::Search(const Query& query) const {
   const std::size_t count = rows_.size();
   std::vector<std::uint8_t> keep(count, 1);
   std::vector<std::uint8_t> found;
-  // Plain words first: each is one pass of memmem over the whole text; the other words then
-  // look only at the rows still kept.
-  std::vector<const QueryTerm*> terms;
-  for (const QueryTerm& term : query.terms)
-    if (term.kind == QueryTerm::Kind::Text) terms.push_back(&term);
-  for (const QueryTerm& term : query.terms)
-    if (term.kind != QueryTerm::Kind::Text) terms.push_back(&term);
-  for (const QueryTerm* term : terms) {
-    if (term->kind != QueryTerm::Kind::Text) {
-      for (std::size_t i = 0; i < count; ++i)
-        if (keep[i]) keep[i] = Matches(*term, rows_[i]) != term->exclude;
+  // Text first: each is one pass over the whole text; the other words then look only at the
+  // rows still kept.
+  unsigned parts = 0;
+  for (const QueryTerm& term : query.terms) {
+    if (term.kind != QueryTerm::Kind::Text) {
+      parts |= PartsOf(term);
       continue;
     }
-    found.assign(count, term->text.empty() ? 1 : 0);
-    if (!term->text.empty() && term->text.find('\0') == std::string::npos) {
-      const char* base = text_.data();
-      const std::size_t total = text_.size();
-      std::size_t position = 0;
-      while (position < total) {
-        const void* hit = memmem(base + position, total - position, term->text.data(), term->text.size());
-        if (!hit) break;
-        const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(hit) - base) / SearchTextStride;
-        found[row] = 1;
-        position = (row + 1) * SearchTextStride;
-      }
-      // The paths and long names of the collection's rows.
-      position = 0;
-      while (position < extra_.size()) {
-        const void* hit = memmem(extra_.data() + position, extra_.size() - position, term->text.data(), term->text.size());
-        if (!hit) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - extra_.data());
-        const std::size_t k = static_cast<std::size_t>(std::upper_bound(extraStart_.begin(), extraStart_.end(), at) -
-                                                       extraStart_.begin()) - 1;
-        found[static_cast<std::size_t>(extraRow_[k])] = 1;
-        position = k + 1 < extraStart_.size() ? extraStart_[k + 1] : extra_.size();
+    FindText(term, found);
+    for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term.exclude;
+  }
+  if (parts) {
+    SearchRow fields;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!keep[i]) continue;
+      const Entry& e = rows_[i];
+      const SearchRow* row = e.copy >= 0 ? &copies_[static_cast<std::size_t>(e.copy)] : &fields;
+      // A record's fields are decoded as the terms ask for them: most rows fail the first.
+      unsigned decoded = e.copy >= 0 ? static_cast<unsigned>(AllParts) : 0u;
+      for (const QueryTerm& term : query.terms) {
+        if (term.kind == QueryTerm::Kind::Text) continue;
+        if (const unsigned wanted = PartsOf(term) & ~decoded) {
+          FillParts(fields, RecordBytes(e), wanted);
+          decoded |= wanted;
+        }
+        if (Matches(term, *row) == term.exclude) {
+          keep[i] = 0;
+          break;
+        }
       }
     }
-    for (std::size_t i = 0; i < count; ++i) keep[i] = keep[i] && (found[i] != 0) != term->exclude;
   }
   return Kept(keep);
 }
 
 SearchResult SearchTable::All() const { return Kept(std::vector<std::uint8_t>(rows_.size(), 1)); }
+
+SearchResult SearchTable::FirstOfAll(std::size_t count) const {
+  SearchResult result;
+  result.disks = diskCount_;
+  if (!sorted_ || ordered_) {
+    result = All();
+    if (result.rows.size() > count) result.rows.resize(count);
+    result.disks = diskCount_;
+    return result;
+  }
+  // The count first rows in one pass: a heap of the least rows seen, its greatest on top.
+  auto before = [this](int a, int b) { return Before(a, b); };
+  std::vector<int>& least = result.rows;
+  least.reserve(count + 1);
+  for (std::size_t i = 0; i < rows_.size() && count > 0; ++i) {
+    const int row = static_cast<int>(i);
+    if (least.size() < count) {
+      least.push_back(row);
+      std::push_heap(least.begin(), least.end(), before);
+    } else if (Before(row, least.front())) {
+      std::pop_heap(least.begin(), least.end(), before);
+      least.back() = row;
+      std::push_heap(least.begin(), least.end(), before);
+    }
+  }
+  std::sort_heap(least.begin(), least.end(), before);
+  return result;
+}
 
 SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   const std::size_t count = rows_.size();
@@ -468,6 +664,7 @@ SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
     seen = 1;
   };
   if (sorted_) {
+    Order();
     for (int i : order_)
       if (keep[static_cast<std::size_t>(i)]) take(static_cast<std::size_t>(i));
   } else {

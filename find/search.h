@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <string>
@@ -51,49 +52,118 @@ struct SearchRow {
 inline constexpr std::size_t SearchTextStride = 64;
 
 struct SearchResult {
-  std::vector<int> rows;  // indexes into SearchTable::rows, in file-name order
+  std::vector<int> rows;  // indexes into SearchTable::Rows(), in file-name order
   int disks = 0;          // different disks among them
+};
+
+class SearchTable;
+
+// The rows of a table as values: each made from its record when it is asked for, so that a
+// table of 99,999 records holds only their numbers and the bytes of the record files.
+class SearchRows {
+ public:
+  class Iterator {
+   public:
+    using value_type = SearchRow;
+    using difference_type = std::ptrdiff_t;
+    Iterator(const SearchRows* rows, std::size_t at) : rows_(rows), at_(at) {}
+    SearchRow operator*() const { return (*rows_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const SearchRows* rows_;
+    std::size_t at_;
+  };
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  SearchRow operator[](std::size_t i) const;
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  friend class SearchTable;
+  explicit SearchRows(const SearchTable& table) : table_(&table) {}
+  const SearchTable* table_;
 };
 
 class SearchTable {
  public:
   // Adds the entry records 1 to recordCount of a record file's bytes (the rest is not part
-  // of the catalogue); catalog names the catalogue they come from. With the current rows of
-  // its collection file (kept alive by the caller as long as the table), a plain word is
-  // found in their paths and long names too, and every row below a root is a row of its own.
-  // Call Finish after.
+  // of the catalogue); catalog names the catalogue they come from. The table keeps the bytes
+  // (a copy of them, or the ones shared with it) and only the numbers of each row. With the
+  // current rows of its collection file (kept alive by the caller as long as the table), a
+  // plain word is found in their paths and long names too, and every row below a root is a
+  // row of its own. Call Finish after.
   void AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                   const std::vector<CollectionRow>* collection = nullptr);
-  // The same, keeping only the rows that match the query: one search of a large catalogue
-  // without a table of every record.
+  void AddCatalog(const std::string& name, std::shared_ptr<const Bytes> recordFile, int recordCount,
+                  const std::vector<CollectionRow>* collection = nullptr);
+  // The same, keeping only the rows that match the query, each copied whole: one search of
+  // a large catalogue whose bytes are not kept.
   void AddMatching(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                    const Query& query, const std::vector<CollectionRow>* collection = nullptr);
   // File-name order: file name, then disk name, then catalogue, then record. Presorted, every
-  // search walks the rows in that order (for many searches of one table); otherwise each
-  // search sorts what it found (for one search).
+  // search walks the rows in that order, which is made once, when it is first needed (for
+  // many searches of one table); otherwise each search sorts what it found (for one search).
   void Finish(bool presort = true);
 
   SearchResult Search(const Query& query) const;
   // Every row, in file-name order: for a table of AddMatching's rows, what their query finds.
   SearchResult All() const;
+  // The first count rows of All(), found without putting the whole table in order (its
+  // disks: those of every row).
+  SearchResult FirstOfAll(std::size_t count) const;
+  // Whether a presorted table's order has been made.
+  bool Ordered() const { return !sorted_ || ordered_; }
 
-  const std::vector<SearchRow>& Rows() const { return rows_; }
+  SearchRows Rows() const { return SearchRows(*this); }
   const std::vector<std::string>& Catalogs() const { return catalogs_; }
   int DiskCount() const { return diskCount_; }
   // The collection file's row a row shows; nothing for a record without one.
   const CollectionRow* CollectionRowOf(const SearchRow& row) const;
 
  private:
+  friend class SearchRows;
+  // One row: a record where it lies in its catalogue's record file, or a row copied whole
+  // (a deeper row of the collection, a row AddMatching keeps, a short last record).
+  struct Entry {
+    std::int32_t recordNumber = 0;
+    std::int32_t disk = 0;
+    std::int32_t collectionRow = -1;
+    std::int32_t copy = -1;  // its index in copies_; -1 for a record where it lies
+    std::uint32_t catalog : 31 = 0;
+    std::uint32_t deeper : 1 = 0;
+  };
+  // A catalogue's record file and its rows that lie there (in record order).
+  struct Held {
+    std::shared_ptr<const Bytes> owner;
+    std::span<const std::uint8_t> bytes;  // empty where no row lies in them
+    int recordCount = 0;
+    std::size_t firstRow = 0, endRow = 0;
+  };
+  const char* RecordBytes(const Entry& e) const;
+  SearchRow RowAt(std::size_t i) const;
   bool Before(int a, int b) const;
+  void Order() const;
   // The rows kept, in file-name order, and their disks.
   SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
-  void Add(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount, const Query* only,
-           const std::vector<CollectionRow>* collection);
+  // Where a text term is found, by row (1 found, 0 not).
+  void FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const;
+  void Add(const std::string& name, std::shared_ptr<const Bytes> owner, std::span<const std::uint8_t> recordFile,
+           int recordCount, const Query* only, const std::vector<CollectionRow>* collection);
 
-  std::vector<SearchRow> rows_;        // in the order of the record files
-  std::vector<int> order_;             // presorted: the rows in file-name order
-  std::vector<std::array<std::uint64_t, 3>> keys_;  // file name and disk name, big-endian
-  std::vector<char> text_;             // SearchTextStride bytes a row
+  std::vector<Entry> rows_;     // in the order of the record files
+  std::vector<SearchRow> copies_;
+  std::vector<Held> held_;      // by catalogue
+  // Presorted: the rows in file-name order, made at the first search.
+  mutable std::vector<int> order_;
+  mutable bool ordered_ = false;
+  // A copied row's plain-word text: SearchTextStride bytes each, by copies_ index.
+  std::vector<char> text_;
   // A plain word's other text (upper case): a collection row's path and long name, each ended
   // by a zero; extraRow_[k] is the row whose text begins at extraStart_[k].
   std::vector<char> extra_;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.Finish();
   unsorted.AddCatalog("QZ9", records, static_cast<int>(records.size() / RecordSize) + 1);
   unsorted.Finish(false);
-  const std::vector<SearchRow>& rows = table.Rows();
+  const SearchRows rows = table.Rows();
   for (const SearchRow& row : rows) FUZZ_CHECK(IsEntryRecord(row.record));
 
   const SearchResult result = table.Search(*parse.query);

@@ -96,7 +96,7 @@ class Run {
     if (!request_.dryRun || !loaded_) {
       lock = LockCatalogWaiting(p_, LockMode::Exclusive, out_.lockWaitMs);
       if (!lock) return Stop(LockFailureText(p_));
-      if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
+      if (std::string fault = LoadCatalog(p_, request_.dryRun); !fault.empty()) return Stop(fault);
       loaded_ = true;
     }
     // An image a catalogued disk with current rows was read from is that disk, unless copies
@@ -130,6 +130,7 @@ class Run {
       change = ImageCollectionChange(p_, image, *identity, imagePath, outcome.name);
       if (outcome.Changes() && request_.naming.descriptions) FillArchiveDescriptions(p_, outcome.name, change->rows);
     }
+    if (RecordsUnread(outcome)) return outcome;
     if (outcome.Changes()) {
       if (request_.dryRun) {
         KeepChange(p_);
@@ -161,7 +162,7 @@ class Run {
       Stop(CatalogInUseText);
       return;
     }
-    if (std::string fault = LoadCatalog(p_); !fault.empty()) {
+    if (std::string fault = LoadCatalog(p_, request_.dryRun); !fault.empty()) {
       Stop(fault);
       return;
     }
@@ -173,7 +174,14 @@ class Run {
     std::vector<std::string> names;
     for (int d = 1; d <= p_.catalog.DiskIndex.diskCount; ++d)
       names.push_back(Fit(p_.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 8));
-    for (const std::string& name8 : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name8 = names[i];
+      // Each disk's change starts from the files as the last commit left them.
+      if (i > 0 && !request_.dryRun)
+        if (std::string fault = LoadCatalog(p_); !fault.empty()) {
+          Stop(fault);
+          return;
+        }
       if (RowsCurrent(p_, name8)) continue;
       std::string shown;
       ImageOutcome outcome = RefreshDisk(name8, shown);
@@ -207,6 +215,7 @@ class Run {
       return outcome;
     }
     outcome = MergeIntoDisk(p_, read, name8, request_.naming);
+    if (RecordsUnread(outcome)) return outcome;
     outcome.sha256 = identity->sha256;
     if (outcome.status != ImageOutcome::Status::Updated) return outcome;
     outcome.refreshed = true;
@@ -226,6 +235,16 @@ class Run {
       KeepChange(p_);
     }
     return outcome;
+  }
+
+  // Whether a record the naming or the merge looked at could not be read; the change is then
+  // given up and outcome says so.
+  bool RecordsUnread(ImageOutcome& outcome) {
+    if (!p_.catalog.OpenRecords || !p_.catalog.OpenRecords->LoadFailed()) return false;
+    AbandonOperation(p_);
+    outcome.status = ImageOutcome::Status::Refused;
+    outcome.reason = "the catalog was not changed: " + RecordFileName(p_) + " cannot be read";
+    return true;
   }
 
   ImageOutcome Stop(const std::string& message) {

@@ -68,8 +68,6 @@ class Drives {
   const ImageSource* LoadedImage(char letter) const;
   // The host folder of a file drive; empty for any other drive.
   std::string Folder(char letter) const;
-  bool IsFileDrive(char letter) const;
-  bool IsDisketteDrive(char letter) const;
   // Ctrl-F4: every drive with several images moves on to the next one.
   void ChangeDisks();
   // "A: 3/250 DISK003.IMD  B: NAME.IMG" for the status row.
@@ -135,6 +133,8 @@ class Drives {
   std::optional<std::string> NativePath(const std::string& dosName);
 
  private:
+  bool IsFileDrive(char letter) const;
+  bool IsDisketteDrive(char letter) const;
   struct Drive {
     std::string folder;               // file drive
     std::vector<ImageSource> images;  // diskette drive

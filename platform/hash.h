@@ -41,6 +41,13 @@ class StreamHash {
   std::string sha256_, sha1_, md5_;
 };
 
+// zlib's CRC32 carried on from crc (0 to start) over more bytes.
+std::uint32_t Crc32Of(std::uint32_t crc, const void* data, std::size_t size);
+
+// CRC-16 as ARC, Zoo and LHA keep it for a member (polynomial 0xA001 reflected, starting
+// from 0), carried on from crc over more bytes.
+std::uint16_t Crc16Arc(std::uint16_t crc, const void* data, std::size_t size);
+
 // SHA-256 of bytes, lower-case hex.
 std::string Sha256Of(const void* data, std::size_t size);
 

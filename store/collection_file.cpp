@@ -24,7 +24,11 @@ constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS files(disk TEXT REFERENCES disks(name), path TEXT, long_name TEXT,"
     " in_archive TEXT, directory INTEGER, size INTEGER, time TEXT, attributes INTEGER, crc32 TEXT,"
     " sha256 TEXT, description TEXT, problem TEXT);"
-    "CREATE INDEX IF NOT EXISTS files_disk ON files(disk);";
+    "CREATE INDEX IF NOT EXISTS files_disk ON files(disk);"
+    "CREATE INDEX IF NOT EXISTS disks_sha256 ON disks(sha256);";
+
+// The index that finds the disks of an image, added by the first write to a file made before it.
+constexpr const char* ImageIndex = "CREATE INDEX IF NOT EXISTS disks_sha256 ON disks(sha256)";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -135,7 +139,7 @@ std::string ListingFingerprint(const std::vector<CatalogRecord>& records) {
   return h.Sha256Hex();
 }
 
-std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord, int lastRecord, std::string_view name8,
+std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> recordFile, int firstRecord, int lastRecord, std::string_view name8,
                                        int bytesFrom) {
   std::vector<CatalogRecord> out;
   const int held = bytesFrom - 1 + static_cast<int>((recordFile.size() + RecordSize - 1) / RecordSize);
@@ -151,7 +155,7 @@ std::vector<CatalogRecord> DiskRecords(const Bytes& recordFile, int firstRecord,
   return out;
 }
 
-std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile) {
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile) {
   std::map<std::string, std::string> out;
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
@@ -218,6 +222,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
     Execute("ROLLBACK");
     return why;
   };
+  if (!imageIndexMade_ && !Execute(ImageIndex).empty()) return fail();
   {
     Statement drop(db_, "DELETE FROM files WHERE disk = ?1");
     if (!drop) return fail();
@@ -271,6 +276,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
     Execute("ROLLBACK");
     return failed;
   }
+  imageIndexMade_ = true;
   return "";
 }
 

@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/deep_reader.h"
@@ -71,11 +73,11 @@ std::string CollectionDiskName(std::string_view name8);
 
 // The records of the disk named name8 in a record file's bytes (bytes starting at record
 // bytesFrom): those of its index range that carry its name, in record order.
-std::vector<CatalogRecord> DiskRecords(const Bytes& bytes, int firstRecord, int lastRecord, std::string_view name8,
+std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> bytes, int firstRecord, int lastRecord, std::string_view name8,
                                        int bytesFrom = 1);
 // ListingFingerprint of every disk of the index, by collection name, from the record file's
 // bytes as they are now.
-std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, const Bytes& recordFile);
+std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile);
 
 // What the next commit of the catalogue does to the collection file, between writing the
 // records and replacing the index: a disk's rows written anew (its listing computed by the
@@ -85,6 +87,9 @@ struct CollectionChange {
   bool remove = false;    // its rows deleted
   CollectionDisk disk;    // else its row (name and listing filled in by the commit)
   std::vector<DeepRow> rows;
+  // The disk's record range in the index the commit writes, when the committer knows that
+  // index to read back exactly as it holds it; else the commit reads the range from its bytes.
+  std::optional<std::pair<int, int>> range;
 };
 
 // One open collection file. Every change is one transaction: it is there whole or not at all.
@@ -139,6 +144,8 @@ class CollectionFile {
   std::string problem_;
   std::string path_;
   ::sqlite3* db_ = nullptr;
+  // Whether a write of this program has made sure of the index of the disks by image.
+  bool imageIndexMade_ = false;
 };
 
 }  // namespace qz9

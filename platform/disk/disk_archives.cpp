@@ -405,15 +405,28 @@ bool ReadWithUnar(const Bytes& bytes, const std::string& archivePath, ArchiveReq
       continue;
     }
     bool more = true;
+    // unar hands over what it unpacked and may end with status 0 even when the archive's own
+    // check of the member fails: the bytes are checked here against the CRC lsar listed.
+    std::uint32_t crc32 = 0;
+    std::uint16_t crc16 = 0;
+    std::uint64_t given = 0;
     ChildRun unpack = RunWithArchive("unar", {"-o", "-", "-nr", "-e", "IBM437", "-i", "/dev/fd/3", std::to_string(e.index)},
                                      bytes, limits.maxMemberSeconds + 1, [&](const std::uint8_t* data, std::size_t size) {
+                                       if (e.crc32) crc32 = Crc32Of(crc32, data, size);
+                                       if (e.crc16) crc16 = Crc16Arc(crc16, data, size);
+                                       given += size;
                                        more = members.Data(data, size);
                                        return more;
                                      });
+    const bool whole = more && !unpack.timedOut && given == e.size;
+    const bool checked = whole && (e.crc32 || e.crc16);
+    const bool sound = (!e.crc32 || *e.crc32 == crc32) && (!e.crc16 || *e.crc16 == crc16);
     std::string problem;
     if (!unpack.started) problem = "unar (the unar package) is not installed";
     else if (unpack.timedOut) problem = TimeLimitText(limits);
-    else if (more && unpack.status != 0)
+    else if (checked && !sound) problem = "its bytes fail the archive's CRC";
+    // Whole bytes that pass the archive's CRC are the member's, whatever unar said of the rest.
+    else if (more && unpack.status != 0 && !checked)
       problem = "unar cannot unpack it" + (e.method.empty() ? std::string() : " (" + e.method + ")");
     members.End(problem);
   }

@@ -308,6 +308,12 @@ LsarEntry EntryOf(const Json& object) {
     e.time[10] = 'T';
   }
   if (const Json* v = object.Get("XADCompressionName"); v && v->type == Json::Type::String) e.method = v->text;
+  for (const char* key : {"ZipCRC32", "ARJCRC32"})
+    if (const Json* v = object.Get(key); v && v->type == Json::Type::Number && v->number >= 0 && v->number <= 0xFFFFFFFFu)
+      e.crc32 = static_cast<std::uint32_t>(v->number);
+  for (const char* key : {"ARCCRC16", "ZooCRC16"})
+    if (const Json* v = object.Get(key); v && v->type == Json::Type::Number && v->number >= 0 && v->number <= 0xFFFF)
+      e.crc16 = static_cast<std::uint16_t>(v->number);
   e.directory = Truthy(object.Get("XADIsDirectory"));
   e.encrypted = Truthy(object.Get("XADIsEncrypted"));
   return e;

@@ -39,6 +39,10 @@ struct LsarEntry {
   bool directory = false;
   bool encrypted = false;
   std::string method;
+  // The member's check as the archive keeps it, where lsar gives one: a CRC-32 (ZIP, ARJ)
+  // or a CRC-16 (ARC, PAK, Zoo) of its plain bytes.
+  std::optional<std::uint32_t> crc32;
+  std::optional<std::uint16_t> crc16;
 };
 struct LsarListing {
   std::string format;  // lsarFormatName

@@ -74,11 +74,28 @@ TEST_F(SavingTest, AFailedWriteSaysSoAndLeavesTheRecordAsItWas) {
   EXPECT_EQ(before, File());
 }
 
-TEST_F(SavingTest, AnEntryChangedByAnotherProgramIsNotOverwritten) {
+// An entry another program wrote between the page's load and the save is not overwritten:
+// the message says so and the row shows the record as the file holds it now. The message
+// stays until the next key, whatever that key does: End, which moves the cursor within the
+// field, takes it away as a key that leaves the field does.
+struct ChangedElsewhereCase {
+  const char* what;
+  bool endAfterTheSave;  // End typed after the save (else Esc leaves the page at once)
+};
+
+class ChangedElsewhereTest : public SavingTest, public ::testing::WithParamInterface<ChangedElsewhereCase> {};
+
+TEST_P(ChangedElsewhereTest, TheEntryIsNotOverwrittenAndTheMessageGoesAtTheNextKey) {
+  const ChangedElsewhereCase& c = GetParam();
   LayUtils();
   t.keys().Type("\rGAMES");
   t.keys().Press(KeyCode::Down);
-  t.keys().Type("\x1b");
+  if (c.endAfterTheSave) {
+    t.keys().Press(KeyCode::End);
+    t.keys().Type("\x1b\x1b");
+  } else {
+    t.keys().Type("\x1b");
+  }
   const std::string other = Rec("COPYALL .BAT", "UTILS", "BATCH", "From the other program", "05/04/86", "15");
   int reads = 0;
   std::vector<std::string> seen;
@@ -92,39 +109,25 @@ TEST_F(SavingTest, AnEntryChangedByAnotherProgramIsNotOverwritten) {
     seen.push_back(RowText(p, 25));
   };
   Run();
+  t.keys().onRead = nullptr;
   EXPECT_EQ(other, CopyAll());
   ASSERT_GE(seen.size(), 8u);
   EXPECT_EQ(ChangedElsewhereText, seen[7].substr(0, seen[7].find_last_not_of(' ') + 1));
   // The row as the file holds it now.
   EXPECT_EQ("COPYALL .BAT BATCH      From the other program", RowText(p, 5).substr(0, 46));
+  if (c.endAfterTheSave) {
+    std::size_t shown = 0;
+    while (shown < seen.size() && seen[shown].rfind(ChangedElsewhereText, 0) != 0) ++shown;
+    ASSERT_LT(shown + 1, seen.size());
+    const std::string next = seen[shown + 1].substr(0, 72);
+    EXPECT_EQ(next.find_first_not_of(' '), std::string::npos) << next;
+  }
 }
 
-// The message stays until the next key, whatever that key does: End, which moves the cursor
-// within the field, takes it away as a key that leaves the field does.
-TEST_F(SavingTest, TheChangedElsewhereMessageGoesAtTheNextKey) {
-  LayUtils();
-  t.keys().Type("\rGAMES");
-  t.keys().Press(KeyCode::Down);
-  t.keys().Press(KeyCode::End);
-  t.keys().Type("\x1b\x1b");
-  const std::string other = Rec("COPYALL .BAT", "UTILS", "BATCH", "From the other program", "05/04/86", "15");
-  int reads = 0;
-  std::vector<std::string> seen;
-  t.keys().onRead = [&] {
-    if (++reads == 2) {
-      std::string bytes = File();
-      bytes.replace(RecordSize, RecordSize, other);
-      t.fs().Put("/c/QZ9.dta", bytes);
-    }
-    seen.push_back(RowText(p, 25).substr(0, 72));
-  };
-  Run();
-  t.keys().onRead = nullptr;
-  std::size_t shown = 0;
-  while (shown < seen.size() && seen[shown].rfind(ChangedElsewhereText, 0) != 0) ++shown;
-  ASSERT_LT(shown + 1, seen.size());
-  EXPECT_EQ(seen[shown + 1].find_first_not_of(' '), std::string::npos) << seen[shown + 1];
-}
+INSTANTIATE_TEST_SUITE_P(SavingTest, ChangedElsewhereTest,
+                         ::testing::Values(ChangedElsewhereCase{"EscAfterTheSave", false},
+                                           ChangedElsewhereCase{"EndAfterTheSave", true}),
+                         [](const ::testing::TestParamInfo<ChangedElsewhereCase>& c) { return c.param.what; });
 
 TEST_F(SavingTest, ARecordDeletedMeanwhileIsNeverWrittenInto) {
   LayUtils();

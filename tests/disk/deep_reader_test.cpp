@@ -582,6 +582,247 @@ TEST(DeepArchives, SelfExtractingArchivesAreOpened) {
   EXPECT_TRUE(RowOf(l, "PLAIN.EXE")->problem.empty());
 }
 
+// The old methods no archiver on this machine makes, written by a small encoder of each
+// (tests/disk/old_archives.py) from the formats' descriptions. One archive a method; each
+// member's original bytes made first.
+struct OldMember {
+  const char* name;
+  const char* kind;  // text, letters or binary
+  int size;
+};
+struct OldArchive {
+  const char* file;       // its name on the disk
+  const char* format;     // zip, zoo or pak (old_archives.py), arc or arj (the real tools)
+  const char* method;     // as old_archives.py names it; the real tool's command and options
+  const char* lsarName;   // the method as lsar names it
+  // Whether unar must give back every member: the judge of the encoders here. The real
+  // tools' archives are judged sound by their own test (arc t, arj t) instead.
+  bool unarMustReadIt;
+  std::vector<OldMember> members;
+};
+const std::vector<OldArchive>& OldArchives() {
+  // The 70,000-byte members fill the LZW tables (8,192 codes), so that their clears are coded.
+  static const std::vector<OldArchive> cases = {
+      {"SHRUNK.ZIP", "zip", "shrink", "Shrink", true,
+       {{"SHR.TXT", "text", 12000}, {"SHR.EXE", "binary", 30000}, {"SHRBIG.DAT", "binary", 70000}, {"SHR0.TXT", "text", 0}}},
+      {"IMPL8K3.ZIP", "zip", "implode8k3", "Implode", true,
+       {{"IMP8.TXT", "text", 12000}, {"IMP8.EXE", "binary", 20000}, {"IMP8BIG.DAT", "binary", 70000}}},
+      {"IMPL4K2.ZIP", "zip", "implode4k2", "Implode", true, {{"IMP4.TXT", "text", 9000}, {"IMP4.EXE", "binary", 20000}}},
+      {"STORED.ZOO", "zoo", "stored", "None", true, {{"ZOOS.TXT", "text", 5000}, {"ZOOS.EXE", "binary", 7000}}},
+      {"LZW.ZOO", "zoo", "lzw", "LZW", true,
+       {{"ZOOL.TXT", "text", 12000}, {"ZOOL.EXE", "binary", 20000}, {"ZOOLBIG.DAT", "binary", 70000}, {"ZOOL0.TXT", "text", 0}}},
+      {"STORED.PAK", "pak", "stored", "None", true, {{"PAKS.TXT", "text", 5000}, {"PAKS.EXE", "binary", 7000}}},
+      {"PACKED.PAK", "pak", "packed", "Packed", true, {{"PAKP.TXT", "text", 9000}, {"PAKP.EXE", "binary", 20000}}},
+      // ARC's and ARJ's methods as their own programs choose them. unar 1.10 reads a whole
+      // longest code ahead of its Huffman codes and so fails on some squeezed and ARJ members
+      // near their end (arc t and arj t find them sound; here SQZ.TXT and ARJ1.EXE): such a
+      // row says so and keeps no checksum.
+      {"SQUEEZED.ARC", "arc", "a", "Squeezed", false, {{"SQZ.TXT", "letters", 9000}, {"SQZ2.TXT", "letters", 2000}}},
+      {"CRUNCHED.ARC", "arc", "a", "Crunched (LZW)", false, {{"CRN.TXT", "text", 9000}, {"CRN2.TXT", "text", 5000}}},
+      {"SQUASHED.ARC", "arc", "aq", "Squashed", false, {{"SQS.TXT", "text", 9000}, {"SQS2.TXT", "text", 5000}}},
+      {"MOST.ARJ", "arj", "a -m1", "Most", false, {{"ARJ1.TXT", "text", 9000}, {"ARJ1.EXE", "binary", 8000}}},
+      {"FASTEST.ARJ", "arj", "a -m4", "Fastest", false, {{"ARJ4.TXT", "text", 9000}, {"ARJ4.EXE", "binary", 8000}}},
+      // unar 1.10 lists Reduce members but unpacks none of them (nor do this machine's unzip
+      // and 7z, so nothing here judges that encoder): their rows keep the size and say why
+      // they have no checksum.
+      {"REDUCE1.ZIP", "zip", "reduce1", "Reduce 1", false, {{"RED1.TXT", "text", 6000}, {"RED1.EXE", "binary", 6000}}},
+      {"REDUCE2.ZIP", "zip", "reduce2", "Reduce 2", false, {{"RED2.TXT", "text", 6000}, {"RED2.EXE", "binary", 6000}}},
+      {"REDUCE3.ZIP", "zip", "reduce3", "Reduce 3", false, {{"RED3.TXT", "text", 6000}, {"RED3.EXE", "binary", 6000}}},
+      {"REDUCE4.ZIP", "zip", "reduce4", "Reduce 4", false, {{"RED4.TXT", "text", 6000}, {"RED4.EXE", "binary", 6000}}},
+  };
+  return cases;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string OldArchivesScript() { return ShellQuote(std::string(QZ9_SOURCE_DIR) + "/tests/disk/old_archives.py"); }
+
+// Writes every member's original bytes into src/ and every archive into the folder.
+void MakeOldArchives(const TempDir& dir) {
+  Sh(dir, "mkdir -p src");
+  int seed = 1;
+  for (const OldArchive& a : OldArchives()) {
+    std::string files, names;
+    for (const OldMember& m : a.members) {
+      Sh(dir, "python3 " + OldArchivesScript() + " sample " + m.kind + " " + std::to_string(m.size) + " " +
+                  std::to_string(seed++) + " src/" + m.name);
+      files += std::string(" src/") + m.name;
+      names += std::string(" ") + m.name;
+    }
+    const std::string format = a.format;
+    Sh(dir, "touch -d '1993-05-17 10:20:30'" + files);
+    if (format == "arc" || format == "arj") {
+      Sh(dir, "cd src && " + format + " " + a.method + " ../" + a.file + names + " >/dev/null </dev/null");
+      // Sound by the archiver's own test.
+      const std::string tested = Sh(dir, format + " t " + a.file + " </dev/null");
+      if (tested.find(format == "arc" ? "No errors detected" : "OK") == std::string::npos)
+        throw std::runtime_error(std::string(a.file) + ": " + tested);
+    } else {
+      Sh(dir, "python3 " + OldArchivesScript() + " " + a.format + " " + a.method + " " + a.file + files);
+    }
+  }
+}
+
+// The members lsar lists ("name<TAB>size", the method) and the bytes unar gives of each, by
+// index; nothing when lsar cannot read the file at all.
+struct ToolMember {
+  std::uint64_t size = 0;
+  std::string method;
+  std::string unarSha256;
+};
+std::map<std::string, ToolMember> LsarAndUnar(const TempDir& dir, const std::string& archive) {
+  std::map<std::string, ToolMember> out;
+  test::ToolResult listed = RunTool(
+      "cd " + ShellQuote(dir.Path()) + " && lsar -j " + ShellQuote(archive) +
+      " 2>/dev/null | python3 -c 'import sys,json\nfor e in json.load(sys.stdin)[\"lsarContents\"]: "
+      "print(\"%d\\t%s\\t%d\\t%s\" % (e[\"XADIndex\"], e[\"XADFileName\"], e[\"XADFileSize\"], e.get(\"XADCompressionName\", \"\")))'");
+  if (listed.status != 0) return out;
+  std::istringstream lines(listed.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string index, name, size;
+    ToolMember m;
+    std::getline(fields, index, '\t');
+    std::getline(fields, name, '\t');
+    std::getline(fields, size, '\t');
+    std::getline(fields, m.method, '\t');
+    m.size = std::stoull(size);
+    m.unarSha256 = Sh(dir, "unar -o - -i " + ShellQuote(archive) + " " + index + " 2>/dev/null | sha256sum | cut -c1-64").substr(0, 64);
+    out[name] = m;
+  }
+  return out;
+}
+
+// Each method's archive as lsar and unar read it, then on a FAT disk made by mkfs.fat and
+// mcopy: every member listed with its size, the SHA-256 of its original bytes and its bytes
+// handed out by path; where unar gives nothing the row says why and keeps no checksum.
+TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
+  REQUIRE_ARCHIVERS();
+  TempDir dir;
+  MakeOldArchives(dir);
+  std::string files;
+  for (const OldArchive& a : OldArchives()) files += std::string(" ") + a.file;
+  Sh(dir, "mkfs.fat -C -n OLDMETHODS d.img 1440 >/dev/null 2>&1 && mmd -i d.img ::OLD && mcopy -i d.img" + files + " ::OLD");
+  DeepListing l = ReadImage(dir.File("d.img"));
+  Volume v(dir.File("d.img"));
+  for (const OldArchive& a : OldArchives()) {
+    SCOPED_TRACE(a.file);
+    const std::string row = std::string("OLD\\") + a.file;
+    const std::map<std::string, ToolMember> tool = LsarAndUnar(dir, a.file);
+    std::map<std::string, std::uint64_t> expected;
+    for (const OldMember& m : a.members) {
+      ASSERT_TRUE(tool.count(m.name)) << m.name << " not listed by lsar";
+      const ToolMember& t = tool.at(m.name);
+      EXPECT_EQ(t.size, static_cast<std::uint64_t>(m.size)) << m.name;
+      EXPECT_EQ(t.method, a.lsarName) << m.name;
+      const std::string original = FileSha256(dir, std::string("src/") + m.name);
+      // The judge of the encoder: unar gives back the original bytes.
+      if (a.unarMustReadIt) {
+        EXPECT_EQ(t.unarSha256, original) << m.name << ": unar does not give back the original";
+      }
+      expected[m.name] = m.size;
+    }
+    EXPECT_EQ(tool.size(), a.members.size());
+    ASSERT_NE(RowOf(l, row), nullptr);
+    EXPECT_TRUE(RowOf(l, row)->problem.empty()) << RowOf(l, row)->problem;
+    EXPECT_EQ(RowMembers(l, row), expected);
+    for (const OldMember& m : a.members) {
+      const DeepRow* r = RowOf(l, row + "\\" + m.name);
+      ASSERT_NE(r, nullptr) << m.name;
+      EXPECT_EQ(r->size, static_cast<std::uint64_t>(m.size)) << m.name;
+      EXPECT_EQ(r->time, "1993-05-17T10:20:30") << m.name;
+      const std::string original = FileSha256(dir, std::string("src/") + m.name);
+      std::string problem;
+      auto bytes = ReadDeepFile(v.volume, r->path, problem);
+      if (tool.at(m.name).unarSha256 == original) {
+        EXPECT_EQ(r->sha256, original) << m.name << ": " << r->problem;
+        EXPECT_TRUE(r->problem.empty()) << m.name << ": " << r->problem;
+        ASSERT_TRUE(bytes) << m.name << ": " << problem;
+        EXPECT_TRUE(*bytes == test::ReadBytes(dir.File(std::string("src/") + m.name))) << m.name;
+      } else {
+        EXPECT_TRUE(r->sha256.empty()) << m.name;
+        EXPECT_FALSE(r->problem.empty()) << m.name;
+        EXPECT_FALSE(bytes) << m.name;
+        // What unar does with Reduce: nothing, and an exit status of 0.
+        if (std::string(a.lsarName).rfind("Reduce", 0) == 0) {
+          EXPECT_EQ(r->problem, "the archive gives 0 of its " + std::to_string(m.size) + " bytes");
+        }
+      }
+    }
+  }
+}
+
+// Each method's archive damaged two ways: cut short in its last member, and one byte of its
+// first member's data changed. The rows lsar still lists are kept, each hashed only where
+// unar gives back the original bytes, and otherwise without a checksum and with the reason;
+// nothing crashes, and every tool run ends within its limits.
+TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
+  REQUIRE_ARCHIVERS();
+  TempDir dir;
+  MakeOldArchives(dir);
+  Sh(dir, "mkdir cut bad");
+  std::string files;
+  for (const OldArchive& a : OldArchives()) {
+    const std::string file = a.file;
+    // Cut at three quarters; one byte changed a quarter of the way in, within the first
+    // member's data.
+    Sh(dir, "python3 -c 'import sys\nb=bytearray(open(sys.argv[1],\"rb\").read())\n"
+            "open(\"cut/\" + sys.argv[1],\"wb\").write(b[:len(b) * 3 // 4])\n"
+            "b[len(b) // 4] ^= 0x5A\nopen(\"bad/\" + sys.argv[1],\"wb\").write(b)' " + file);
+    files += " " + file;
+  }
+  Sh(dir, "mkfs.fat -C -F 12 -s 4 d.img 4000 >/dev/null 2>&1 && mmd -i d.img ::CUT ::BAD && cd cut && mcopy -i ../d.img" + files +
+              " ::CUT && cd ../bad && mcopy -i ../d.img" + files + " ::BAD");
+  DeepListing l = ReadImage(dir.File("d.img"));
+  Volume v(dir.File("d.img"));
+  std::map<std::string, std::string> originals;
+  for (const OldArchive& a : OldArchives())
+    for (const OldMember& m : a.members) originals[m.name] = FileSha256(dir, std::string("src/") + m.name);
+  int kept = 0, refused = 0, failedCrc = 0;
+  for (const OldArchive& a : OldArchives())
+    for (const std::string damage : {"CUT", "BAD"}) {
+      const std::string file = damage + "\\" + a.file;
+      SCOPED_TRACE(file);
+      const DeepRow* archive = RowOf(l, file);
+      ASSERT_NE(archive, nullptr);
+      const std::map<std::string, ToolMember> tool = LsarAndUnar(dir, Lower(damage) + "/" + a.file);
+      std::map<std::string, std::uint64_t> listed;
+      for (const auto& [name, t] : tool) listed[name] = t.size;
+      EXPECT_EQ(RowMembers(l, file), listed);
+      if (tool.empty()) {
+        EXPECT_FALSE(archive->problem.empty());
+        continue;
+      }
+      for (const auto& [name, t] : tool) {
+        const DeepRow* r = RowOf(l, file + "\\" + name);
+        ASSERT_NE(r, nullptr) << name;
+        std::string problem;
+        auto bytes = ReadDeepFile(v.volume, r->path, problem);
+        if (originals.count(name) && t.unarSha256 == originals.at(name)) {
+          ++kept;
+          EXPECT_EQ(r->sha256, originals.at(name)) << name << ": " << r->problem;
+          EXPECT_TRUE(r->problem.empty()) << name << ": " << r->problem;
+          EXPECT_TRUE(bytes) << name << ": " << problem;
+        } else {
+          ++refused;
+          EXPECT_TRUE(r->sha256.empty()) << name << " hashed as " << r->sha256;
+          EXPECT_FALSE(r->problem.empty()) << name;
+          EXPECT_FALSE(bytes) << name;
+          EXPECT_FALSE(problem.empty()) << name;
+          if (r->problem.find("its bytes fail the archive's CRC") != std::string::npos) ++failedCrc;
+        }
+      }
+    }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(refused, 0);
+  // The stored members changed in place at least: whole bytes that fail their CRC.
+  EXPECT_GE(failedCrc, 2);
+}
+
 // The peak resident memory since the call before (Linux: clear_refs 5 resets VmHWM); nothing
 // where that cannot be had.
 std::optional<long> PeakKilobytes(bool reset) {

@@ -154,17 +154,27 @@ void LayCatalogue(Workspace& ws) {
   ws.WriteFile("c/QZ9.dt2", IndexFile(3, {IndexLine("MYDISK", " Double-Sided 9-sect", 300, 1, 3)}));
 }
 
+// The program (qz9-cat, qz9-sort) run in the workspace over the catalogue laid there.
+RunOptions OverLaidCatalogue(Workspace& ws, const std::string& program) {
+  LayCatalogue(ws);
+  RunOptions options = ProgramIn(ws);
+  options.program = std::string(QZ9_PROGRAM_DIR) + "/" + program;
+  return options;
+}
+
+// qz9-cat's chooser proposes MYDISK; Enter opens its page.
+void OpenMyDisksPage(Terminal& t) {
+  Expect(t, 10, 30, "Disk name:  MYDISK");
+  Keys(t, Enter);
+  Expect(t, 5, 1, "A       .TXT");
+}
+
 // Keys typed ahead all land, as on a data-entry screen: a whole page of fields pasted in one
 // go fills every field, and Down Down typed at once moves two rows.
 TEST(AddCategories, KeysTypedAheadAllLand) {
   Workspace ws;
-  LayCatalogue(ws);
-  RunOptions options = ProgramIn(ws);
-  options.program = std::string(QZ9_PROGRAM_DIR) + "/qz9-cat";
-  Terminal t(options);
-  Expect(t, 10, 30, "Disk name:  MYDISK");
-  Keys(t, Enter);
-  Expect(t, 5, 1, "A       .TXT");
+  Terminal t(OverLaidCatalogue(ws, "qz9-cat"));
+  ASSERT_NO_FATAL_FAILURE(OpenMyDisksPage(t));
   // From the label's description: A's category and description, then B's, in one write.
   Keys(t, std::string(Enter) + "CAT1" + Tab + "Desc one" + Enter + "CAT2" + Tab + "Desc two" + Enter);
   Expect(t, 6, 14, "CAT2       Desc two");
@@ -190,13 +200,8 @@ TEST(AddCategories, AKillDuringSavesLeavesEachRecordOldOrNew) {
     SCOPED_TRACE(delayMs < 0 ? std::string("killed after the save")
                              : "killed " + std::to_string(delayMs) + " ms after the key that saves");
     Workspace ws;
-    LayCatalogue(ws);
-    RunOptions options = ProgramIn(ws);
-    options.program = std::string(QZ9_PROGRAM_DIR) + "/qz9-cat";
-    Terminal t(options);
-    Expect(t, 10, 30, "Disk name:  MYDISK");
-    Keys(t, Enter);
-    Expect(t, 5, 1, "A       .TXT");
+    Terminal t(OverLaidCatalogue(ws, "qz9-cat"));
+    ASSERT_NO_FATAL_FAILURE(OpenMyDisksPage(t));
     Keys(t, Enter);  // from the label's description to A's category
     Keys(t, "KILLED");
     Keys(t, Tab);
@@ -238,9 +243,7 @@ TEST(Companions, LeavingGoesBackToWhateverStartedIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + (c.startedByRead ? " started by qz9-read" : " started from a shell"));
     Workspace ws;
-    LayCatalogue(ws);
-    RunOptions options = ProgramIn(ws);
-    options.program = std::string(QZ9_PROGRAM_DIR) + "/" + c.program;
+    RunOptions options = OverLaidCatalogue(ws, c.program);
     if (c.startedByRead)
       options.env.push_back({"QZ9_STARTED_BY", "qz9-read"});
     else

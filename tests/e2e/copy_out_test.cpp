@@ -299,3 +299,112 @@ TEST_F(CopyOut, SortGroupsTheSameContentOnTwoDisks) {
 
 }  // namespace
 }  // namespace qz9::e2e
+
+namespace qz9::e2e {
+namespace {
+
+// The old methods no archiver on this machine makes, written by the encoders of
+// tests/disk/old_archives.py, each member checked against unar's unpacking of it before the
+// archives go onto a diskette made by mkfs.fat and mcopy; qz9-import reads it, and qz9-find
+// --copy-to hands out each member as it went in, or says why it cannot.
+struct OldMember {
+  const char* archive;  // on the diskette, in OLD
+  const char* format;   // zip, zoo or pak
+  const char* method;   // as old_archives.py names it
+  const char* name;
+  const char* kind;  // text or binary
+  int size;
+};
+
+// A byte count as the programs write it: 12,000.
+std::string Grouped(int n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+TEST(CopyOutOldMethods, EachMemberComesOutAsItWentIn) {
+  if (RunCommand("command -v mkfs.fat mmd mcopy python3 lsar unar").status != 0)
+    GTEST_SKIP() << "mkfs.fat, mtools, python3 or the unar package missing";
+  const std::vector<OldMember> members = {
+      {"SHRUNK.ZIP", "zip", "shrink", "SHR.TXT", "text", 12000},
+      {"SHRUNK.ZIP", "zip", "shrink", "SHRBIG.DAT", "binary", 70000},
+      {"IMPL8K3.ZIP", "zip", "implode8k3", "IMP8.EXE", "binary", 20000},
+      {"IMPL4K2.ZIP", "zip", "implode4k2", "IMP4.TXT", "text", 9000},
+      {"STORED.ZOO", "zoo", "stored", "ZOOS.EXE", "binary", 7000},
+      {"LZW.ZOO", "zoo", "lzw", "ZOOL.TXT", "text", 12000},
+      {"LZW.ZOO", "zoo", "lzw", "ZOOLBIG.DAT", "binary", 70000},
+      {"STORED.PAK", "pak", "stored", "PAKS.TXT", "text", 5000},
+      {"PACKED.PAK", "pak", "packed", "PAKP.EXE", "binary", 20000},
+  };
+  Workspace ws;
+  const std::string c = ws.Folder("c");
+  ws.PlaceParameterFile("c");
+  const std::string root = ShellQuote(ws.Root());
+  const std::string script = ShellQuote(std::string(QZ9_SOURCE_DIR) + "/tests/disk/old_archives.py");
+  ASSERT_EQ(RunCommand("cd " + root + " && mkdir src && mkfs.fat -C -n OLDDISK disk.img 1440 > /dev/null && mmd -i disk.img ::OLD").status, 0);
+  // Each archive with its members, in the table's order.
+  std::vector<std::pair<std::string, std::vector<const OldMember*>>> archives;
+  int seed = 100;
+  for (const OldMember& m : members) {
+    const CommandResult made = RunCommand("cd " + root + " && python3 " + script + " sample " + m.kind + " " +
+                                          std::to_string(m.size) + " " + std::to_string(seed++) + " src/" + m.name);
+    ASSERT_EQ(made.status, 0) << made.output;
+    if (archives.empty() || archives.back().first != m.archive) archives.push_back({m.archive, {}});
+    archives.back().second.push_back(&m);
+  }
+  for (const auto& [archive, in] : archives) {
+    std::string files;
+    for (const OldMember* m : in) files += std::string(" src/") + m->name;
+    const CommandResult made = RunCommand("cd " + root + " && python3 " + script + " " + in[0]->format + " " + in[0]->method +
+                                          " " + archive + files + " && mcopy -i disk.img " + archive + " ::OLD");
+    ASSERT_EQ(made.status, 0) << made.output;
+    // The judge: unar gives back each member's bytes, by its place in the archive.
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const CommandResult same = RunCommand("cd " + root + " && unar -o - -i " + archive + " " + std::to_string(i) +
+                                            " | cmp - src/" + in[i]->name);
+      ASSERT_EQ(same.status, 0) << archive << " " << in[i]->name << ": " << same.output;
+    }
+  }
+  // Reduce, which unar lists but does not unpack, and a zoo member one of whose bytes was
+  // changed after it was packed: unar hands over bytes that fail the archive's CRC.
+  ASSERT_EQ(RunCommand("cd " + root + " && python3 " + script + " sample text 6000 1 src/RED2.TXT && python3 " + script +
+                       " zip reduce2 REDUCE2.ZIP src/RED2.TXT && python3 " + script + " sample text 6000 2 src/ZOOBAD.TXT && python3 " +
+                       script + " zoo stored BAD.ZOO src/ZOOBAD.TXT && printf '\\001' | dd of=BAD.ZOO bs=1 seek=200 conv=notrunc "
+                       "2>/dev/null && mcopy -i disk.img REDUCE2.ZIP BAD.ZOO ::OLD").status, 0);
+  const std::string drive = " --current C --drive C=" + ShellQuote(c);
+  CommandResult r = RunCommand(ShellQuote(ImportProgram) + drive + " " + ShellQuote(ws.PathOf("disk.img")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string out = ws.Folder("out");
+  for (const OldMember& m : members) {
+    SCOPED_TRACE(m.name);
+    r = RunCommand(ShellQuote(FindProgram) + drive + " --copy-to " + ShellQuote(out) + " " + m.name);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string("Copied ") + m.name + " (" + Grouped(m.size) + " bytes) to " + out + "/" + m.name + "\n");
+    const CommandResult same = RunCommand("cmp " + ShellQuote(ws.PathOf(std::string("src/") + m.name)) + " " +
+                                          ShellQuote(out + "/" + m.name));
+    EXPECT_EQ(same.status, 0) << same.output;
+  }
+  const struct {
+    const char* name;
+    const char* path;
+    const char* why;
+  } refused[] = {
+      {"RED2.TXT", "OLD\\REDUCE2.ZIP\\RED2.TXT", "the archive gives 0 of its 6000 bytes"},
+      {"ZOOBAD.TXT", "OLD\\BAD.ZOO\\ZOOBAD.TXT", "its bytes fail the archive's CRC"},
+  };
+  for (const auto& f : refused) {
+    SCOPED_TRACE(f.name);
+    r = RunCommand(ShellQuote(FindProgram) + drive + " --copy-to " + ShellQuote(out) + " " + f.name);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, std::string("qz9-find: ") + f.path + " on OLDDISK: " + f.name +
+                            " was not read whole when its disk was catalogued: " + f.why + ".\n");
+  }
+  EXPECT_EQ(NamesIn(out).size(), members.size());
+}
+
+}  // namespace
+}  // namespace qz9::e2e

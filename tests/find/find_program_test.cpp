@@ -3,6 +3,9 @@
 // changed it, and damaged or missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,139 @@ TEST_F(FindProgram, F2AndAllCatalogsSearchEveryCatalogueOnTheDataDrive) {
   // File name, then disk name: OLD before UTILS.
   EXPECT_EQ(rows[7], "2 files found on 2 disks|" + named("ARCHIVE", oldWs) + "|all");
   EXPECT_EQ(rows[8], "1 file found on 1 disk|" + utilsWs);
+}
+
+// The results in file-name order, walked with the bar from the first page to the last row:
+// ties of name and disk (within one catalogue and across two), the page's end falling among
+// them, pages to the last record, and fields of PC characters above 127 (compared as unsigned
+// bytes, the letters a to z alone in upper case). What is expected is a plain stable sort of
+// the records by their first 20 bytes, then the catalogue's name.
+TEST_F(FindProgram, TheBarWalksEveryResultInFileNameOrder) {
+  struct Catalogue {
+    std::string name;
+    std::vector<std::string> records;  // in file order, a disk's records together
+  };
+  struct Case {
+    std::string name;
+    std::vector<Catalogue> catalogues;  // the first is the program's own
+    bool all;                           // every catalogue from the start
+    std::string query;
+    int step;                           // the bar moved by Down (1) or by PgDn (18)
+    std::vector<std::string> found;     // the names (first 12 bytes) found; empty: every record
+  };
+  auto numbered = [](const std::string& name, const std::string& disk, int n) {
+    return Rec(name, disk, "", "record " + std::to_string(n), "01/01/90", std::to_string(n));
+  };
+  // Ties: AAA.COM once a disk, SAME.TXT eight times on A and ten times on B; the 18th row
+  // falls among B's.
+  std::vector<std::string> ties;
+  for (int i = 1; i <= 10; ++i) ties.push_back(numbered("SAME    .TXT", "B", i));
+  ties.push_back(numbered("AAA     .COM", "B", 11));
+  ties.push_back(numbered("ZZZ     .COM", "B", 12));
+  for (int i = 13; i <= 20; ++i) ties.push_back(numbered("SAME    .TXT", "A", i));
+  ties.push_back(numbered("AAA     .COM", "A", 21));
+  ties.push_back(DeletedRec("AAA     .COM"));
+  // A hundred records over seven disks, each disk's names in falling order.
+  std::vector<std::string> hundred;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string name = "F" + std::to_string(1000 - n) + (n % 3 ? ".TXT" : ".COM");
+    hundred.push_back(numbered(Field(name.substr(0, 4), 8) + name.substr(4), "DISK" + std::to_string(7 - (n - 1) / 15), n));
+  }
+  // PC characters: É (0x90) and Ç (0x80) come after Z; é (0x82) is not É.
+  const std::vector<std::string> pc = {
+      Rec("CAF\x90    .TXT", "FRAN\x80" "AIS", "Texte", "caf\x82 cr\x8Ame", "07/04/07", "512"),
+      Rec("\x80" "BC     .COM", "FRAN\x80" "AIS", "", "\xE1\xE2", "07/04/07", "1"),
+      Rec("ZOO     .COM", "ZOO", "", "", "07/04/07", "2"),
+      Rec("CAFE    .TXT", "ZOO", "", "CAF\x90", "07/04/07", "3"),
+      Rec("CAF\x82    .TXT", "\x81" "BER", "", "", "07/04/07", "4"),
+  };
+  const Case cases[] = {
+      {"ties, the page's end among them", {{"QZ9", ties}}, false, "", 1, {}},
+      {"ties found by a word", {{"QZ9", ties}}, false, "record", 1, {}},
+      {"ties across two catalogues", {{"QZ9", ties}, {"ARCHIVE", ties}}, true, "", 1, {}},
+      {"pages to the last record", {{"QZ9", hundred}}, false, "", ResultRows, {}},
+      {"every record of a hundred", {{"QZ9", hundred}}, false, "", 1, {}},
+      {"PC characters", {{"QZ9", pc}}, false, "", 1, {}},
+      {"PC characters found", {{"QZ9", pc}}, false, "caf", 1, {"CAFE    .TXT", "CAF\x82    .TXT", "CAF\x90    .TXT"}},
+      {"PC characters found by one", {{"QZ9", pc}}, false, "\x90", 1, {"CAFE    .TXT", "CAF\x90    .TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestContext fresh;
+    fresh.p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    fresh.fs().Put("/c/QZ9-PGM.DTA", ParameterFile());
+    // Each catalogue's files, a disk's index line over its records; the rows expected.
+    struct Expected {
+      std::string catalogue, record;
+      int number;
+    };
+    std::vector<Expected> expected;
+    std::set<std::string> disks;
+    for (const Catalogue& cat : c.catalogues) {
+      std::string lines;
+      int count = 0;
+      for (std::size_t first = 0; first < cat.records.size();) {
+        std::size_t last = first;
+        const std::string disk = cat.records[first].substr(12, 8);
+        while (last + 1 < cat.records.size() && cat.records[last + 1].substr(12, 8) == disk) ++last;
+        if (disk != std::string(8, '/')) {
+          lines += IndexLine(disk + " Double-Sided 9-sect 300K free", static_cast<int>(first) + 1,
+                             static_cast<int>(last) + 1);
+          ++count;
+        }
+        first = last + 1;
+      }
+      fresh.fs().Put("/c/" + cat.name + ".dta", Joined(cat.records) + EndMarkerRec());
+      fresh.fs().Put("/c/" + cat.name + ".dt2", IndexFile(count, static_cast<int>(cat.records.size()), lines));
+      for (std::size_t i = 0; i < cat.records.size(); ++i) {
+        const std::string& r = cat.records[i];
+        if (r.substr(12, 8) == std::string(8, '/')) continue;
+        const bool wanted = c.found.empty() ? UpperAscii(r).find(UpperAscii(c.query)) != std::string::npos
+                                            : std::find(c.found.begin(), c.found.end(), r.substr(0, 12)) != c.found.end();
+        if (!wanted || (!c.all && &cat != &c.catalogues.front())) continue;
+        expected.push_back({cat.name, r, static_cast<int>(i) + 1});
+        disks.insert(cat.name + "/" + r.substr(12, 8));
+      }
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+      if (const int k = std::memcmp(a.record.data(), b.record.data(), 20)) return k < 0;
+      return a.catalogue < b.catalogue;
+    });
+    auto shown = [&](const Expected& e) {
+      if (!c.all) return ScreenLine(e.record);
+      const std::string& r = e.record;
+      return Field(e.catalogue, 8) + " " + r.substr(0, 12) + " " + r.substr(12, 8) + " " + r.substr(20, 10) + " " +
+             r.substr(30, 21) + " " + r.substr(66, 8) + " " + r.substr(74, 6);
+    };
+    const int n = static_cast<int>(expected.size());
+    ASSERT_GT(n, 0);
+    const int moves = (n - 1) / c.step + 1;
+    // The bar's row at each key read after the query, and row 23 then.
+    std::vector<std::string> bars, counts, firstPage;
+    std::size_t reads = 0;
+    fresh.keys().onRead = [&] {
+      if (reads++ < c.query.size()) return;
+      if (firstPage.empty())
+        for (int r = 5; r <= 22; ++r) firstPage.push_back(RowText(fresh.p, r));
+      for (int r = 5; r <= 22; ++r)
+        if (AttrText(fresh.p, r)[0] == 'R') bars.push_back(RowText(fresh.p, r));
+      counts.push_back(RowText(fresh.p, 23));
+    };
+    fresh.keys().Type(c.query);
+    for (int i = 0; i < moves; ++i) fresh.keys().Press(c.step == 1 ? KeyCode::Down : KeyCode::PgDn);
+    fresh.keys().Type("\x1b\x1b");
+    FindCatalogs own;
+    ASSERT_EQ(StartOutcome::Ready, StartCompanionProgram(fresh.p));
+    RunFindScreen(fresh.p, own, c.all);
+    ASSERT_GE(bars.size(), static_cast<std::size_t>(moves) + 1);
+    for (int i = 0; i <= moves; ++i)
+      EXPECT_EQ(bars[static_cast<std::size_t>(i)], shown(expected[static_cast<std::size_t>(std::min(i * c.step, n - 1))]))
+          << "after " << i << " moves";
+    EXPECT_EQ(counts.front(), CountText(static_cast<std::size_t>(n), static_cast<int>(disks.size())));
+    // The first page as it was first drawn: its 18 rows, blank below the last result.
+    for (int k = 0; k < ResultRows; ++k)
+      EXPECT_EQ(firstPage[static_cast<std::size_t>(k)], k < n ? shown(expected[static_cast<std::size_t>(k)]) : "") << k;
+  }
 }
 
 // The batch form's record lines: the report's, UTF-8, one a line.

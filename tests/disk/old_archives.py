@@ -1,0 +1,521 @@
+#!/usr/bin/env python3
+"""Writes archives in the old methods no archiver on this machine makes, from the published
+descriptions of the formats (PKWARE's APPNOTE for ZIP, the Zoo and ARC/PAK headers), so that
+tests can hand them to lsar/unar and to the deep reader.
+
+    old_archives.py sample KIND SIZE SEED OUT       text, letters or binary bytes to pack
+    old_archives.py zip METHOD OUT FILE...           METHOD: shrink, reduce1..reduce4,
+                                                     implode8k3 (8K window, literal tree),
+                                                     implode4k2 (4K window, raw literals)
+    old_archives.py zoo METHOD OUT FILE...           METHOD: stored, lzw
+    old_archives.py pak METHOD OUT FILE...           METHOD: stored (2), packed (3, RLE90)
+
+Each member is named by its file's base name and dated 1993-05-17 10:20:30. Every encoder
+writes a valid stream of its method; none tries hard to compress.
+"""
+import heapq
+import os
+import random
+import struct
+import sys
+import zlib
+
+STAMP_DATE = ((1993 - 1980) << 9) | (5 << 5) | 17
+STAMP_TIME = (10 << 11) | (20 << 5) | (30 // 2)
+
+
+class Bits:
+    """A bit stream written least significant bit first, as every method here reads it."""
+
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.count = 0
+
+    def put(self, value, width):
+        self.acc |= (value & ((1 << width) - 1)) << self.count
+        self.count += width
+        while self.count >= 8:
+            self.out.append(self.acc & 0xFF)
+            self.acc >>= 8
+            self.count -= 8
+
+    def put_code_high_first(self, code, width):
+        """A prefix code's bits, its most significant bit first (Implode's trees)."""
+        for i in range(width - 1, -1, -1):
+            self.put((code >> i) & 1, 1)
+
+    def finish(self):
+        if self.count:
+            self.out.append(self.acc & 0xFF)
+            self.acc = self.count = 0
+        return bytes(self.out)
+
+
+def crc16(data):
+    """ARC's and Zoo's CRC-16 (polynomial 0xA001 reflected, start 0)."""
+    c = 0
+    for x in data:
+        c ^= x
+        for _ in range(8):
+            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+
+
+def matches(data, min_len, max_len, max_dist, overlap=True):
+    """Greedy LZ77 parse by hash chains: a list of ('lit', byte) and ('copy', dist, len)."""
+    heads = {}
+    chain = [0] * len(data)
+    out = []
+    i = 0
+    n = len(data)
+
+    def insert(pos):
+        if pos + 3 <= n:
+            key = data[pos:pos + 3]
+            chain[pos] = heads.get(key, -1)
+            heads[key] = pos
+
+    while i < n:
+        best_len, best_dist = 0, 0
+        if i + 3 <= n:
+            cand = heads.get(data[i:i + 3], -1)
+            tries = 32
+            while cand >= 0 and i - cand <= max_dist and tries:
+                limit = min(max_len, n - i) if overlap else min(max_len, n - i, i - cand)
+                length = 0
+                while length < limit and data[cand + length] == data[i + length]:
+                    length += 1
+                if length > best_len:
+                    best_len, best_dist = length, i - cand
+                cand = chain[cand]
+                tries -= 1
+        if best_len >= min_len:
+            out.append(('copy', best_dist, best_len))
+            for k in range(best_len):
+                insert(i + k)
+            i += best_len
+        else:
+            out.append(('lit', data[i]))
+            insert(i)
+            i += 1
+    return out
+
+
+# ---- ZIP method 1, Shrink --------------------------------------------------------------
+# LZW over 9- to 13-bit codes, LSB first. Code 256 escapes: 256,1 widens the codes by one
+# bit; 256,2 is the partial clear, which frees every string that is no other string's prefix
+# (new strings then take the lowest free codes). The decoder adds one string per code after
+# the first: the previous code's string and the first byte of this one.
+#
+# unar 1.10 (the reader the tests judge by) performs the partial clear as a full one, so the
+# encoder codes only single bytes after its first clear: both readings then give the same
+# bytes. It still keeps the true table (what PKUNZIP holds) to know when the next clear is due.
+
+def shrink(data):
+    bits = Bits()
+    width = 9
+    table = {}            # (prefix code, byte) -> code, while whole strings are coded
+    parents = {}          # the decoder's dynamic codes: code -> its prefix code
+    free = list(range(257, 8192))  # the decoder's free codes, lowest first (a heap)
+    started = False       # the decoder has had its first code
+    cleared = False
+    previous = None
+
+    def emit(code):
+        nonlocal width, started, previous
+        while code >= (1 << width):
+            bits.put(256, width)
+            bits.put(1, width)
+            width += 1
+        bits.put(code, width)
+        if started:
+            parents[heapq.heappop(free)] = previous
+        started = True
+        previous = code
+
+    def partial_clear():
+        nonlocal free
+        bits.put(256, width)
+        bits.put(2, width)
+        prefixes = set(parents.values())
+        for code in [c for c in parents if c not in prefixes]:
+            del parents[code]
+        free = [c for c in range(257, 8192) if c not in parents]
+        heapq.heapify(free)
+
+    if not data:
+        return b''
+    w = data[0]
+    for c in data[1:]:
+        if not cleared and (w, c) in table:
+            w = table[(w, c)]
+            continue
+        emit(w)
+        if not cleared:
+            if free:
+                # The code the decoder gives this string when the next code comes.
+                table[(w, c)] = free[0]
+            else:
+                # The next code needs a free one: clear, and from here on code single bytes.
+                partial_clear()
+                cleared = True
+        elif not free:
+            partial_clear()
+        w = c
+    emit(w)
+    return bits.finish()
+
+
+# ---- ZIP methods 2 to 5, Reduce ------------------------------------------------------
+# Two layers. The first turns copies into DLE (0x90) sequences: 0x90 0 is a literal 0x90;
+# 0x90 V [extra length] W copies (V's low 8-F bits, plus the extra byte when they are all
+# ones) + 3 bytes from (V's high F bits * 256 + W + 1) back, F being the factor 1-4. The
+# second codes each byte of that by the follower set of the byte before it (the first one
+# follows a 0): 256 sets are written first, for bytes 255 down to 0, each a 6-bit count and
+# its bytes; then a byte in its predecessor's set is a 0 bit and its index, any other a 1 bit
+# and the byte (just the byte where the set is empty).
+
+def reduce(data, factor):
+    length_bits = 8 - factor
+    length_mask = (1 << length_bits) - 1
+    max_len = length_mask + 255 + 3
+    max_dist = ((1 << factor) - 1) * 256 + 256
+    stream = bytearray()
+
+    def literal(b):
+        stream.append(b)
+        if b == 0x90:
+            stream.append(0)
+
+    at = 0
+    for item in matches(data, 3, max_len, max_dist, overlap=False):
+        if item[0] == 'lit':
+            literal(item[1])
+            at += 1
+            continue
+        _, dist, length = item
+        v = min(length - 3, length_mask) | (((dist - 1) >> 8) << length_bits)
+        if v == 0:
+            # 0x90 0 would be a literal 0x90: such a copy (3 bytes, under 257 back) goes as bytes.
+            for b in data[at:at + length]:
+                literal(b)
+        else:
+            stream += bytes([0x90, v])
+            if length - 3 >= length_mask:
+                stream.append(length - 3 - length_mask)
+            stream.append((dist - 1) & 0xFF)
+        at += length
+    return follower_code(bytes(stream))
+
+
+def follower_code(stream):
+    counts = [[0] * 256 for _ in range(256)]
+    prev = 0
+    for b in stream:
+        counts[prev][b] += 1
+        prev = b
+    index_bits = lambda n: 0 if n == 0 else max(1, (n - 1).bit_length())
+    sets = []
+    for p in range(256):
+        ranked = sorted((b for b in range(256) if counts[p][b]), key=lambda b: (-counts[p][b], b))
+        best, best_cost = [], sum(counts[p]) * 8
+        for n in range(1, min(32, len(ranked)) + 1):
+            inside = sum(counts[p][b] for b in ranked[:n])
+            cost = n * 8 + inside * (1 + index_bits(n)) + (sum(counts[p]) - inside) * 9
+            if cost < best_cost:
+                best, best_cost = ranked[:n], cost
+        sets.append(best)
+    bits = Bits()
+    for p in range(255, -1, -1):
+        bits.put(len(sets[p]), 6)
+        for b in sets[p]:
+            bits.put(b, 8)
+    prev = 0
+    for b in stream:
+        s = sets[prev]
+        if not s:
+            bits.put(b, 8)
+        elif b in s:
+            bits.put(0, 1)
+            bits.put(s.index(b), index_bits(len(s)))
+        else:
+            bits.put(1, 1)
+            bits.put(b, 8)
+        prev = b
+    return bits.finish()
+
+
+# ---- ZIP method 6, Implode -----------------------------------------------------------
+# An LZ77 stream with Shannon-Fano trees. The trees come first, each as a byte (the number of
+# bytes that follow, less one) and bytes whose high nibble is a run of symbols less one and
+# low nibble their code length less one: the literal tree (256 symbols, when flag bit 2 says
+# there are 3 trees), the length tree and the distance tree (64 each). A code of the trees is
+# the canonical one of its lengths with every bit inverted, sent most significant bit first.
+# Then each item: 1 and a literal (by the literal tree, or 8 bits), or 0, the distance less
+# one's low 7 bits (8K window, flag bit 1) or 6 bits (4K), its high 6 bits by the distance
+# tree, and the length less 3 (2 without a literal tree) by the length tree, 8 more bits
+# added when that is 63.
+
+def code_lengths(freqs, limit=16):
+    """Huffman code lengths of every symbol (each counted at least once), at most limit."""
+    freqs = [f + 1 for f in freqs]
+    while True:
+        heap = [(f, i, (i,)) for i, f in enumerate(freqs)]
+        heapq.heapify(heap)
+        lengths = [0] * len(freqs)
+        serial = len(freqs)
+        while len(heap) > 1:
+            f1, _, s1 = heapq.heappop(heap)
+            f2, _, s2 = heapq.heappop(heap)
+            for s in s1 + s2:
+                lengths[s] += 1
+            heapq.heappush(heap, (f1 + f2, serial, s1 + s2))
+            serial += 1
+        if max(lengths) <= limit:
+            return lengths
+        freqs = [(f + 1) // 2 for f in freqs]
+
+
+def inverted_codes(lengths):
+    """The codes the reader derives from the lengths: canonical, then every bit inverted."""
+    codes = [0] * len(lengths)
+    code = 0
+    for length in range(1, 17):
+        for sym, l in enumerate(lengths):
+            if l == length:
+                codes[sym] = code ^ ((1 << length) - 1)
+                code += 1
+        code <<= 1
+    return codes
+
+
+def tree_bytes(lengths):
+    runs = []
+    for l in lengths:
+        if runs and runs[-1][0] == l and runs[-1][1] < 16:
+            runs[-1][1] += 1
+        else:
+            runs.append([l, 1])
+    return bytes([len(runs) - 1] + [((n - 1) << 4) | (l - 1) for l, n in runs])
+
+
+def implode(data, large_window, literal_tree, pad=True):
+    low_bits = 7 if large_window else 6
+    min_len = 3 if literal_tree else 2
+    items = matches(data, min_len, min_len + 63 + 255, (64 << low_bits) - 1)
+    lit_f, len_f, dist_f = [0] * 256, [0] * 64, [0] * 64
+    for item in items:
+        if item[0] == 'lit':
+            lit_f[item[1]] += 1
+        else:
+            len_f[min(item[2] - min_len, 63)] += 1
+            dist_f[(item[1] - 1) >> low_bits] += 1
+    trees = []
+    if literal_tree:
+        trees.append(code_lengths(lit_f))
+    trees += [code_lengths(len_f), code_lengths(dist_f)]
+    head = b''.join(tree_bytes(t) for t in trees)
+    codes = [inverted_codes(t) for t in trees]
+    if literal_tree:
+        lit_l, len_l, dist_l = trees
+        lit_c, len_c, dist_c = codes
+    else:
+        len_l, dist_l = trees
+        len_c, dist_c = codes
+    bits = Bits()
+    for item in items:
+        if item[0] == 'lit':
+            bits.put(1, 1)
+            if literal_tree:
+                bits.put_code_high_first(lit_c[item[1]], lit_l[item[1]])
+            else:
+                bits.put(item[1], 8)
+            continue
+        _, dist, length = item
+        bits.put(0, 1)
+        bits.put(dist - 1, low_bits)
+        high = (dist - 1) >> low_bits
+        bits.put_code_high_first(dist_c[high], dist_l[high])
+        code = min(length - min_len, 63)
+        bits.put_code_high_first(len_c[code], len_l[code])
+        if code == 63:
+            bits.put(length - min_len - 63, 8)
+    # Two zero bytes after the last code: readers stop at the plain size, but unar 1.10 looks
+    # a whole longest code ahead and fails where the last one ends within the last byte.
+    return head + bits.finish() + (b'\0\0' if pad else b'')
+
+
+ZIP_METHODS = {
+    'shrink': (1, 0, shrink),
+    'reduce1': (2, 0, lambda d: reduce(d, 1)),
+    'reduce2': (3, 0, lambda d: reduce(d, 2)),
+    'reduce3': (4, 0, lambda d: reduce(d, 3)),
+    'reduce4': (5, 0, lambda d: reduce(d, 4)),
+    'implode8k3': (6, 0x6, lambda d: implode(d, True, True)),
+    'implode4k2': (6, 0x0, lambda d: implode(d, False, False)),
+}
+
+
+def write_zip(method, out, files):
+    number, flags, encode = ZIP_METHODS[method]
+    body, central = bytearray(), bytearray()
+    for path in files:
+        data = open(path, 'rb').read()
+        name = os.path.basename(path).encode('ascii')
+        packed = encode(data)
+        crc = zlib.crc32(data) & 0xFFFFFFFF
+        fields = struct.pack('<HHHHHIII', 10, flags, number, STAMP_TIME, STAMP_DATE, crc, len(packed), len(data))
+        central += b'PK\x01\x02' + struct.pack('<H', 10) + fields + struct.pack('<HHHHHII', len(name), 0, 0, 0, 0, 0x20, len(body)) + name
+        body += b'PK\x03\x04' + fields + struct.pack('<HH', len(name), 0) + name + packed
+    end = b'PK\x05\x06' + struct.pack('<HHHHIIH', 0, 0, len(files), len(files), len(central), len(body), 0)
+    open(out, 'wb').write(bytes(body + central + end))
+
+
+# ---- Zoo ------------------------------------------------------------------------------
+# A 34-byte archive header (text, tag 0xFDC4A7DC, where the first entry is and its
+# negation, version 1.0), then for each member a 51-byte directory entry (tag, type 1,
+# method, where the next entry and the data are, DOS date and time, CRC-16, sizes, version,
+# deleted, structure, comment, 8.3 name) and its data; an entry whose next is 0 ends it.
+# Method 1 is LZW: 9- to 13-bit codes LSB first, 256 clears, 257 ends, strings from 258; the
+# decoder adds a string per code after the first since the last clear, and widens its codes
+# when the next free code reaches a power of two.
+
+ZOO_TAG = 0xFDC4A7DC
+
+
+def zoo_lzw(data):
+    bits = Bits()
+    state = {'width': 9, 'next': 258, 'started': False}
+
+    def emit(code):
+        bits.put(code, state['width'])
+        if code == 256:
+            state.update(width=9, next=258, started=False)
+            return
+        if state['started'] and state['next'] < 8192:
+            state['next'] += 1
+            if state['next'] < 8192 and state['next'] & (state['next'] - 1) == 0:
+                state['width'] += 1
+        state['started'] = True
+
+    emit(256)
+    table = {}
+    if data:
+        w = data[0]
+        for c in data[1:]:
+            if (w, c) in table:
+                w = table[(w, c)]
+                continue
+            emit(w)
+            nxt = len(table) + 258
+            if nxt < 8192:
+                table[(w, c)] = nxt
+            else:
+                # The table is full: start again from single bytes.
+                emit(256)
+                table = {}
+            w = c
+        emit(w)
+    emit(257)
+    return bits.finish()
+
+
+def write_zoo(method, out, files):
+    number, encode = {'stored': (0, bytes), 'lzw': (1, zoo_lzw)}[method]
+    header = b'ZOO 1.00 Archive.\x1a'.ljust(20, b'\0') + struct.pack('<III', ZOO_TAG, 34, (-34) & 0xFFFFFFFF) + bytes([1, 0])
+    out_bytes = bytearray(header)
+    for path in files:
+        data = open(path, 'rb').read()
+        packed = encode(data)
+        name = os.path.basename(path).encode('ascii').ljust(13, b'\0')
+        at = len(out_bytes)
+        data_at = at + 51
+        entry = struct.pack('<IBBIIHHHIIBBBBIH', ZOO_TAG, 1, number, data_at + len(packed), data_at, STAMP_DATE, STAMP_TIME,
+                            crc16(data), len(data), len(packed), 1, 0, 0, 0, 0, 0) + name
+        out_bytes += entry + packed
+    out_bytes += struct.pack('<IBBIIHHHIIBBBBIH', ZOO_TAG, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0) + b'\0' * 13
+    open(out, 'wb').write(bytes(out_bytes))
+
+
+# ---- PAK (ARC's headers) -------------------------------------------------------------
+# Each member: 0x1A, the method, a 13-byte name, the packed size, DOS date and time, CRC-16
+# of the plain bytes, the plain size, the data; 0x1A 0 ends the archive. Method 2 stores;
+# method 3 packs runs: a byte then 0x90 N is that byte N times in all, 0x90 0 a plain 0x90.
+
+def rle90(data):
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        b = data[i]
+        run = 1
+        while i + run < len(data) and data[i + run] == b and run < 255:
+            run += 1
+        if b == 0x90:
+            out += b'\x90\x00'
+            i += 1
+        elif run >= 4:
+            out += bytes([b, 0x90, run])
+            i += run
+        else:
+            out.append(b)
+            i += 1
+    return bytes(out)
+
+
+def write_pak(method, out, files):
+    number, encode = {'stored': (2, bytes), 'packed': (3, rle90)}[method]
+    out_bytes = bytearray()
+    for path in files:
+        data = open(path, 'rb').read()
+        packed = encode(data)
+        name = os.path.basename(path).encode('ascii').ljust(13, b'\0')
+        out_bytes += bytes([0x1A, number]) + name + struct.pack('<IHHHI', len(packed), STAMP_DATE, STAMP_TIME, crc16(data), len(data)) + packed
+    out_bytes += b'\x1a\x00'
+    open(out, 'wb').write(bytes(out_bytes))
+
+
+# ---- Sample bytes ----------------------------------------------------------------------
+
+WORDS = ('the of disk file menu print copy list help read write index record label drive '
+         'folder shareware utility version archive member sector cluster bytes free').split()
+
+
+def sample(kind, size, seed):
+    rnd = random.Random(seed)
+    out = bytearray()
+    if kind == 'letters':
+        # Three letters and line ends: what ARC squeezes rather than crunches.
+        return bytes(rnd.choice(b'abc\n') for _ in range(size))
+    if kind == 'text':
+        while len(out) < size:
+            line = ' '.join(rnd.choice(WORDS) for _ in range(rnd.randint(3, 12)))
+            out += (line[0].upper() + line[1:] + '.\r\n').encode('ascii')
+    else:
+        # Runs, repeats of earlier pieces, 0x90 bytes and noise.
+        while len(out) < size:
+            pick = rnd.random()
+            if pick < 0.2:
+                out += bytes([rnd.choice((0, 0x90, 0xFF, rnd.randrange(256)))]) * rnd.randint(2, 300)
+            elif pick < 0.5 and len(out) > 16:
+                at = rnd.randrange(len(out) - 8)
+                out += out[at:at + rnd.randint(3, 200)]
+            else:
+                out += bytes(rnd.randrange(256) for _ in range(rnd.randint(1, 64)))
+    return bytes(out[:size])
+
+
+def main(argv):
+    if len(argv) == 5 and argv[0] == 'sample':
+        open(argv[4], 'wb').write(sample(argv[1], int(argv[2]), int(argv[3])))
+        return 0
+    writers = {'zip': write_zip, 'zoo': write_zoo, 'pak': write_pak}
+    if len(argv) >= 4 and argv[0] in writers:
+        writers[argv[0]](argv[1], argv[2], argv[3:])
+        return 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
