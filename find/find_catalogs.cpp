@@ -156,7 +156,9 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
                        collection);
     return Outcome::Reloaded;
   }
-  c.indexBytes = std::move(*index.bytes);
+  // Where the drive stamps its files, a change shows in the stamps: the index's bytes are kept
+  // to be compared only where it cannot.
+  c.indexBytes = indexStamp && recordStamp ? Bytes{} : std::move(*index.bytes);
   c.recordBytes = std::make_shared<const Bytes>(records ? std::move(*records) : Bytes{});
   return Outcome::Reloaded;
 }

@@ -128,24 +128,29 @@ class SearchTable {
 
  private:
   friend class SearchRows;
-  // One row: a record where it lies in its catalogue's record file, or a row copied whole
-  // (a deeper row of the collection, a row AddMatching keeps, a short last record).
+  // One row: a record where it lies in its catalogue's record file (at: its number, from 1),
+  // or a row copied whole (at: -1 - its index in copies_): a deeper row of the collection, a
+  // row AddMatching keeps, a short last record.
   struct Entry {
-    std::int32_t recordNumber = 0;
+    std::int32_t at = 0;
     std::int32_t disk = 0;
-    std::int32_t collectionRow = -1;
-    std::int32_t copy = -1;  // its index in copies_; -1 for a record where it lies
-    std::uint32_t catalog : 31 = 0;
-    std::uint32_t deeper : 1 = 0;
   };
-  // A catalogue's record file and its rows that lie there (in record order).
+  // A catalogue's record file and its rows: those that lie there (in record order), then
+  // those copied.
   struct Held {
     std::shared_ptr<const Bytes> owner;
     std::span<const std::uint8_t> bytes;  // empty where no row lies in them
     int recordCount = 0;
-    std::size_t firstRow = 0, endRow = 0;
+    std::size_t firstRow = 0, copiedRow = 0, endRow = 0;
+    // The collection's root rows of its records: (record number, row), by record number.
+    std::vector<std::pair<int, int>> rootRows;
   };
-  const char* RecordBytes(const Entry& e) const;
+  static bool Copied(const Entry& e) { return e.at < 0; }
+  const SearchRow& CopyOf(const Entry& e) const { return copies_[static_cast<std::size_t>(-1 - e.at)]; }
+  // The catalogue of a row that lies in its record file.
+  std::uint32_t HeldCatalog(std::size_t row) const;
+  int CollectionRowOf(std::uint32_t catalog, int recordNumber) const;
+  const char* RecordBytes(std::size_t row) const;
   SearchRow RowAt(std::size_t i) const;
   bool Before(int a, int b) const;
   void Order() const;

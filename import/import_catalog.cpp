@@ -26,11 +26,6 @@ ImageOutcome Outcome(Status status, std::string name, std::string reason = {}) {
   return o;
 }
 
-std::string LimitsText() {
-  return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
-         " records";
-}
-
 // The records of disk d (its range when usable, else the whole file).
 std::vector<CatalogRecord> DiskRecords(const Store& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
@@ -80,8 +75,7 @@ ImageOutcome AddDisk(Context& p, Reader& reader, const std::string& name, const 
   reader.diskPosition = x.diskCount + 1;
   // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
   if (x.diskCount != 0) MakeVolumeNameRow(reader);
-  if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
-    return Outcome(Status::Refused, name, LimitsText());
+  if (PastLimits(x, list)) return Outcome(Status::Refused, name, LimitsText());
 
   ++x.diskCount;
   CatalogRecord r;
@@ -135,6 +129,19 @@ ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& na
     return Outcome(Status::Refused, name, LimitsText());
   FinishChange(p, reader, k);
   return o;
+}
+
+// Whether name8 is name or one of its series NAME-2, NAME-3, ...
+bool InSeries(const std::string& name8, const std::string& name) {
+  if (name8 == name) return true;
+  const std::size_t end = name8.find_last_not_of(' ') + 1, dash = name8.rfind('-', end);
+  if (dash == std::string::npos || end <= dash + 1 || end - dash - 1 > 5) return false;
+  int n = 0;
+  for (std::size_t i = dash + 1; i < end; ++i) {
+    if (name8[i] < '0' || name8[i] > '9') return false;
+    n = n * 10 + (name8[i] - '0');
+  }
+  return n >= 2 && SeriesName(name, n) == name8;
 }
 
 // The volume label's row of the read (the label whole, as the records keep it); empty for
@@ -202,11 +209,13 @@ ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fil
   const std::string name = label ? *label : FileDiskName(fileName);
   // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
   // is this disk, whichever name it has.
-  // The index's names looked at once (the first disk of each name, as FindDiskByName finds it).
+  // The index's names of the series looked at once (the first disk of each name, as
+  // FindDiskByName finds it).
   const DiskIndex& x = p.catalog.DiskIndex;
   std::unordered_map<std::string, int> disks;
-  disks.reserve(static_cast<std::size_t>(x.diskCount));
-  for (int i = 1; i <= x.diskCount; ++i) disks.try_emplace(Fit(x.entries[static_cast<std::size_t>(i)].text, 8), i);
+  for (int i = 1; i <= x.diskCount; ++i)
+    if (const std::string name8 = Fit(x.entries[static_cast<std::size_t>(i)].text, 8); InSeries(name8, name))
+      disks.try_emplace(name8, i);
   std::vector<std::pair<std::string, int>> series;
   std::string freeName;
   for (int n = 1; n <= MaxDisks + 1 && freeName.empty(); ++n) {

@@ -51,7 +51,11 @@ constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS files(disk TEXT REFERENCES disks(name), path TEXT, long_name TEXT,"
     " in_archive TEXT, directory INTEGER, size INTEGER, time TEXT, attributes INTEGER, crc32 TEXT,"
     " sha256 TEXT, description TEXT, problem TEXT);"
-    "CREATE INDEX IF NOT EXISTS files_disk ON files(disk);";
+    "CREATE INDEX IF NOT EXISTS files_disk ON files(disk);"
+    "CREATE INDEX IF NOT EXISTS disks_sha256 ON disks(sha256);";
+
+// The index that finds the disks of an image, added by the first write to a file made before it.
+constexpr const char* ImageIndex = "CREATE INDEX IF NOT EXISTS disks_sha256 ON disks(sha256)";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -251,6 +255,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
     Execute("ROLLBACK");
     return why;
   };
+  if (!imageIndexMade_ && !Execute(ImageIndex).empty()) return fail();
   {
     Statement drop(db_, "DELETE FROM files WHERE disk = ?1");
     if (!drop) return fail();
@@ -304,6 +309,7 @@ std::string CollectionFile::WriteDisk(const CollectionDisk& disk, const std::vec
     Execute("ROLLBACK");
     return failed;
   }
+  imageIndexMade_ = true;
   return "";
 }
 

@@ -144,6 +144,8 @@ class CollectionFile {
   std::string problem_;
   std::string path_;
   ::sqlite3* db_ = nullptr;
+  // Whether a write of this program has made sure of the index of the disks by image.
+  bool imageIndexMade_ = false;
 };
 
 }  // namespace qz9

@@ -1,5 +1,6 @@
 // The disk index: the index file's bytes, loading at start-up, saving after every change,
 // sorting, and the lookups by name.
+#include <charconv>
 #include <cmath>
 
 #include "store/store.h"
@@ -87,6 +88,13 @@ int Compare(std::string_view a, std::string_view b) {
 // The name of an entry: the first 8 characters of its text (a shorter text blank-padded).
 std::string EntryName(const DiskIndexEntry& e) { return Fit(e.text, 8); }
 
+// Whether EntryName(e) == name8, without making the name.
+bool NameIs(const DiskIndexEntry& e, std::string_view name8) {
+  const std::string_view held = std::string_view(e.text).substr(0, 8);
+  return name8.size() == 8 && name8.substr(0, held.size()) == held &&
+         name8.find_first_not_of(' ', held.size()) == std::string_view::npos;
+}
+
 }  // namespace
 
 // The decimal value of a text: leading blanks skipped, digits after an optional sign.
@@ -122,6 +130,15 @@ int StoredFirst(const DiskIndexEntry& e) { return e.firstRecord > MaxRecords ? E
 
 void Append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
+// RangeText(n) appended, without making the text.
+void AppendRange(Bytes& out, int n) {
+  char text[16] = {' ', ' ', ' ', ' '};
+  char* end = text + 4;
+  *end++ = n < 0 ? '-' : ' ';
+  end = std::to_chars(end, text + sizeof text, n < 0 ? -static_cast<long>(n) : static_cast<long>(n)).ptr;
+  out.insert(out.end(), end - 5, end);
+}
+
 }  // namespace
 
 Bytes FormatIndexFile(const DiskIndex& index) {
@@ -135,8 +152,8 @@ Bytes FormatIndexFile(const DiskIndex& index) {
     const std::string_view text = std::string_view(e.text).substr(0, 38);
     Append(out, text);
     out.insert(out.end(), 38 - text.size(), ' ');
-    Append(out, RangeText(StoredFirst(e)));
-    Append(out, RangeText(e.lastRecord));
+    AppendRange(out, StoredFirst(e));
+    AppendRange(out, e.lastRecord);
     Append(out, "\"\r\n");
   }
   out.push_back(EndOfText);
@@ -310,7 +327,7 @@ void SortDiskIndex(Store& p) {
 int FindDiskByName(const Store& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   for (int i = 1; i <= x.diskCount; ++i)
-    if (EntryName(x.entries[static_cast<std::size_t>(i)]) == name8) return i;
+    if (NameIs(x.entries[static_cast<std::size_t>(i)], name8)) return i;
   return 0;
 }
 

@@ -119,6 +119,26 @@ TEST_F(CollectionFileTest, ADiskWriteLeavesItsRowAndRowsAndReplacesTheOldOnes) {
   EXPECT_EQ(Sql(db, "SELECT disk, path FROM files ORDER BY disk, rowid"), "GAMES2-2|NEW.TXT\nOTHER|A.TXT\n");
 }
 
+// The disks of an image and the rows of a disk are found through an index, not a scan of
+// the table; a file made before the disks' index gets it with its first write.
+TEST_F(CollectionFileTest, ImagesAndDisksAreFoundThroughIndexes) {
+  {
+    auto f = CollectionFile::Open(db, true);
+    ASSERT_TRUE(f->usable());
+  }
+  const char* plan = "EXPLAIN QUERY PLAN SELECT name FROM disks WHERE sha256 = 'x'";
+  EXPECT_NE(Sql(db, plan).find("USING INDEX disks_sha256"), std::string::npos) << Sql(db, plan);
+  EXPECT_NE(Sql(db, "EXPLAIN QUERY PLAN SELECT path FROM files WHERE disk = 'x'").find("USING INDEX files_disk"),
+            std::string::npos);
+  Sql(db, "DROP INDEX disks_sha256");
+  ASSERT_EQ(Sql(db, plan).find("USING INDEX"), std::string::npos);
+  auto f = CollectionFile::Open(db, false);
+  ASSERT_TRUE(f->usable());
+  ASSERT_EQ(f->WriteDisk(Disk("GAMES", "g1"), {Row("A.TXT", 1)}), "");
+  EXPECT_NE(Sql(db, plan).find("USING INDEX disks_sha256"), std::string::npos) << Sql(db, plan);
+  EXPECT_EQ(f->DisksOfImage(std::string(64, 'a')), std::vector<std::string>{"GAMES"});
+}
+
 TEST_F(CollectionFileTest, AFolderReadAsADriveHasNoImageNorChecksums) {
   auto f = CollectionFile::Open(db, true);
   CollectionDisk d;
