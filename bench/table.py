@@ -395,6 +395,16 @@ def collection_rows(t, core, coll):
     else:
         t.missing("qz9-find batch over the collection beside grep",
                   "BM_FindBatchRecordsAndCollection or BM_GrepCountCollectionDump did not run")
+    page, less = core.get("BM_FindFirstPageWithCollection"), core.get("BM_LessFirstScreen")
+    if page:
+        t.row(f"qz9-find's first page over 99,999 records and {page['rows'] - 99999:.0f} collection rows "
+              "(pty, start to the count)", ms(page["ms"]), f"less opening the record file {ms(less['ms'])}" if less else "",
+              ratio(page["ms"], less and less["ms"]))
+        t.row("  its peak memory then (VmHWM)", f"{page['peak_kb'] / 1024:.1f} MiB",
+              f"the record file {page['record_file_kb'] / 1024:.1f} MiB, the collection file "
+              f"{page['collection_file_kb'] / 1024:.1f} MiB", ratio(page["peak_kb"], page["record_file_kb"] + page["collection_file_kb"]))
+    else:
+        t.missing("qz9-find's first page over the collection", "BM_FindFirstPageWithCollection did not run")
     copy, mcopy = core.get("BM_CopyOut1MB"), core.get("BM_Mcopy1MB")
     if copy and mcopy:
         t.row("F5: copy a 1 MB file out of a 1.44M image (checked by its SHA-256)", ms(copy["ms"]),

@@ -60,6 +60,12 @@ class Statement {
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
              : std::string();
   }
+  // The text where SQLite holds it, until the next step.
+  std::string_view ViewAt(int column) const {
+    const unsigned char* t = sqlite3_column_text(s_, column);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
+             : std::string_view();
+  }
   std::int64_t NumberAt(int column) const { return sqlite3_column_int64(s_, column); }
   bool NullAt(int column) const { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
 
@@ -168,7 +174,8 @@ std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std:
 std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath, bool create) {
   std::unique_ptr<CollectionFile> f(new CollectionFile());
   f->path_ = hostPath;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
+  // One thread uses a connection: no locking of SQLite's own at every call.
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(hostPath.c_str(), &f->db_, flags, nullptr) != SQLITE_OK) {
     f->problem_ = Said(f->db_, hostPath);
     sqlite3_close(f->db_);
@@ -192,6 +199,8 @@ std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath
     return f;
   }
   std::string failed = f->Execute("PRAGMA journal_mode=WAL");
+  // Pages read where they lie in the page cache, not copied: a search reads the whole table.
+  if (failed.empty()) failed = f->Execute("PRAGMA mmap_size=1073741824");
   if (failed.empty() && version < CollectionSchemaVersion) {
     failed = f->Execute("BEGIN IMMEDIATE");
     if (failed.empty()) failed = f->Execute(Schema);
@@ -332,6 +341,19 @@ std::optional<CollectionDisk> CollectionFile::Disk(const std::string& name) {
   return DiskAt(s);
 }
 
+std::vector<CollectionDisk> CollectionFile::Disks(const std::set<std::string>& names) {
+  std::vector<CollectionDisk> out;
+  if (!usable()) return out;
+  Statement s(db_, (std::string("SELECT ") + DiskColumns + " FROM disks WHERE name = ?1").c_str());
+  for (const std::string& name : names) {
+    if (!s) break;
+    s.Text(1, name);
+    if (s.Step() == SQLITE_ROW) out.push_back(DiskAt(s));
+    s.Reset();
+  }
+  return out;
+}
+
 std::vector<DeepRow> CollectionFile::RowsOf(const std::string& name) {
   std::vector<DeepRow> out;
   Statement s(db_, (std::string("SELECT ") + FileColumns + " FROM files WHERE disk = ?1 ORDER BY rowid").c_str());
@@ -367,9 +389,42 @@ std::vector<std::string> CollectionFile::DisksOfImage(const std::string& sha256)
 }
 
 std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::string, std::string>& fingerprints) {
+  return CurrentRows(fingerprints, [](const CollectionRowView&) { return RowKeep::Whole; });
+}
+
+namespace {
+
+// The SQL function of a scan's RowCheck: true (1) for a row that may be kept.
+void CheckRow(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto& check = *static_cast<const RowCheck*>(sqlite3_user_data(context));
+  auto text = [values](int i) {
+    const unsigned char* t = sqlite3_value_text(values[i]);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_value_bytes(values[i])))
+             : std::string_view();
+  };
+  sqlite3_result_int(context, check(text(0), text(1), text(2)) ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::string, std::string>& fingerprints,
+                                                       const std::function<RowKeep(const CollectionRowView&)>& keep,
+                                                       const RowCheck& check) {
   std::vector<CollectionRow> out;
+  // The check runs inside SQLite's scan: the other columns of a row it refuses are not read.
+  constexpr const char* CheckName = "qz9_row_check";
+  if (check && sqlite3_create_function_v2(db_, CheckName, 3, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK)
+    return out;
+  struct Unregister {
+    sqlite3* db;
+    bool registered;
+    ~Unregister() {
+      if (registered) sqlite3_create_function_v2(db, "qz9_row_check", 3, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  } unregister{db_, static_cast<bool>(check)};
   if (!usable() || !Execute("BEGIN").empty()) return out;
-  std::set<std::string> current;
+  std::set<std::string, std::less<>> current;
   {
     Statement s(db_, "SELECT name, listing FROM disks");
     while (s && s.Step() == SQLITE_ROW) {
@@ -377,16 +432,50 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::strin
       if (it != fingerprints.end() && !s.NullAt(1) && s.TextAt(1) == it->second) current.insert(it->first);
     }
   }
+  std::vector<std::int64_t> rowids;
   {
-    Statement s(db_, (std::string("SELECT disk, ") + FileColumns + " FROM files ORDER BY disk, rowid").c_str());
+    // The table as it lies, by rowid: one pass over its pages, where the order of the disk
+    // index would look every row up. The rows kept are put in disk order after.
+    Statement s(db_, (std::string("SELECT rowid, disk, ") + FileColumns + " FROM files" +
+                      (check ? std::string(" WHERE ") + CheckName + "(path, long_name, description)" : "")).c_str());
+    std::string disk;
+    bool counts = false, first = true;
     while (s && s.Step() == SQLITE_ROW) {
-      std::string disk = s.TextAt(0);
-      if (!current.count(disk)) continue;
-      out.push_back({std::move(disk), RowAt(s, 1)});
+      const std::string_view name = s.ViewAt(1);
+      if (first || name != disk) {
+        disk.assign(name);
+        counts = current.count(disk) != 0;
+        first = false;
+      }
+      if (!counts) continue;
+      const CollectionRowView view{disk, s.ViewAt(2), s.ViewAt(3), s.ViewAt(4), s.ViewAt(7), s.ViewAt(11),
+                                   s.NumberAt(5) != 0, static_cast<std::uint64_t>(s.NumberAt(6))};
+      const RowKeep kept = keep(view);
+      if (kept == RowKeep::None) continue;
+      CollectionRow c;
+      c.disk = disk;
+      if (kept == RowKeep::Whole) {
+        c.row = RowAt(s, 2);
+      } else {
+        c.row.path = view.path;
+        c.row.longName = view.longName;
+      }
+      out.push_back(std::move(c));
+      rowids.push_back(s.NumberAt(0));
     }
   }
   Execute("COMMIT");
-  return out;
+  // Disk by disk in name order, each disk's rows in walk order (the order they were written).
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (int c = out[a].disk.compare(out[b].disk)) return c < 0;
+    return rowids[a] < rowids[b];
+  });
+  std::vector<CollectionRow> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 }  // namespace qz9
