@@ -380,6 +380,11 @@ def collection_rows(t, core, coll):
               f"{ms(coll['import_s'] * 1000)}, {counts(coll['summary'])}",
               f"a loop of mdir -/ -a and sha256sum, once per image {ms(coll['tools_s'] * 1000)}",
               ratio(coll["import_s"], coll["tools_s"]), "within 3x")
+        if coll.get("last100_s_per_image") and coll.get("first100_s_per_image"):
+            t.row(f"  time per image, last 100 of {coll['images']}", ms(coll["last100_s_per_image"] * 1000),
+                  f"the first 100 {ms(coll['first100_s_per_image'] * 1000)}",
+                  ratio(coll["last100_s_per_image"], coll["first100_s_per_image"]),
+                  "flat (about 1; 2,000 images: collection_bench.sh --images 2000)")
         t.row(f"  the collection file: {coll['rows']} rows of {coll['disks']} disks, {coll['bytes']} bytes",
               f"{coll['bytes'] / max(coll['rows'], 1):.0f} bytes a row", "", "", "under 200")
     else:
