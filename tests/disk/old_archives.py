@@ -111,83 +111,27 @@ def matches(data, min_len, max_len, max_dist, overlap=True):
 # (new strings then take the lowest free codes). The decoder adds one string per code after
 # the first: the previous code's string and the first byte of this one.
 #
-# unar 1.10 (the reader the tests judge by) performs the partial clear as a full one, so the
-# encoder codes only single bytes after its first clear: both readings then give the same
-# bytes. It still keeps the true table (what PKUNZIP holds) to know when the next clear is due.
+# unar 1.10 (one of the readers the tests judge by) performs the partial clear as a full one.
+# So by default the encoder codes only single bytes after its first clear, which either
+# reading unpacks alike; keep=True goes on with the strings that survive the clear, as PKZIP
+# does, which only readers that clear partially (unzip, 7-Zip) unpack. Either way it keeps the
+# true table, and the code sent just before a clear is a single byte, so that no string
+# defined after the clear has a prefix the clear freed.
 
-def shrink(data):
+def shrink(data, keep=False):
     bits = Bits()
     width = 9
-    table = {}            # (prefix code, byte) -> code, while whole strings are coded
+    table = {}            # (prefix code, byte) -> code: the strings the encoder may use
     parents = {}          # the decoder's dynamic codes: code -> its prefix code
     free = list(range(257, 8192))  # the decoder's free codes, lowest first (a heap)
     started = False       # the decoder has had its first code
     cleared = False
     previous = None
-
-    def emit(code):
-        nonlocal width, started, previous
-        while code >= (1 << width):
-            bits.put(256, width)
-            bits.put(1, width)
-            width += 1
-        bits.put(code, width)
-        if started:
-            parents[heapq.heappop(free)] = previous
-        started = True
-        previous = code
-
-    def partial_clear():
-        nonlocal free
-        bits.put(256, width)
-        bits.put(2, width)
-        prefixes = set(parents.values())
-        for code in [c for c in parents if c not in prefixes]:
-            del parents[code]
-        free = [c for c in range(257, 8192) if c not in parents]
-        heapq.heapify(free)
-
-    if not data:
-        return b''
-    w = data[0]
-    for c in data[1:]:
-        if not cleared and (w, c) in table:
-            w = table[(w, c)]
-            continue
-        emit(w)
-        if not cleared:
-            if free:
-                # The code the decoder gives this string when the next code comes.
-                table[(w, c)] = free[0]
-            else:
-                # The next code needs a free one: clear, and from here on code single bytes.
-                partial_clear()
-                cleared = True
-        elif not free:
-            partial_clear()
-        w = c
-    emit(w)
-    return bits.finish()
-
-
-def shrink_keeping(data):
-    """Shrink as PKZIP's readers take it: the strings that survive a partial clear are used
-    on. The code sent just before a clear is always a single byte, so that no string defined
-    after it has a prefix the clear freed."""
-    bits = Bits()
-    width = 9
-    table = {}            # (prefix code, byte) -> code: the decoder's strings
-    parents = {}          # dynamic code -> its prefix code
-    free = list(range(257, 8192))
-    started = False
-    previous = None
-    if not data:
-        return b''
     i = 0
     while i < len(data):
         # The longest string known from here; a single byte where the clear is due next.
         code, length = data[i], 1
-        if len(free) != 1 or not started:
+        if (keep or not cleared) and not (started and len(free) == 1):
             while i + length < len(data) and (code, data[i + length]) in table:
                 code = table[(code, data[i + length])]
                 length += 1
@@ -202,15 +146,17 @@ def shrink_keeping(data):
         previous = code
         i += length
         if not free:
+            # The next code needs a free one: the partial clear.
             bits.put(256, width)
             bits.put(2, width)
             prefixes = set(parents.values())
             for c in [c for c in parents if c not in prefixes]:
                 del parents[c]
-            table = {key: c for key, c in table.items() if c in parents}
+            table = {key: c for key, c in table.items() if c in parents} if keep else {}
             free = [c for c in range(257, 8192) if c not in parents]
             heapq.heapify(free)
-        elif i < len(data):
+            cleared = True
+        elif i < len(data) and (keep or not cleared):
             # The string the decoder defines when the next code comes.
             table[(code, data[i])] = free[0]
     return bits.finish()
@@ -396,7 +342,7 @@ def implode(data, large_window, literal_tree):
 
 ZIP_METHODS = {
     'shrink': (1, 0, shrink),
-    'shrinkpk': (1, 0, shrink_keeping),
+    'shrinkpk': (1, 0, lambda d: shrink(d, keep=True)),
     'reduce1': (2, 0, lambda d: reduce(d, 1)),
     'reduce2': (3, 0, lambda d: reduce(d, 2)),
     'reduce3': (4, 0, lambda d: reduce(d, 3)),
