@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_screen.h"
 #include "find/copy_out.h"
 #include "find/query.h"
 #include "platform/hash.h"
@@ -190,6 +191,19 @@ void BM_FindBatchRecordsAndCollection(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(Records + Rows);
 }
 BENCHMARK(BM_FindBatchRecordsAndCollection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search screen's first page over the same records and rows: every record and every row
+// below a root, in file-name order; its peak memory beside the record file's size.
+void BM_FindFirstPageWithCollection(benchmark::State& state) {
+  const CollectionFolder& f = Folder();
+  if (!f.problem.empty()) return state.SkipWithError(f.problem.c_str());
+  ReportFirstScreen(state, {std::string(QZ9_PROGRAM_DIR) + "/qz9-find", "--current", "C", "--drive", "C=" + f.folder.string()},
+                    "files found", "\x1b");
+  state.counters["record_file_kb"] = static_cast<double>(std::filesystem::file_size(f.folder / "QZ9.dta")) / 1024;
+  state.counters["collection_file_kb"] = static_cast<double>(std::filesystem::file_size(f.folder / "QZ9.db")) / 1024;
+  state.counters["rows"] = static_cast<double>(Records + Rows);
+}
+BENCHMARK(BM_FindFirstPageWithCollection)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GrepCountCollectionDump(benchmark::State& state) {
   const CollectionFolder& f = Folder();

@@ -1,7 +1,9 @@
 // The Find program's speed: one search over 99,999 records in memory beside one pass over
 // 8 MB (the floor of any search that looks at every record); the batch form's whole process
 // on the largest catalogue the index holds beside grep -c of one word on its record file; and
-// the bytes the screen sends the terminal for each typed key.
+// the bytes the screen sends the terminal for each typed key; and every program's first
+// screen over that catalogue (qz9-find's first page, qz9-read's title, qz9-sort's form,
+// qz9-cat's disk chooser, qz9-import's first progress line) beside less opening its record file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include "store/catalog.h"
 #include "find/query.h"
 #include "find/search.h"
+#include "bench/first_screen.h"
 #include "bench/bench_records.h"
 
 namespace qz9 {
@@ -183,80 +186,6 @@ void BM_GrepCountRecordFile(benchmark::State& state) {
 }
 BENCHMARK(BM_GrepCountRecordFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Everything the program writes until it has been quiet for quietMs.
-std::size_t ReadUntilQuiet(int fd, int quietMs) {
-  std::size_t total = 0;
-  char buffer[65536];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, quietMs) <= 0) return total;
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return total;
-    total += static_cast<std::size_t>(n);
-  }
-}
-
-// A program in an 80x25 pseudo-terminal from its start until its screen shows text: the
-// milliseconds, and its peak memory (VmHWM) then.
-struct FirstScreen {
-  double ms = -1;
-  double peakKb = 0;
-};
-
-FirstScreen TimeFirstScreen(const std::vector<std::string>& args, const std::string& shown, const char* quit) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  FirstScreen f;
-  std::string seen;
-  char buffer[65536];
-  while (f.ms < 0) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-    if (seen.find(shown) != std::string::npos)
-      f.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) f.peakKb = std::atof(line.c_str() + 6);
-  for (int i = 0; i < 2; ++i) {
-    ::usleep(100000);
-    if (::write(master, quit, std::strlen(quit)) < 0) break;
-    ReadUntilQuiet(master, 100);
-  }
-  ::kill(pid, SIGTERM);
-  ::close(master);
-  ::waitpid(pid, nullptr, 0);
-  return f;
-}
-
-void ReportFirstScreen(benchmark::State& state, const std::vector<std::string>& args, const std::string& shown,
-                       const char* quit) {
-  for (auto _ : state) {
-    const FirstScreen f = TimeFirstScreen(args, shown, quit);
-    if (f.ms < 0) {
-      state.SkipWithError("the screen did not show its text");
-      return;
-    }
-    state.SetIterationTime(f.ms / 1000);
-    state.counters["peak_kb"] = f.peakKb;
-  }
-}
-
 // The search screen's first page over the largest catalogue: every record, in file-name order.
 void BM_FindFirstPage(benchmark::State& state) {
   CatalogueFolder& f = Folder();
@@ -271,6 +200,60 @@ void BM_LessFirstScreen(benchmark::State& state) {
   ReportFirstScreen(state, {"less", (f.folder / "QZ9.dta").string()}, "F00001", "q");
 }
 BENCHMARK(BM_LessFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The other programs' first screens over the same catalogue, beside less in the same run.
+std::vector<std::string> OnTheCatalogue(const char* program) {
+  return {std::string(QZ9_PROGRAM_DIR) + "/" + program, "--current", "C", "--drive", "C=" + Folder().folder.string()};
+}
+
+// qz9-read's title screen, its prompt at the bottom.
+void BM_ReadFirstScreen(benchmark::State& state) { ReportFirstScreen(state, OnTheCatalogue("qz9-read"), "to continue", "\x1b"); }
+BENCHMARK(BM_ReadFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-sort's form, to the end of its key line at the bottom (its key names in their own colour).
+void BM_SortFirstScreen(benchmark::State& state) {
+  ReportFirstScreen(state, OnTheCatalogue("qz9-sort"), " end\x1b[K", "\x1b");
+}
+BENCHMARK(BM_SortFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-cat's disk chooser ready for a name (its loading line replaced by the chooser's help).
+void BM_CatChooserFirstScreen(benchmark::State& state) {
+  ReportFirstScreen(state, OnTheCatalogue("qz9-cat"), "Enter name or press", "\x1b");
+}
+BENCHMARK(BM_CatChooserFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-import of a folder of 200 diskette images (links of one made by mkfs.fat) into a new
+// catalogue: its first progress line on the terminal, shown before the first image is read.
+void BM_ImportFirstScreen(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("qz9-import-screen-" + std::to_string(::getpid()));
+  const std::string d = dir.string();
+  fs::create_directories(dir / "images");
+  std::ofstream(dir / "make.sh") << "set -e; cd '" << d << "'; mkfs.fat -C --invariant -n SCREEN one.img 360; "
+                                 << "for i in $(seq 1 200); do ln one.img images/DISK$i.IMG; done\n";
+  if (std::system(("sh '" + d + "/make.sh' >/dev/null 2>&1").c_str()) != 0) {
+    state.SkipWithError("mkfs.fat failed");
+    return;
+  }
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path work = dir / ("work" + std::to_string(++run));
+    fs::create_directories(work);
+    fs::copy_file(fs::path(QZ9_SOURCE_DIR) / "demo" / "QZ9-PGM.DTA", work / "QZ9-PGM.DTA");
+    state.ResumeTiming();
+    const FirstScreen f = TimeFirstScreen({std::string(QZ9_PROGRAM_DIR) + "/qz9-import", "--current", "C", "--drive",
+                                           "C=" + work.string(), (dir / "images").string()},
+                                          "0/200 ", "");
+    if (f.ms < 0) {
+      state.SkipWithError("no progress line");
+      break;
+    }
+    state.SetIterationTime(f.ms / 1000);
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_ImportFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The screen in an 80x25 pseudo-terminal: the bytes sent for each letter of a query typed
 // one at a time (only the cells that changed are sent).

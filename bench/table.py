@@ -88,8 +88,20 @@ class Table:
             print(line(r))
 
 
+def first_screen_row(t, core, name, what):
+    """A program's first screen over the 99,999-record catalogue (qz9_bench, pty), beside less
+    opening its record file in the same run."""
+    ours, less = core.get(name), core.get("BM_LessFirstScreen")
+    if ours and less:
+        t.row(what, ms(ours["ms"]), f"less opening the record file {ms(less['ms'])}", ratio(ours["ms"], less["ms"]),
+              "within 2x")
+    else:
+        t.missing(what, f"{name} or BM_LessFirstScreen did not run")
+
+
 def read_rows(t, pty, core, mdir_s):
     t.group("qz9-read")
+    first_screen_row(t, core, "BM_ReadFirstScreen", "start to the title's prompt, 99,999-record catalogue (pty, in process)")
     if not pty:
         t.missing("the pty sessions", "bench/pty_bench.py wrote nothing")
         return
@@ -143,6 +155,8 @@ def read_rows(t, pty, core, mdir_s):
 
 def cat_rows(t, pty, core):
     t.group("qz9-cat")
+    first_screen_row(t, core, "BM_CatChooserFirstScreen",
+                     "start to the disk chooser ready for a name, 99,999 records (pty, in process)")
     cat = pty and pty.get("cat")
     if cat:
         down = cat["down"]
@@ -152,6 +166,17 @@ def cat_rows(t, pty, core):
               ratio(mean, cat["redraw"]), "only the changed cells")
     else:
         t.missing("bytes per Down key", "the pty session did not run")
+    pick = pty and pty.get("cat_pick")
+    if pick:
+        less = statistics.median(pick["less"]) * 1000
+        peer = f"less opening the record file {ms(less)}"
+        records = f"{pick['records']:,} records of {pick['disks']:,} disks"
+        t.row(f"first screen: exec to the disk chooser, {records} (pty, median of {len(pick['chooser'])})",
+              spread(pick["chooser"]), peer, ratio(statistics.median(pick["chooser"]) * 1000, less), "within 2x")
+        t.row("  the pick of a disk in the middle: Enter to its page on screen", spread(pick["pick"]), peer,
+              ratio(statistics.median(pick["pick"]) * 1000, less), "within 2x")
+    else:
+        t.missing("qz9-cat's first screen and a disk's pick over 99,999 records", "the pty session did not run")
     c = core.get("BM_CellsPerDownKey")
     if c:
         t.row("cells changed per Down key (in process, 30 keys)", f"{c['cells_per_down']:.1f}",
@@ -178,6 +203,7 @@ def cat_rows(t, pty, core):
 
 def sort_rows(t, sort, core):
     t.group("qz9-sort")
+    first_screen_row(t, core, "BM_SortFirstScreen", "start to the form, 99,999-record catalogue (pty, in process)")
     if not sort:
         t.missing("sort and CSV of 99,999 records; batch process", "bench/sort_bench.py wrote nothing")
         return
@@ -243,8 +269,10 @@ def counts(summary):
     return ", ".join(kept) or summary
 
 
-def import_rows(t, imp):
+def import_rows(t, imp, core):
     t.group("qz9-import")
+    first_screen_row(t, core, "BM_ImportFirstScreen",
+                     "start to the first progress line, a folder of 200 images (pty, in process)")
     if not imp:
         t.missing("the imports", "bench/import_bench.sh wrote nothing")
         return
@@ -352,6 +380,11 @@ def collection_rows(t, core, coll):
               f"{ms(coll['import_s'] * 1000)}, {counts(coll['summary'])}",
               f"a loop of mdir -/ -a and sha256sum, once per image {ms(coll['tools_s'] * 1000)}",
               ratio(coll["import_s"], coll["tools_s"]), "within 3x")
+        if coll.get("last100_s_per_image") and coll.get("first100_s_per_image"):
+            t.row(f"  time per image, last 100 of {coll['images']}", ms(coll["last100_s_per_image"] * 1000),
+                  f"the first 100 {ms(coll['first100_s_per_image'] * 1000)}",
+                  ratio(coll["last100_s_per_image"], coll["first100_s_per_image"]),
+                  "flat (about 1; 2,000 images: collection_bench.sh --images 2000)")
         t.row(f"  the collection file: {coll['rows']} rows of {coll['disks']} disks, {coll['bytes']} bytes",
               f"{coll['bytes'] / max(coll['rows'], 1):.0f} bytes a row", "", "", "under 200")
     else:
@@ -373,6 +406,16 @@ def collection_rows(t, core, coll):
     else:
         t.missing("qz9-find batch over the collection beside grep",
                   "BM_FindBatchRecordsAndCollection or BM_GrepCountCollectionDump did not run")
+    page, less = core.get("BM_FindFirstPageWithCollection"), core.get("BM_LessFirstScreen")
+    if page:
+        t.row(f"qz9-find's first page over 99,999 records and {page['rows'] - 99999:.0f} collection rows "
+              "(pty, start to the count)", ms(page["ms"]), f"less opening the record file {ms(less['ms'])}" if less else "",
+              ratio(page["ms"], less and less["ms"]))
+        t.row("  its peak memory then (VmHWM)", f"{page['peak_kb'] / 1024:.1f} MiB",
+              f"the record file {page['record_file_kb'] / 1024:.1f} MiB, the collection file "
+              f"{page['collection_file_kb'] / 1024:.1f} MiB", ratio(page["peak_kb"], page["record_file_kb"] + page["collection_file_kb"]))
+    else:
+        t.missing("qz9-find's first page over the collection", "BM_FindFirstPageWithCollection did not run")
     copy, mcopy = core.get("BM_CopyOut1MB"), core.get("BM_Mcopy1MB")
     if copy and mcopy:
         t.row("F5: copy a 1 MB file out of a 1.44M image (checked by its SHA-256)", ms(copy["ms"]),
@@ -399,7 +442,7 @@ def main():
     cat_rows(t, pty, core)
     sort_rows(t, load(o.sort), core)
     find_rows(t, core)
-    import_rows(t, load(o.import_json))
+    import_rows(t, load(o.import_json), core)
     store_rows(t, core)
     disk_rows(t, core, pty)
     deep_rows(t, core)

@@ -20,7 +20,7 @@ struct LoadedCatalog {
   std::string name;  // the base name as DOS writes it ("QZ9")
   bool loaded = false;
   qz9::DiskIndex index;
-  Bytes indexBytes;
+  Bytes indexBytes;  // empty where the drive stamps the files
   // The record file's bytes as they were read (shared with the table that searches them).
   std::shared_ptr<const Bytes> recordBytes;
   // What the drive said of the two files when they were read (nothing where it cannot say).

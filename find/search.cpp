@@ -253,14 +253,16 @@ std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int co
 
 
 // A plain word's other text for a collection row: its path and its long name, each ended by a
-// zero, in upper case; empty where that adds nothing to the record (a root row without a long name).
-std::string ExtraText(const DeepRow& row, bool deeper) {
-  if (!deeper && row.longName.empty()) return "";
-  std::string text = UpperAscii(PcOf(row.path));
+// zero, in upper case; empty where that adds nothing to the record (a root row without a long
+// name). Made in text, whose room serves the next row.
+void ExtraText(const DeepRow& row, bool deeper, std::string& text) {
+  text.clear();
+  if (!deeper && row.longName.empty()) return;
+  AppendPc(text, row.path);
   text += '\0';
-  text += UpperAscii(PcOf(row.longName));
+  AppendPc(text, row.longName);
   text += '\0';
-  return text;
+  for (char& c : text) c = Upper(c);
 }
 
 // Every term against a row whose fields are filled, a plain word in its text and extra text.
@@ -279,7 +281,93 @@ bool FullMatch(const Query& query, const SearchRow& row, const char* text, const
   return true;
 }
 
+// A record with its root row: its fields and the root row's long name.
+bool RootMatches(const Query& query, SearchRow& row, const DeepRow& root, std::string& extra) {
+  FillRow(row);
+  char text[SearchTextStride] = {};
+  RowText(row, row.record.bytes.data(), text);
+  ExtraText(root, false, extra);
+  return FullMatch(query, row, text, extra);
+}
+
+// A deeper row as a record would show it, on the disk of 8 PC characters disk8.
+void FillDeeperRow(SearchRow& deeper, const DeepRow& c, std::string_view disk8) {
+  deeper.record = DeeperRecord(c, disk8);
+  FillRow(deeper);
+  deeper.size = static_cast<std::int64_t>(std::min<std::uint64_t>(c.size, INT64_MAX));
+  deeper.date = TimeDay(c.time);
+  deeper.deeper = true;
+}
+
+bool DeeperMatches(const Query& query, const SearchRow& deeper, const DeepRow& c, std::string& extra) {
+  char text[SearchTextStride] = {};
+  RowText(deeper, deeper.record.bytes.data(), text, !c.description.empty());
+  ExtraText(c, true, extra);
+  return FullMatch(query, deeper, text, extra);
+}
+
 }  // namespace
+
+CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int recordCount, const Query& query)
+    : recordFile_(recordFile), recordCount_(recordCount), query_(query) {
+  for (const QueryTerm& term : query.terms)
+    if (PlainWord(term) && !term.exclude) words_.push_back(&term);
+}
+
+bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description) {
+  // A root row is decided with its record.
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos || words_.empty()) return true;
+  // Every plain word a deeper row matches lies in its text (its 8.3 name and description) or
+  // its extra text (path and long name), each in PC characters and upper case.
+  std::string& all = words_text_;
+  all.clear();
+  const std::array<char, 11> name = EntryName(PcView(path.substr(slash + 1), scratch_));
+  all.append(name.data(), name.size()).append(1, '\0');
+  for (std::string_view part : {path, longName, description}) {
+    AppendPc(all, part);
+    all += '\0';
+  }
+  for (char& c : all) c = Upper(c);
+  for (const QueryTerm* word : words_)
+    if (std::string_view(all).find(word->text) == std::string_view::npos) return false;
+  return true;
+}
+
+RowKeep CollectionSieve::Keep(const CollectionRowView& view) {
+  if (view.disk != disk_ || disk8_.empty()) {
+    disk_.assign(view.disk);
+    disk8_ = DiskField(disk_);
+  }
+  const bool deeper = view.path.find('\\') != std::string_view::npos;
+  DeepRow& c = row_;
+  c.path.assign(view.path);
+  c.longName.assign(view.longName);
+  c.inArchive.assign(view.inArchive);
+  c.description.assign(view.description);
+  c.time.assign(view.time);
+  c.directory = view.directory;
+  c.size = view.size;
+  SearchRow row;
+  bool whole = false;
+  if (deeper) {
+    FillDeeperRow(row, c, disk8_);
+    whole = DeeperMatches(query_, row, c, extra_);
+  } else {
+    // A root row counts only for the record it is; which of them the search uses is decided
+    // with all of them in order, so each is kept.
+    if (!records_) records_.emplace(recordFile_, recordCount_);
+    const int n = records_->Holder(disk8_, c.path);
+    const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
+    if (n == 0 || n > recordCount_ || offset + RecordSize > recordFile_.size()) return RowKeep::None;
+    std::memcpy(row.record.bytes.data(), recordFile_.data() + offset, RecordSize);
+    whole = RootMatches(query_, row, c, extra_);
+    if (!whole) return RowKeep::Names;
+  }
+  if (!whole) return RowKeep::None;
+  disks_.insert(disk_);
+  return RowKeep::Whole;
+}
 
 void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                              const std::vector<CollectionRow>* collection) {
@@ -319,7 +407,7 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     held.bytes = recordFile;
     held.recordCount = recordCount;
   }
-  held.firstRow = rows_.size();
+  held.firstRow = held.copiedRow = rows_.size();
   std::vector<const QueryTerm*> plain;
   if (only)
     for (const QueryTerm& term : only->terms)
@@ -338,11 +426,12 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
   const std::unordered_map<int, int>& rootRowOf = holders.rootRowOf;
   const std::vector<int>& holderOf = holders.holderOf;
   const std::vector<std::string>& diskOf = holders.diskOf;
+  std::string extra;
   if (collection) {
     // A record found by its long name alone is looked at too.
     if (first) {
       for (const auto& [n, i] : rootRowOf) {
-        const std::string extra = ExtraText((*collection)[static_cast<std::size_t>(i)].row, false);
+        ExtraText((*collection)[static_cast<std::size_t>(i)].row, false, extra);
         if (!extra.empty() && memmem(extra.data(), extra.size(), first->text.data(), first->text.size()))
           candidates.push_back(n);
       }
@@ -365,15 +454,11 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
   if (first) rows_.reserve(rows_.size() + candidates.size());
   // A row copied whole, with its numbers.
   auto keep = [&](SearchRow&& row, int n) {
-    Entry e;
-    e.recordNumber = row.recordNumber = n;
-    e.catalog = static_cast<std::uint32_t>(row.catalog = catalog);
-    e.disk = row.disk = diskNumber(row.record.bytes.data() + RecordLayout::DiskName.offset);
-    e.collectionRow = row.collectionRow;
-    e.deeper = row.deeper;
-    e.copy = static_cast<std::int32_t>(copies_.size());
+    row.recordNumber = n;
+    row.catalog = catalog;
+    row.disk = diskNumber(row.record.bytes.data() + RecordLayout::DiskName.offset);
+    rows_.push_back(Entry{-1 - static_cast<std::int32_t>(copies_.size()), row.disk});
     copies_.push_back(std::move(row));
-    rows_.push_back(e);
   };
   SearchRow row;
   CatalogRecord scratch;
@@ -396,12 +481,9 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
       // A whole record stays where it lies: only its numbers are kept.
       std::memcpy(scratch.bytes.data(), r, RecordSize);
       if (!IsEntryRecord(scratch)) continue;
-      Entry e;
-      e.recordNumber = n;
-      e.catalog = static_cast<std::uint32_t>(catalog);
-      e.disk = diskNumber(r + RecordLayout::DiskName.offset);
-      e.collectionRow = collectionRow;
-      rows_.push_back(e);
+      rows_.push_back(Entry{n, diskNumber(r + RecordLayout::DiskName.offset)});
+      if (collectionRow >= 0) held.rootRows.emplace_back(n, collectionRow);
+      ++held.copiedRow;
       continue;
     }
     row = SearchRow();
@@ -410,11 +492,7 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     if (!IsEntryRecord(row.record)) continue;
     if (only && row.collectionRow >= 0) {
       // Its long name is searched too.
-      FillRow(row);
-      char text[SearchTextStride] = {};
-      RowText(row, row.record.bytes.data(), text);
-      if (!FullMatch(*only, row, text, ExtraText((*collection)[static_cast<std::size_t>(row.collectionRow)].row, false)))
-        continue;
+      if (!RootMatches(*only, row, (*collection)[static_cast<std::size_t>(row.collectionRow)].row, extra)) continue;
     } else if (only) {
       if (!RowMatches(*only, plain, row)) continue;
     } else {
@@ -422,44 +500,48 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     }
     keep(std::move(row), n);
   }
-  held.endRow = rows_.size();
-  held_.push_back(held);
-  if (!collection) return;
   // Every row below a root, as a record would show it.
-  for (std::size_t i = 0; i < collection->size(); ++i) {
+  for (std::size_t i = 0; collection && i < collection->size(); ++i) {
     const DeepRow& c = (*collection)[i].row;
     if (c.path.find('\\') == std::string::npos) continue;
     SearchRow deeper;
-    deeper.record = DeeperRecord(c, diskOf[i]);
-    FillRow(deeper);
-    deeper.size = static_cast<std::int64_t>(std::min<std::uint64_t>(c.size, INT64_MAX));
-    deeper.date = TimeDay(c.time);
+    FillDeeperRow(deeper, c, diskOf[i]);
     deeper.collectionRow = static_cast<int>(i);
-    deeper.deeper = true;
-    if (only) {
-      char text[SearchTextStride] = {};
-      RowText(deeper, deeper.record.bytes.data(), text, !c.description.empty());
-      if (!FullMatch(*only, deeper, text, ExtraText(c, true))) continue;
-    }
+    if (only && !DeeperMatches(*only, deeper, c, extra)) continue;
     keep(std::move(deeper), holderOf[i]);
   }
+  held.endRow = rows_.size();
+  held_.push_back(std::move(held));
 }
 
-const char* SearchTable::RecordBytes(const Entry& e) const {
-  if (e.copy >= 0) return copies_[static_cast<std::size_t>(e.copy)].record.bytes.data();
-  return reinterpret_cast<const char*>(held_[e.catalog].bytes.data()) + static_cast<std::size_t>(e.recordNumber - 1) * RecordSize;
+std::uint32_t SearchTable::HeldCatalog(std::size_t row) const {
+  if (held_.size() == 1) return 0;
+  const auto after = std::upper_bound(held_.begin(), held_.end(), row, [](std::size_t r, const Held& h) { return r < h.firstRow; });
+  return static_cast<std::uint32_t>(after - held_.begin() - 1);
+}
+
+int SearchTable::CollectionRowOf(std::uint32_t catalog, int recordNumber) const {
+  const std::vector<std::pair<int, int>>& roots = held_[catalog].rootRows;
+  const auto at = std::lower_bound(roots.begin(), roots.end(), std::pair<int, int>(recordNumber, INT32_MIN));
+  return at != roots.end() && at->first == recordNumber ? at->second : -1;
+}
+
+const char* SearchTable::RecordBytes(std::size_t row) const {
+  const Entry& e = rows_[row];
+  if (Copied(e)) return CopyOf(e).record.bytes.data();
+  return reinterpret_cast<const char*>(held_[HeldCatalog(row)].bytes.data()) + static_cast<std::size_t>(e.at - 1) * RecordSize;
 }
 
 SearchRow SearchTable::RowAt(std::size_t i) const {
   const Entry& e = rows_[i];
-  if (e.copy >= 0) return copies_[static_cast<std::size_t>(e.copy)];
+  if (Copied(e)) return CopyOf(e);
   SearchRow row;
-  std::memcpy(row.record.bytes.data(), RecordBytes(e), RecordSize);
+  std::memcpy(row.record.bytes.data(), RecordBytes(i), RecordSize);
   FillRow(row);
-  row.recordNumber = e.recordNumber;
-  row.catalog = static_cast<int>(e.catalog);
+  row.recordNumber = e.at;
+  row.catalog = static_cast<int>(HeldCatalog(i));
   row.disk = e.disk;
-  row.collectionRow = e.collectionRow;
+  row.collectionRow = CollectionRowOf(static_cast<std::uint32_t>(row.catalog), e.at);
   return row;
 }
 
@@ -474,17 +556,22 @@ const CollectionRow* SearchTable::CollectionRowOf(const SearchRow& row) const {
 }
 
 bool SearchTable::Before(int a, int b) const {
-  const Entry& ea = rows_[static_cast<std::size_t>(a)];
-  const Entry& eb = rows_[static_cast<std::size_t>(b)];
+  const std::size_t ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
   // File name (12) and disk name (8), compared as the bytes are.
-  if (int c = std::memcmp(RecordBytes(ea), RecordBytes(eb), RecordLayout::FileName.width + RecordLayout::DiskName.width))
+  if (int c = std::memcmp(RecordBytes(ia), RecordBytes(ib), RecordLayout::FileName.width + RecordLayout::DiskName.width))
     return c < 0;
-  if (ea.catalog != eb.catalog) {
-    if (int c = catalogs_[ea.catalog].compare(catalogs_[eb.catalog])) return c < 0;
-    return ea.catalog < eb.catalog;
+  const Entry &ea = rows_[ia], &eb = rows_[ib];
+  const std::uint32_t ca = Copied(ea) ? static_cast<std::uint32_t>(CopyOf(ea).catalog) : HeldCatalog(ia);
+  const std::uint32_t cb = Copied(eb) ? static_cast<std::uint32_t>(CopyOf(eb).catalog) : HeldCatalog(ib);
+  if (ca != cb) {
+    if (int c = catalogs_[ca].compare(catalogs_[cb])) return c < 0;
+    return ca < cb;
   }
-  if (ea.recordNumber != eb.recordNumber) return ea.recordNumber < eb.recordNumber;
-  return ea.collectionRow < eb.collectionRow;
+  const int na = Copied(ea) ? CopyOf(ea).recordNumber : ea.at, nb = Copied(eb) ? CopyOf(eb).recordNumber : eb.at;
+  if (na != nb) return na < nb;
+  const int ra = Copied(ea) ? CopyOf(ea).collectionRow : CollectionRowOf(ca, ea.at);
+  const int rb = Copied(eb) ? CopyOf(eb).collectionRow : CollectionRowOf(cb, eb.at);
+  return ra < rb;
 }
 
 void SearchTable::Finish(bool presort) {
@@ -493,21 +580,49 @@ void SearchTable::Finish(bool presort) {
   extra_.clear();
   extraStart_.clear();
   extraRow_.clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Entry& e = rows_[i];
-    const SearchRow* copy = e.copy >= 0 ? &copies_[static_cast<std::size_t>(e.copy)] : nullptr;
-    const CollectionRow* c = nullptr;
-    if (e.collectionRow >= 0 && collections_[e.catalog])
-      c = &(*collections_[e.catalog])[static_cast<std::size_t>(e.collectionRow)];
-    if (copy)
-      RowText(*copy, copy->record.bytes.data(), text_.data() + static_cast<std::size_t>(e.copy) * SearchTextStride,
-              !e.deeper || (c && !c->row.description.empty()));
-    if (!c) continue;
-    const std::string extra = ExtraText(c->row, e.deeper);
-    if (extra.empty()) continue;
+  // Room for every collection row's path and long name at once (their UTF-8 is at least as
+  // long as their PC characters): the text of 400,000 rows is never copied as it grows.
+  std::size_t room = 0, rooms = 0;
+  for (const std::vector<CollectionRow>* collection : collections_)
+    for (std::size_t k = 0; collection && k < collection->size(); ++k) {
+      room += (*collection)[k].row.path.size() + (*collection)[k].row.longName.size() + 2;
+      ++rooms;
+    }
+  extra_.reserve(room);
+  extraStart_.reserve(rooms);
+  extraRow_.reserve(rooms);
+  std::string extra;
+  auto addExtra = [this, &extra](std::size_t row) {
+    if (extra.empty()) return;
     extraStart_.push_back(extra_.size());
-    extraRow_.push_back(static_cast<int>(i));
+    extraRow_.push_back(static_cast<int>(row));
     extra_.insert(extra_.end(), extra.begin(), extra.end());
+  };
+  for (std::size_t c = 0; c < held_.size(); ++c) {
+    const Held& h = held_[c];
+    const std::vector<CollectionRow>* collection = collections_[c];
+    // The root rows of the records where they lie (both in record order).
+    if (collection) {
+      std::size_t i = h.firstRow;
+      for (const auto& [n, k] : h.rootRows) {
+        while (i < h.copiedRow && rows_[i].at < n) ++i;
+        if (i < h.copiedRow && rows_[i].at == n) {
+          ExtraText((*collection)[static_cast<std::size_t>(k)].row, false, extra);
+          addExtra(i);
+        }
+      }
+    }
+    for (std::size_t i = h.copiedRow; i < h.endRow; ++i) {
+      const Entry& e = rows_[i];
+      const SearchRow& copy = CopyOf(e);
+      const CollectionRow* row = CollectionRowOf(copy);
+      RowText(copy, copy.record.bytes.data(), text_.data() + static_cast<std::size_t>(-1 - e.at) * SearchTextStride,
+              !copy.deeper || (row && !row->row.description.empty()));
+      if (row) {
+        ExtraText(row->row, copy.deeper, extra);
+        addExtra(i);
+      }
+    }
   }
   order_.clear();
   ordered_ = false;
@@ -535,19 +650,16 @@ void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& fou
       const std::vector<int> holding = RecordsHolding(h.bytes, h.recordCount, word);
       // Both in record order.
       std::size_t k = 0;
-      for (std::size_t i = h.firstRow; i < h.endRow && k < holding.size(); ++i) {
-        const Entry& e = rows_[i];
-        if (e.copy >= 0) continue;
-        while (k < holding.size() && holding[k] < e.recordNumber) ++k;
-        if (k < holding.size() && holding[k] == e.recordNumber) found[i] = 1;
+      for (std::size_t i = h.firstRow; i < h.copiedRow && k < holding.size(); ++i) {
+        const int n = rows_[i].at;
+        while (k < holding.size() && holding[k] < n) ++k;
+        if (k < holding.size() && holding[k] == n) found[i] = 1;
       }
       continue;
     }
     SearchRow fields;
-    for (std::size_t i = h.firstRow; i < h.endRow; ++i) {
-      const Entry& e = rows_[i];
-      if (e.copy >= 0) continue;
-      const char* r = RecordBytes(e);
+    for (std::size_t i = h.firstRow; i < h.copiedRow; ++i) {
+      const char* r = reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(rows_[i].at - 1) * RecordSize;
       FillParts(fields, r, NamePart | CategoryPart);
       char text[SearchTextStride] = {};
       RowText(fields, r, text);
@@ -566,7 +678,7 @@ void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& fou
     if (rowOfCopy.empty()) {
       rowOfCopy.assign(copies_.size(), 0);
       for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].copy >= 0) rowOfCopy[static_cast<std::size_t>(rows_[i].copy)] = i;
+        if (Copied(rows_[i])) rowOfCopy[static_cast<std::size_t>(-1 - rows_[i].at)] = i;
     }
     found[rowOfCopy[copy]] = 1;
     position = (copy + 1) * SearchTextStride;
@@ -601,23 +713,27 @@ SearchResult SearchTable::Search(const Query& query) const {
   }
   if (parts) {
     SearchRow fields;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!keep[i]) continue;
-      const Entry& e = rows_[i];
-      const SearchRow* row = e.copy >= 0 ? &copies_[static_cast<std::size_t>(e.copy)] : &fields;
+    auto match = [&](std::size_t i, const SearchRow& row, const char* r) {
       // A record's fields are decoded as the terms ask for them: most rows fail the first.
-      unsigned decoded = e.copy >= 0 ? static_cast<unsigned>(AllParts) : 0u;
+      unsigned decoded = r ? 0u : static_cast<unsigned>(AllParts);
       for (const QueryTerm& term : query.terms) {
         if (term.kind == QueryTerm::Kind::Text) continue;
         if (const unsigned wanted = PartsOf(term) & ~decoded) {
-          FillParts(fields, RecordBytes(e), wanted);
+          FillParts(fields, r, wanted);
           decoded |= wanted;
         }
-        if (Matches(term, *row) == term.exclude) {
+        if (Matches(term, row) == term.exclude) {
           keep[i] = 0;
-          break;
+          return;
         }
       }
+    };
+    for (const Held& h : held_) {
+      for (std::size_t i = h.firstRow; i < h.copiedRow; ++i)
+        if (keep[i])
+          match(i, fields, reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(rows_[i].at - 1) * RecordSize);
+      for (std::size_t i = h.copiedRow; i < h.endRow; ++i)
+        if (keep[i]) match(i, CopyOf(rows_[i]), nullptr);
     }
   }
   return Kept(keep);
@@ -656,6 +772,7 @@ SearchResult SearchTable::FirstOfAll(std::size_t count) const {
 SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   const std::size_t count = rows_.size();
   SearchResult result;
+  result.rows.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), 1)));
   std::vector<std::uint8_t> diskSeen(static_cast<std::size_t>(diskCount_), 0);
   auto take = [&](std::size_t i) {
     result.rows.push_back(static_cast<int>(i));

@@ -12,8 +12,17 @@ std::string ListingNow(const Store& p, int d) {
   if (!c.OpenRecords || d < 1 || d > c.DiskIndex.diskCount) return "";
   const DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(d)];
   const RecordFile& records = *c.OpenRecords;
-  return ListingFingerprint(DiskRecords(records.Contents(), e.firstRecord, e.lastRecord, Fit(e.text, 8),
-                                        static_cast<int>(records.Base() / RecordSize) + 1));
+  // The records of its range that the file holds and that carry its name.
+  const int held = static_cast<int>((records.Size() + RecordSize - 1) / RecordSize);
+  const RecordRange range = DiskRecordRange(e, held);
+  const std::string name8 = Fit(e.text, 8);
+  std::vector<CatalogRecord> listed;
+  CatalogRecord r;
+  for (int n = range.first; n <= range.last; ++n) {
+    records.Read(n, r);
+    if (IsDiskRecord(r, name8)) listed.push_back(r);
+  }
+  return ListingFingerprint(listed);
 }
 
 bool RowsCurrent(Store& p, std::string_view name8) {

@@ -26,11 +26,6 @@ ImageOutcome Outcome(Status status, std::string name, std::string reason = {}) {
   return o;
 }
 
-std::string LimitsText() {
-  return "the catalog holds at most " + std::to_string(MaxDisks) + " disks and " + std::to_string(MaxRecords) +
-         " records";
-}
-
 // The records of disk d (its range when usable, else the whole file).
 std::vector<CatalogRecord> DiskRecords(const Store& p, int d, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
@@ -80,8 +75,7 @@ ImageOutcome AddDisk(Context& p, Reader& reader, const std::string& name, const 
   reader.diskPosition = x.diskCount + 1;
   // Into an empty catalogue a disk without a label goes without a made-up volume-name row.
   if (x.diskCount != 0) MakeVolumeNameRow(reader);
-  if (x.diskCount >= MaxDisks || x.recordCount + std::max(list.count, 1) > MaxRecords)
-    return Outcome(Status::Refused, name, LimitsText());
+  if (PastLimits(x, list)) return Outcome(Status::Refused, name, LimitsText());
 
   ++x.diskCount;
   CatalogRecord r;
@@ -137,6 +131,19 @@ ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& na
   return o;
 }
 
+// Whether name8 is name or one of its series NAME-2, NAME-3, ...
+bool InSeries(const std::string& name8, const std::string& name) {
+  if (name8 == name) return true;
+  const std::size_t end = name8.find_last_not_of(' ') + 1, dash = name8.rfind('-', end);
+  if (dash == std::string::npos || end <= dash + 1 || end - dash - 1 > 5) return false;
+  int n = 0;
+  for (std::size_t i = dash + 1; i < end; ++i) {
+    if (name8[i] < '0' || name8[i] > '9') return false;
+    n = n * 10 + (name8[i] - '0');
+  }
+  return n >= 2 && SeriesName(name, n) == name8;
+}
+
 // The volume label's row of the read (the label whole, as the records keep it); empty for
 // a disk without a label.
 std::string LabelRow(const EntryList& list) {
@@ -152,7 +159,7 @@ bool HoldsLabel(const Store& p, int d, std::string_view name8, const std::string
 
 }  // namespace
 
-std::string LoadCatalog(Store& p) {
+std::string LoadCatalog(Store& p, bool whole) {
   Catalog& c = p.catalog;
   Drives& drives = p.drives;
   if (std::string fault = AmbiguousCatalogFault(p); !fault.empty()) return fault;
@@ -160,20 +167,36 @@ std::string LoadCatalog(Store& p) {
   if (drives.FileExists(CommitMarkerName(p)))
     return IndexFileName(p) + ": an interrupted change to the catalog cannot be finished (" + CommitMarkerName(p) +
            " remains)";
-  IndexRead read = ReadIndexFile(p, false);
+  // The index this program last loaded or committed, unchanged in memory since, is not parsed
+  // again while the file holds its very bytes.
+  IndexRead known;
+  if (c.indexBytes && c.indexBefore && *c.indexBefore == c.DiskIndex) {
+    known.bytes = std::move(c.indexBytes);
+    known.index = std::move(c.DiskIndex);
+  }
+  c.indexBytes.reset();
+  IndexRead read = ReadIndexFile(p, false, known.bytes ? &known : nullptr);
   if (read.outcome == IndexRead::Outcome::Damaged) return read.problem;
   // No index (or one whose counts cannot be read) is a new catalogue, as Esc at qz9-read's
   // start-up prompt makes it, unless the record file holds records.
-  if (read.outcome != IndexRead::Outcome::Ok)
+  const bool ok = read.outcome == IndexRead::Outcome::Ok;
+  if (!ok)
     if (std::string fault = RecordsWithoutIndexFault(p); !fault.empty()) return fault;
-  c.DiskIndex = read.outcome == IndexRead::Outcome::Ok ? std::move(read.index) : DiskIndex{};
-  std::optional<Bytes> records = drives.ReadFile(RecordFileName(p));
-  if (!records) {
-    if (c.DiskIndex.diskCount > 0) return RecordFileName(p) + ": the record file is not there";
-    records = Bytes{};
-  }
-  c.OpenRecords = std::make_unique<RecordFile>(RecordFileName(p), std::move(*records));
+  c.DiskIndex = ok ? std::move(read.index) : DiskIndex{};
+  c.indexBytes = ok ? std::move(read.bytes) : std::nullopt;
   c.indexBefore = c.DiskIndex;
+  // Held whole only when later changes are kept in memory without the lock (a dry run);
+  // otherwise the disks a change looks at are read as it needs them.
+  std::optional<RecordFile> records = whole ? std::nullopt : RecordFileOnDemand(p, c.DiskIndex.recordCount);
+  if (!records) {
+    std::optional<Bytes> bytes = drives.ReadFile(RecordFileName(p));
+    if (!bytes) {
+      if (c.DiskIndex.diskCount > 0) return RecordFileName(p) + ": the record file is not there";
+      bytes = Bytes{};
+    }
+    records.emplace(RecordFileName(p), std::move(*bytes));
+  }
+  c.OpenRecords = std::make_unique<RecordFile>(std::move(*records));
   c.currentEntry = 0;
   return {};
 }
@@ -186,11 +209,13 @@ ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fil
   const std::string name = label ? *label : FileDiskName(fileName);
   // The series NAME, NAME-2, ... up to its first free name: a disk of it that equals the read
   // is this disk, whichever name it has.
-  // The index's names looked at once (the first disk of each name, as FindDiskByName finds it).
+  // The index's names of the series looked at once (the first disk of each name, as
+  // FindDiskByName finds it).
   const DiskIndex& x = p.catalog.DiskIndex;
   std::unordered_map<std::string, int> disks;
-  disks.reserve(static_cast<std::size_t>(x.diskCount));
-  for (int i = 1; i <= x.diskCount; ++i) disks.try_emplace(Fit(x.entries[static_cast<std::size_t>(i)].text, 8), i);
+  for (int i = 1; i <= x.diskCount; ++i)
+    if (const std::string name8 = Fit(x.entries[static_cast<std::size_t>(i)].text, 8); InSeries(name8, name))
+      disks.try_emplace(name8, i);
   std::vector<std::pair<std::string, int>> series;
   std::string freeName;
   for (int n = 1; n <= MaxDisks + 1 && freeName.empty(); ++n) {
@@ -232,17 +257,31 @@ ImageOutcome MergeIntoDisk(Context& p, const ImageRead& read, const std::string&
 
 std::string CommitChange(Store& p) {
   Catalog& c = p.catalog;
-  const Bytes index = FormatIndexFile(c.DiskIndex);
-  const Bytes* records = c.OpenRecords && c.OpenRecords->Changed() ? &c.OpenRecords->Contents() : nullptr;
+  // The index in the form its bytes read back as: after the commit it is known as the file
+  // holds it, and the collection file's change can take the disk's range from it.
+  const bool readsBack = AsReadBack(c.DiskIndex);
+  Bytes index = FormatIndexFile(c.DiskIndex);
+  if (std::optional<CollectionChange>& change = c.collectionChange; readsBack && change && !change->remove)
+    if (const int d = FindDiskByName(p, Fit(change->name8, 8)); d > 0) {
+      const DiskIndexEntry& e = c.DiskIndex.entries[static_cast<std::size_t>(d)];
+      change->range = std::make_pair(e.firstRecord, e.lastRecord);
+    }
+  const RecordFile* records = c.OpenRecords && c.OpenRecords->Changed() ? c.OpenRecords.get() : nullptr;
   std::string failure = CommitCatalog(p, records, index);
   if (!failure.empty()) {
+    c.indexBytes.reset();
     AbandonOperation(p);
     return failure;
   }
   c.indexBefore = c.DiskIndex;
+  c.indexBytes = readsBack ? std::optional<Bytes>(std::move(index)) : std::nullopt;
   return {};
 }
 
-void KeepChange(Store& p) { p.catalog.indexBefore = p.catalog.DiskIndex; }
+void KeepChange(Store& p) {
+  p.catalog.indexBefore = p.catalog.DiskIndex;
+  // The index in memory is no longer the file's.
+  p.catalog.indexBytes.reset();
+}
 
 }  // namespace qz9

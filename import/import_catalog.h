@@ -32,7 +32,9 @@ struct NamingChoices {
 
 // Loads the index and the record file as they are now (an interrupted commit finished
 // first); a missing index is a new catalogue. Empty on success, else the fault, naming the file.
-std::string LoadCatalog(Store& p);
+// The record file is held whole with whole (changes kept in memory past the lock's hold);
+// else its records are read as they are needed, under the lock the caller holds to the commit.
+std::string LoadCatalog(Store& p, bool whole = false);
 
 // Names the disk read from the image file fileName (the last part of its path) and makes its
 // add or merge in memory, in p.catalog; nothing changes for an unchanged or refused disk.

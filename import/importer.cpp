@@ -96,23 +96,20 @@ class Run {
     if (!request_.dryRun || !loaded_) {
       lock = LockCatalogWaiting(p_, LockMode::Exclusive, out_.lockWaitMs);
       if (!lock) return Stop(LockFailureText(p_));
-      if (std::string fault = LoadCatalog(p_); !fault.empty()) return Stop(fault);
+      if (std::string fault = LoadCatalog(p_, request_.dryRun); !fault.empty()) return Stop(fault);
       loaded_ = true;
     }
     // An image a catalogued disk with current rows was read from is that disk, unless copies
     // are kept: what an add would change is put back.
     const std::optional<std::string> same =
         identity && !request_.keepCopies ? DiskOfSameImage(p_, identity->sha256) : std::nullopt;
+    // The index before the change is the one LoadCatalog kept (and KeepChange, in a dry run).
     std::optional<RecordFile> recordsBefore;
-    std::optional<DiskIndex> indexBefore;
-    if (same && p_.catalog.OpenRecords) {
-      recordsBefore = *p_.catalog.OpenRecords;
-      indexBefore = p_.catalog.DiskIndex;
-    }
+    if (same && p_.catalog.OpenRecords && p_.catalog.indexBefore) recordsBefore = *p_.catalog.OpenRecords;
     outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming, imagePath);
     if (same && recordsBefore && outcome.status == ImageOutcome::Status::Added) {
       p_.catalog.OpenRecords = std::make_unique<RecordFile>(std::move(*recordsBefore));
-      p_.catalog.DiskIndex = std::move(*indexBefore);
+      p_.catalog.DiskIndex = *p_.catalog.indexBefore;
       outcome = ImageOutcome{};
       outcome.status = ImageOutcome::Status::Unchanged;
       outcome.name = *same;
@@ -130,6 +127,7 @@ class Run {
       change = ImageCollectionChange(p_, image, *identity, imagePath, outcome.name);
       if (outcome.Changes() && request_.naming.descriptions) FillArchiveDescriptions(p_, outcome.name, change->rows);
     }
+    if (RecordsUnread(outcome)) return outcome;
     if (outcome.Changes()) {
       if (request_.dryRun) {
         KeepChange(p_);
@@ -161,7 +159,7 @@ class Run {
       Stop(CatalogInUseText);
       return;
     }
-    if (std::string fault = LoadCatalog(p_); !fault.empty()) {
+    if (std::string fault = LoadCatalog(p_, request_.dryRun); !fault.empty()) {
       Stop(fault);
       return;
     }
@@ -173,7 +171,14 @@ class Run {
     std::vector<std::string> names;
     for (int d = 1; d <= p_.catalog.DiskIndex.diskCount; ++d)
       names.push_back(Fit(p_.catalog.DiskIndex.entries[static_cast<std::size_t>(d)].text, 8));
-    for (const std::string& name8 : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name8 = names[i];
+      // Each disk's change starts from the files as the last commit left them.
+      if (i > 0 && !request_.dryRun)
+        if (std::string fault = LoadCatalog(p_); !fault.empty()) {
+          Stop(fault);
+          return;
+        }
       if (RowsCurrent(p_, name8)) continue;
       std::string shown;
       ImageOutcome outcome = RefreshDisk(name8, shown);
@@ -207,6 +212,7 @@ class Run {
       return outcome;
     }
     outcome = MergeIntoDisk(p_, read, name8, request_.naming);
+    if (RecordsUnread(outcome)) return outcome;
     outcome.sha256 = identity->sha256;
     if (outcome.status != ImageOutcome::Status::Updated) return outcome;
     outcome.refreshed = true;
@@ -226,6 +232,16 @@ class Run {
       KeepChange(p_);
     }
     return outcome;
+  }
+
+  // Whether a record the naming or the merge looked at could not be read; the change is then
+  // given up and outcome says so.
+  bool RecordsUnread(ImageOutcome& outcome) {
+    if (!p_.catalog.OpenRecords || !p_.catalog.OpenRecords->LoadFailed()) return false;
+    AbandonOperation(p_);
+    outcome.status = ImageOutcome::Status::Refused;
+    outcome.reason = "the catalog was not changed: " + RecordFileName(p_) + " cannot be read";
+    return true;
   }
 
   ImageOutcome Stop(const std::string& message) {

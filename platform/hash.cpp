@@ -1,4 +1,6 @@
-// Streaming checksums over zlib's crc32 and libcrypto's EVP digests.
+// Streaming checksums over zlib's crc32 and libcrypto's EVP digests. libcrypto (the largest
+// library of the programs, thousands of relocations) is loaded when the first digest is
+// taken, never before main; its functions are called through one table typed from its header.
 #include "platform/hash.h"
 
 #include <openssl/evp.h>
@@ -7,22 +9,50 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/shared_library.h"
 
 namespace qz9 {
+
+namespace {
+
+#define QZ9_LIBCRYPTO_FUNCTIONS(X)                                                                \
+  X(EVP_MD_CTX_new) X(EVP_MD_CTX_free) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_DigestFinal_ex) \
+  X(EVP_sha256) X(EVP_sha1) X(EVP_md5)
+
+struct Libcrypto {
+  QZ9_LIBCRYPTO_FUNCTIONS(QZ9_FUNCTION_POINTER)
+};
+
+// libcrypto's functions. A digest asked for is never left out: without the library (a broken
+// installation, as if the loader had refused to start the program) the program stops, saying
+// which package holds it, as a crash does (the terminal given back).
+const Libcrypto& Crypto() {
+  static LazyApi<Libcrypto> library("libcrypto.so.3", "libssl3",
+                                    [](Libcrypto& a, SharedLibrary& l) { QZ9_LIBCRYPTO_FUNCTIONS(QZ9_RESOLVE_FUNCTION) });
+  std::string problem;
+  const Libcrypto* api = library.Get(problem);
+  if (!api) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    std::abort();
+  }
+  return *api;
+}
+
+const EVP_MD* DigestAt(const Libcrypto& c, std::size_t i) {
+  return i == 0 ? c.EVP_sha256() : i == 1 ? c.EVP_sha1() : c.EVP_md5();
+}
+
+}  // namespace
 
 struct StreamHash::Contexts {
   std::array<EVP_MD_CTX*, 3> ctx{};  // SHA-256, SHA-1, MD5
   ~Contexts() {
     for (EVP_MD_CTX* c : ctx)
-      if (c) EVP_MD_CTX_free(c);
+      if (c) Crypto().EVP_MD_CTX_free(c);
   }
 };
-
-namespace {
-
-const EVP_MD* DigestAt(std::size_t i) { return i == 0 ? EVP_sha256() : i == 1 ? EVP_sha1() : EVP_md5(); }
-
-}  // namespace
 
 std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
   static const char digits[] = "0123456789abcdef";
@@ -71,9 +101,10 @@ StreamHash::StreamHash(unsigned digests) : contexts_(std::make_unique<Contexts>(
   crc_ = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(digests & (1u << i))) continue;
-    EVP_MD_CTX* c = EVP_MD_CTX_new();
-    if (c && EVP_DigestInit_ex(c, DigestAt(i), nullptr) != 1) {
-      EVP_MD_CTX_free(c);
+    const Libcrypto& crypto = Crypto();
+    EVP_MD_CTX* c = crypto.EVP_MD_CTX_new();
+    if (c && crypto.EVP_DigestInit_ex(c, DigestAt(crypto, i), nullptr) != 1) {
+      crypto.EVP_MD_CTX_free(c);
       c = nullptr;
     }
     contexts_->ctx[i] = c;
@@ -86,7 +117,7 @@ void StreamHash::Update(const void* data, std::size_t size) {
   bytes_ += size;
   crc_ = Crc32Of(crc_, data, size);
   for (EVP_MD_CTX* c : contexts_->ctx)
-    if (c) EVP_DigestUpdate(c, data, size);
+    if (c) Crypto().EVP_DigestUpdate(c, data, size);
 }
 
 void StreamHash::Finish() {
@@ -96,8 +127,8 @@ void StreamHash::Finish() {
     if (!c) continue;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(c, digest, &length) == 1) *texts[i] = HexOf(digest, length);
-    EVP_MD_CTX_free(c);
+    if (Crypto().EVP_DigestFinal_ex(c, digest, &length) == 1) *texts[i] = HexOf(digest, length);
+    Crypto().EVP_MD_CTX_free(c);
     c = nullptr;
   }
 }

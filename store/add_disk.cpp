@@ -49,16 +49,9 @@ std::optional<RecordFile> RecordsFrom(Store& p, int first) {
   if (!d.FileExists(name) && p.catalog.StartNewCatalog && !d.FileExists(IndexFileName(p)) &&
       !Written(d.WriteFile(name, Bytes{})))
     return std::nullopt;
-  constexpr std::size_t Chunk = 64 * 1024;
-  Bytes tail;
-  for (std::uint64_t at = static_cast<std::uint64_t>(first - 1) * RecordSize;;) {
-    std::optional<Bytes> part = d.ReadFileAt(name, at, Chunk);
-    if (!part) return std::nullopt;
-    tail.insert(tail.end(), part->begin(), part->end());
-    if (part->size() < Chunk) break;
-    at += part->size();
-  }
-  return RecordFile(name, std::move(tail), first);
+  std::optional<Bytes> tail = RecordFileFrom(p, first);
+  if (!tail) return std::nullopt;
+  return RecordFile(name, std::move(*tail), first);
 }
 
 }  // namespace

@@ -149,12 +149,14 @@ RecordRange DiskRecordRange(const DiskIndexEntry& e, int recordCount);
 // (updates spread a range), or the whole file when the entry holds no range.
 RecordRange DiskSearchRange(const DiskIndexEntry& e, int recordCount, const std::function<bool(int)>& belongs);
 
-// The record file of one operation, held whole in memory: reads and writes are
-// record by record, and nothing reaches the disk until the operation commits it.
+// The record file of one operation, held in memory: reads and writes are record by record,
+// and nothing reaches the disk until the operation commits it.
 // Past the end a read gives a record of 80 blanks and CR LF; a write past the end
 // first fills the gap with such blank records, so the file stays 80-character lines.
 class RecordFile {
  public:
+  // Reads count bytes of the file from offset (fewer at its end); nothing when it cannot.
+  using Loader = std::function<std::optional<Bytes>(std::uint64_t offset, std::size_t count)>;
   RecordFile(std::string dosName, Bytes contents)
       : name_(std::move(dosName)), bytes_(std::move(contents)), originalSize_(bytes_.size()) {}
   // Only the file from record firstRecord on (a change that reads and writes nothing before it).
@@ -162,13 +164,25 @@ class RecordFile {
       : name_(std::move(dosName)), bytes_(std::move(tail)),
         base_(static_cast<std::size_t>(std::max(firstRecord, 1) - 1) * 82),
         originalSize_(base_ + bytes_.size()) {}
+  // The file from record firstRecord on held, the records before it read through load as they
+  // are first read or written, a block at a time (for a change that holds the catalogue's lock
+  // from the opening to the commit, so the file cannot change in between).
+  RecordFile(std::string dosName, Bytes tail, int firstRecord, Loader load)
+      : RecordFile(std::move(dosName), std::move(tail), firstRecord) {
+    load_ = std::move(load);
+  }
+  // Whether a read through the loader failed (what it gave then reads as blank records).
+  bool LoadFailed() const { return loadFailed_; }
+  // The file's bytes now (count from offset, inside Size()).
+  Bytes Now(std::uint64_t offset, std::uint64_t count) const;
   const std::string& Name() const { return name_; }
   // Record n from 1.
   void Read(int n, CatalogRecord& record) const;
   void Write(int n, const CatalogRecord& record);
   // Whether record n lies (at least partly) inside the file.
   bool Holds(int n) const;
-  // The bytes held: the whole file, or its tail from Base() on.
+  // The bytes held from Base() on: the whole file, or its tail (the records before it are
+  // blank, or read through the loader).
   const Bytes& Contents() const { return bytes_; }
   std::size_t Base() const { return base_; }
   // The file's length now.
@@ -194,6 +208,13 @@ class RecordFile {
   std::size_t originalSize_ = 0;
   // The bytes as opened of every record written that lay inside the file.
   std::map<int, Bytes> original_;
+  // The loader's blocks of records before base_, by block number from 0: the bytes now.
+  static constexpr int BlockRecords = 64;
+  Loader load_;
+  mutable std::map<std::size_t, Bytes> blocks_;
+  mutable bool loadFailed_ = false;
+  // Where record n's bytes now lie (nothing: before base_ without a loader).
+  std::uint8_t* At(int n) const;
   bool changed_ = false;
   bool closed_ = false;
   mutable long reads_ = 0;
@@ -293,6 +314,12 @@ std::string IndexFileName(const Store& p);
 
 // The record file read for the running operation, under the shared lock (exclusive with
 // create, when a missing file is made empty) and with the index as the files hold it then.
+// The record file's bytes from record first on, as the data drive holds them now.
+std::optional<Bytes> RecordFileFrom(Store& p, int first);
+// The record file of a change that holds the exclusive lock until its commit: the last record
+// the index counts (recordCount) and what follows held, every record before it read as it is
+// first needed. Nothing when the file cannot be read or holds fewer records than that.
+std::optional<RecordFile> RecordFileOnDemand(Store& p, int recordCount);
 enum class RecordFileOpen { Opened, NoHold, NotThere };
 RecordFileOpen OpenRecordFile(Store& p, bool create);
 void ReadRecord(Store& p, int n);
@@ -317,6 +344,11 @@ void RemoveDiskEntry(Store& p, int i);
 // The index file's bytes, and their reading. Counts that cannot be read give no index;
 // damage after the counts gives an error naming the fault.
 Bytes FormatIndexFile(const DiskIndex& index);
+// Puts index in the form ParseIndexFile gives of FormatIndexFile(index): each text its 38
+// characters, a first bound past every record the stored empty range. False, and index as it
+// was, when those bytes would not read back as an index (a quote or code 26 in a text, counts
+// or bounds outside their limits).
+bool AsReadBack(DiskIndex& index);
 struct IndexParse {
   enum class Outcome { Ok, CountsUnreadable, Damaged } outcome = Outcome::Ok;
   qz9::DiskIndex index;

@@ -27,17 +27,20 @@ std::string ClockIso(Clock& clock) {
 
 // The disk's records as they now stand in the record file: those of its range in newIndex
 // that carry its name. Nothing when the disk is not in it or the records cannot be read.
+std::optional<std::vector<CatalogRecord>> RecordsNow(Store& p, const DiskIndexEntry& e, const std::string& name8) {
+  const RecordRange range = DiskRecordRange(e, e.lastRecord);
+  if (range.Empty()) return std::vector<CatalogRecord>{};
+  const std::uint64_t from = static_cast<std::uint64_t>(range.first - 1) * RecordSize;
+  const std::size_t count = static_cast<std::size_t>(range.last - range.first + 1) * RecordSize;
+  std::optional<Bytes> bytes = p.drives.ReadFileAt(RecordFileName(p), from, count);
+  if (!bytes) return std::nullopt;
+  return DiskRecords(*bytes, range.first, range.last, name8, range.first);
+}
+
 std::optional<std::vector<CatalogRecord>> RecordsNow(Store& p, const DiskIndex& index, const std::string& name8) {
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
-    if (Fit(e.text, 8) != name8) continue;
-    const RecordRange range = DiskRecordRange(e, e.lastRecord);
-    if (range.Empty()) return std::vector<CatalogRecord>{};
-    const std::uint64_t from = static_cast<std::uint64_t>(range.first - 1) * RecordSize;
-    const std::size_t count = static_cast<std::size_t>(range.last - range.first + 1) * RecordSize;
-    std::optional<Bytes> bytes = p.drives.ReadFileAt(RecordFileName(p), from, count);
-    if (!bytes) return std::nullopt;
-    return DiskRecords(*bytes, range.first, range.last, name8, range.first);
+    if (Fit(e.text, 8) == name8) return RecordsNow(p, e, name8);
   }
   return std::nullopt;
 }
@@ -80,9 +83,12 @@ std::string Apply(Store& p, CollectionChange change, const Bytes& indexBytes) {
   const std::string name = CollectionDiskName(change.name8);
   CollectionFile* file = OpenCollection(p, !change.remove);
   if (!file) return change.remove ? "" : p.catalog.collectionProblem;
-  std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(indexBytes);
-  std::optional<std::vector<CatalogRecord>> records =
-      index ? RecordsNow(p, *index, Fit(change.name8, 8)) : std::nullopt;
+  const std::string name8 = Fit(change.name8, 8);
+  std::optional<std::vector<CatalogRecord>> records;
+  if (!change.remove && change.range)
+    records = RecordsNow(p, DiskIndexEntry{name8, change.range->first, change.range->second}, name8);
+  else if (std::optional<DiskIndex> index = change.remove ? std::nullopt : IndexOf(indexBytes))
+    records = RecordsNow(p, *index, name8);
   // A disk no longer held (or whose records cannot be read back) has no rows.
   if (change.remove || !records) return file->DeleteDisk(name);
   change.disk.name = name;

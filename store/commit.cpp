@@ -98,7 +98,17 @@ struct Journal {
   std::vector<Run> indexBefore;
 };
 
-std::string IndexPrint(const Bytes& index) { return std::to_string(index.size()) + ":" + Hex(Fingerprint(index)); }
+std::string IndexPrint(const Bytes& index) {
+  // A commit's new index is the next commit's old one: the print of the last bytes printed is
+  // kept, and given again only for the very same bytes.
+  thread_local Bytes printed;
+  thread_local std::string print;
+  if (print.empty() || index != printed) {
+    print = std::to_string(index.size()) + ":" + Hex(Fingerprint(index));
+    printed = index;
+  }
+  return print;
+}
 
 Bytes FormatJournal(const Journal& j) {
   std::string head = std::string(j.indexInPlace ? "QZ9 JOURNAL 2" : "QZ9 JOURNAL 1") + "\r\n" +
@@ -276,8 +286,6 @@ Plan PlanWrites(const RecordFile& records) {
   Plan plan;
   plan.oldLength = records.OriginalSize();
   plan.newLength = records.Size();
-  const Bytes& now = records.Contents();
-  const std::uint64_t base = records.Base();
   std::vector<int> changed;
   for (int n : records.Touched())
     if (records.RecordChanged(n)) changed.push_back(n);
@@ -288,7 +296,7 @@ Plan PlanWrites(const RecordFile& records) {
     const std::uint64_t to = std::min<std::uint64_t>(static_cast<std::uint64_t>(changed[k - 1]) * RecordSize, plan.newLength);
     Run w;
     w.offset = from;
-    w.bytes.assign(now.begin() + static_cast<long>(from - base), now.begin() + static_cast<long>(to - base));
+    w.bytes = records.Now(from, to - from);
     plan.writes.push_back(std::move(w));
     if (from < plan.oldLength) {
       Run b;
@@ -315,7 +323,11 @@ std::optional<Plan> PlanIndexWrites(const Bytes& old, const Bytes& now) {
   auto differs = [&](std::size_t at) { return at >= old.size() || old[at] != now[at]; };
   for (std::size_t at = 0; at < now.size();) {
     if (!differs(at)) {
-      ++at;
+      // An equal stretch skipped a block at a time.
+      constexpr std::size_t Block = 64;
+      const std::size_t common = std::min(old.size(), now.size());
+      while (at + Block <= common && std::memcmp(old.data() + at, now.data() + at, Block) == 0) at += Block;
+      while (at < common && old[at] == now[at]) ++at;
       continue;
     }
     std::size_t end = at + 1, quiet = 0;

@@ -1,5 +1,6 @@
 // The disk index: the index file's bytes, loading at start-up, saving after every change,
 // sorting, and the lookups by name.
+#include <charconv>
 #include <cmath>
 
 #include "store/store.h"
@@ -87,6 +88,13 @@ int Compare(std::string_view a, std::string_view b) {
 // The name of an entry: the first 8 characters of its text (a shorter text blank-padded).
 std::string EntryName(const DiskIndexEntry& e) { return Fit(e.text, 8); }
 
+// Whether EntryName(e) == name8, without making the name.
+bool NameIs(const DiskIndexEntry& e, std::string_view name8) {
+  const std::string_view held = std::string_view(e.text).substr(0, 8);
+  return name8.size() == 8 && name8.substr(0, held.size()) == held &&
+         name8.find_first_not_of(' ', held.size()) == std::string_view::npos;
+}
+
 }  // namespace
 
 // The decimal value of a text: leading blanks skipped, digits after an optional sign.
@@ -115,17 +123,61 @@ std::string DiskIndexText(std::string_view name, const Reader& read, int dosMajo
   return DiskIndexText(name, DiskKindName(read), freeKilobytes);
 }
 
+namespace {
+
+// A bound past every record number is no record: the stored empty range.
+int StoredFirst(const DiskIndexEntry& e) { return e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord; }
+
+void Append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+// RangeText(n) appended, without making the text.
+void AppendRange(Bytes& out, int n) {
+  char text[16] = {' ', ' ', ' ', ' '};
+  char* end = text + 4;
+  *end++ = n < 0 ? '-' : ' ';
+  end = std::to_chars(end, text + sizeof text, n < 0 ? -static_cast<long>(n) : static_cast<long>(n)).ptr;
+  out.insert(out.end(), end - 5, end);
+}
+
+}  // namespace
+
 Bytes FormatIndexFile(const DiskIndex& index) {
-  std::string out = std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n";
+  Bytes out;
+  out.reserve(24 + static_cast<std::size_t>(std::max(index.diskCount, 0)) * 51);
+  Append(out, std::to_string(index.diskCount) + "\r\n" + std::to_string(index.recordCount) + "\r\n");
   for (int i = 1; i <= index.diskCount; ++i) {
     const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
     // Every line keeps its 48 characters, so that it reloads with its range.
-    // A bound past every record number is no record: the stored empty range.
-    const int first = e.firstRecord > MaxRecords ? EmptyRangeFirst : e.firstRecord;
-    out += "\"" + Fit(e.text, 38) + RangeText(first) + RangeText(e.lastRecord) + "\"\r\n";
+    out.push_back('"');
+    const std::string_view text = std::string_view(e.text).substr(0, 38);
+    Append(out, text);
+    out.insert(out.end(), 38 - text.size(), ' ');
+    AppendRange(out, StoredFirst(e));
+    AppendRange(out, e.lastRecord);
+    Append(out, "\"\r\n");
   }
-  out += static_cast<char>(EndOfText);
-  return Bytes(out.begin(), out.end());
+  out.push_back(EndOfText);
+  return out;
+}
+
+bool AsReadBack(DiskIndex& index) {
+  if (index.diskCount < 0 || index.diskCount > MaxDisks || index.recordCount < 0 || index.recordCount > MaxRecords)
+    return false;
+  for (int i = 1; i <= index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    const std::string_view text = std::string_view(e.text).substr(0, 38);
+    // A quote or code 26 ends the line or the file early; a bound outside 0 to the limit is
+    // damage (or, as 5 characters, another number).
+    if (text.find('"') != std::string_view::npos || text.find(static_cast<char>(EndOfText)) != std::string_view::npos)
+      return false;
+    if (StoredFirst(e) < 0 || e.lastRecord < 0 || e.lastRecord > MaxRecords) return false;
+  }
+  for (int i = 1; i <= index.diskCount; ++i) {
+    DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
+    e.text = Fit(e.text, 38);
+    e.firstRecord = StoredFirst(e);
+  }
+  return true;
 }
 
 IndexParse ParseIndexFile(const Bytes& bytes) {
@@ -275,7 +327,7 @@ void SortDiskIndex(Store& p) {
 int FindDiskByName(const Store& p, std::string_view name8) {
   const DiskIndex& x = p.catalog.DiskIndex;
   for (int i = 1; i <= x.diskCount; ++i)
-    if (EntryName(x.entries[static_cast<std::size_t>(i)]) == name8) return i;
+    if (NameIs(x.entries[static_cast<std::size_t>(i)], name8)) return i;
   return 0;
 }
 

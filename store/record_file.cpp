@@ -96,28 +96,56 @@ RecordRange DiskSearchRange(const DiskIndexEntry& e, int recordCount, const std:
 
 bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < Size(); }
 
+std::uint8_t* RecordFile::At(int n) const {
+  const std::size_t at = Offset(n);
+  if (at >= base_) return const_cast<std::uint8_t*>(bytes_.data()) + (at - base_);
+  if (!load_) return nullptr;
+  constexpr std::size_t BlockBytes = static_cast<std::size_t>(BlockRecords) * RecordSize;
+  const std::size_t block = at / BlockBytes;
+  auto it = blocks_.find(block);
+  if (it == blocks_.end()) {
+    // Blocks end at base_, a record boundary: a record lies whole in one block.
+    const std::size_t from = block * BlockBytes;
+    const std::size_t count = std::min(BlockBytes, base_ - from);
+    std::optional<Bytes> bytes = load_(from, count);
+    if (!bytes || bytes->size() != count) {
+      loadFailed_ = true;
+      bytes = Bytes(count);
+      for (std::size_t i = 0; i < count; ++i) (*bytes)[i] = static_cast<std::uint8_t>(BlankRecord()[i % RecordSize]);
+    }
+    it = blocks_.emplace(block, std::move(*bytes)).first;
+  }
+  return it->second.data() + (at - block * BlockBytes);
+}
+
 void RecordFile::Read(int n, CatalogRecord& record) const {
   ++reads_;
   record.bytes = BlankRecord();
-  if (!Holds(n) || Offset(n) < base_) return;
-  std::size_t offset = Offset(n) - base_;
-  std::size_t count = std::min<std::size_t>(RecordSize, bytes_.size() - offset);
-  std::memcpy(record.bytes.data(), bytes_.data() + offset, count);
+  if (!Holds(n)) return;
+  const std::uint8_t* at = At(n);
+  if (!at) return;
+  const std::size_t count =
+      Offset(n) < base_ ? RecordSize : std::min<std::size_t>(RecordSize, bytes_.size() - (Offset(n) - base_));
+  std::memcpy(record.bytes.data(), at, count);
 }
 
 void RecordFile::Write(int n, const CatalogRecord& record) {
-  if (n < 1 || Offset(n) < base_) return;
+  if (n < 1 || (Offset(n) < base_ && !load_)) return;
   ++writes_;
   changed_ = true;
   if (!original_.count(n)) {
     // The record as opened, kept for the commit's journal (empty past the old end).
     Bytes before;
     if (Offset(n) < originalSize_) {
-      const std::size_t from = Offset(n) - base_;
+      const std::uint8_t* at = At(n);
       const std::size_t count = std::min<std::size_t>(RecordSize, originalSize_ - Offset(n));
-      before.assign(bytes_.begin() + static_cast<long>(from), bytes_.begin() + static_cast<long>(from + count));
+      before.assign(at, at + count);
     }
     original_.emplace(n, std::move(before));
+  }
+  if (Offset(n) < base_) {
+    std::memcpy(At(n), record.bytes.data(), RecordSize);
+    return;
   }
   std::size_t offset = Offset(n) - base_;
   std::size_t end = offset + RecordSize;
@@ -143,27 +171,51 @@ bool RecordFile::RecordChanged(int n) const {
   const Bytes& before = it->second;
   // A record new or only partly in the file as opened is written whole.
   if (before.size() != static_cast<std::size_t>(RecordSize)) return true;
-  return !std::equal(before.begin(), before.end(), bytes_.begin() + static_cast<long>(Offset(n) - base_));
+  return !std::equal(before.begin(), before.end(), At(n));
+}
+
+namespace {
+
+// The part of each record in count bytes from offset: piece(record number, offset in it, length).
+template <class Piece>
+void EachRecordPart(std::uint64_t offset, std::uint64_t count, Piece piece) {
+  for (std::uint64_t at = offset; at < offset + count;) {
+    const std::uint64_t inRecord = at % RecordSize;
+    const std::uint64_t take = std::min<std::uint64_t>(RecordSize - inRecord, offset + count - at);
+    piece(static_cast<int>(at / RecordSize) + 1, static_cast<long>(inRecord), static_cast<long>(take));
+    at += take;
+  }
+}
+
+}  // namespace
+
+Bytes RecordFile::Now(std::uint64_t offset, std::uint64_t count) const {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(count));
+  EachRecordPart(offset, count, [&](int n, long from, long take) {
+    const std::uint8_t* bytes = At(n);
+    if (bytes)
+      out.insert(out.end(), bytes + from, bytes + from + take);
+    else
+      out.insert(out.end(), BlankRecord().begin() + from, BlankRecord().begin() + from + take);
+  });
+  return out;
 }
 
 Bytes RecordFile::OriginalBytes(std::uint64_t offset, std::uint64_t count) const {
   Bytes out;
   out.reserve(static_cast<std::size_t>(count));
-  for (std::uint64_t at = offset; at < offset + count;) {
-    const int n = static_cast<int>(at / RecordSize) + 1;
-    const std::uint64_t inRecord = at % RecordSize;
-    const std::uint64_t take = std::min<std::uint64_t>(RecordSize - inRecord, offset + count - at);
+  EachRecordPart(offset, count, [&](int n, long from, long take) {
     auto it = original_.find(n);
-    if (it != original_.end() && it->second.size() >= inRecord + take) {
-      out.insert(out.end(), it->second.begin() + static_cast<long>(inRecord),
-                 it->second.begin() + static_cast<long>(inRecord + take));
+    if (it != original_.end() && static_cast<long>(it->second.size()) >= from + take) {
+      out.insert(out.end(), it->second.begin() + from, it->second.begin() + from + take);
     } else {
       // A record never written is as it was opened.
-      out.insert(out.end(), bytes_.begin() + static_cast<long>(at - base_),
-                 bytes_.begin() + static_cast<long>(at - base_ + take));
+      const Bytes now = Now(static_cast<std::uint64_t>(n - 1) * RecordSize + static_cast<std::uint64_t>(from),
+                            static_cast<std::uint64_t>(take));
+      out.insert(out.end(), now.begin(), now.end());
     }
-    at += take;
-  }
+  });
   return out;
 }
 
@@ -173,6 +225,29 @@ std::string RecordFileName(const Store& p) {
 
 std::string IndexFileName(const Store& p) {
   return DataFileName(p.names, ".dt2");
+}
+
+std::optional<Bytes> RecordFileFrom(Store& p, int first) {
+  constexpr std::size_t Chunk = 64 * 1024;
+  Bytes tail;
+  for (std::uint64_t at = static_cast<std::uint64_t>(std::max(first, 1) - 1) * RecordSize;;) {
+    std::optional<Bytes> part = p.drives.ReadFileAt(RecordFileName(p), at, Chunk);
+    if (!part) return std::nullopt;
+    tail.insert(tail.end(), part->begin(), part->end());
+    if (part->size() < Chunk) break;
+    at += part->size();
+  }
+  return tail;
+}
+
+std::optional<RecordFile> RecordFileOnDemand(Store& p, int recordCount) {
+  const int first = std::max(recordCount, 1);
+  std::optional<Bytes> tail = RecordFileFrom(p, first);
+  if (!tail || (recordCount > 0 && tail->size() < static_cast<std::size_t>(RecordSize))) return std::nullopt;
+  Drives& d = p.drives;
+  const std::string name = RecordFileName(p);
+  return RecordFile(name, std::move(*tail), first,
+                    [&d, name](std::uint64_t offset, std::size_t count) { return d.ReadFileAt(name, offset, count); });
 }
 
 RecordFileOpen OpenRecordFile(Store& p, bool create) {

@@ -119,6 +119,54 @@ TEST(IndexFile, HoldsNineThousandNineHundredNinetyNineDisks) {
   EXPECT_EQ(ToString(FormatIndexFile(r.index)), IndexBytes(9999, 99990, lines));
 }
 
+// An index put in the form its bytes read back as is what ParseIndexFile gives of them;
+// one whose bytes would read back as something else, or not at all, is left as it was.
+TEST(IndexFile, AsReadBackIsWhatTheBytesReadBackAs) {
+  struct Case {
+    const char* what;
+    DiskIndexEntry entry;
+    bool readsBack;
+  };
+  const Case cases[] = {
+      {"a full line", {WorkText, 1, 5}, true},
+      {"a short text", {"GAMES", 6, 9}, true},
+      {"a text past 38 characters", {WorkText + "EXTRA", 10, 12}, true},
+      {"no record yet", {"EMPTY", NoRecord, 1}, true},
+      {"the stored empty range", {"EMPTY2", EmptyRangeFirst, 0}, true},
+      {"bounds of five digits", {"BIG", 10000, 99999}, true},
+      {"an empty text", {"", 0, 0}, true},
+      {"a quote in the text", {"BAD\"NAME", 13, 14}, false},
+      {"code 26 in the text", {std::string("BAD\x1A"), 13, 14}, false},
+      {"a negative first bound", {"NEG", -1, 3}, false},
+      {"a negative last bound", {"NEG", 3, -1}, false},
+      {"a last bound past every record", {"HIGH", 3, NoRecord}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskIndex x;
+    x.diskCount = 2;
+    x.recordCount = 99999;
+    x.entries[1] = {"FIRST", 1, 2};
+    x.entries[2] = c.entry;
+    const Bytes bytes = FormatIndexFile(x);
+    DiskIndex normal = x;
+    ASSERT_EQ(AsReadBack(normal), c.readsBack);
+    IndexParse back = ParseIndexFile(bytes);
+    if (c.readsBack) {
+      ASSERT_EQ(back.outcome, IndexParse::Outcome::Ok) << back.error;
+      EXPECT_EQ(back.index, normal);
+      EXPECT_EQ(FormatIndexFile(normal), bytes);
+    } else {
+      EXPECT_EQ(normal, x);
+      EXPECT_FALSE(back.outcome == IndexParse::Outcome::Ok && back.index == x);
+    }
+  }
+  DiskIndex counts;
+  counts.diskCount = 0;
+  counts.recordCount = MaxRecords + 1;
+  EXPECT_FALSE(AsReadBack(counts));
+}
+
 class DiskIndexTest : public ::testing::Test {
  protected:
   CatalogRig rig;

@@ -132,6 +132,76 @@ TEST(RecordFile, PastTheEndReadsBlankAndWritesFillTheGap) {
   EXPECT_EQ(ToString(f.Contents()), one + Pad("PARTIAL", 80) + "\r\n" + blank + EndRec());
 }
 
+// A record file whose records before its held tail are read on demand reads, writes and
+// plans its commit exactly as the same file held whole, reading only the blocks it uses.
+TEST(RecordFile, OnDemandIsTheWholeFileReadAsNeeded) {
+  std::string text;
+  for (int i = 1; i <= 300; ++i)
+    text += Rec("F" + std::to_string(i) + ".TXT", "DISK" + std::to_string(i / 50), "", "", "01/01/87",
+                " " + std::to_string(i));
+  text += EndRec().substr(0, 2) + "SHORT";
+  const Bytes bytes = ToBytes(text);
+  const int first = 300;
+  RecordFile whole("C:QZ9.dta", bytes);
+  std::vector<std::uint64_t> loads;
+  RecordFile lazy("C:QZ9.dta", Bytes(bytes.begin() + (first - 1) * RecordSize, bytes.end()), first,
+                  [&](std::uint64_t offset, std::size_t count) {
+                    loads.push_back(offset);
+                    return std::optional<Bytes>(Bytes(bytes.begin() + static_cast<long>(offset),
+                                                      bytes.begin() + static_cast<long>(offset + count)));
+                  });
+  EXPECT_EQ(lazy.Size(), whole.Size());
+  CatalogRecord a, b;
+  lazy.Read(70, b);
+  whole.Read(70, a);
+  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_EQ(loads, std::vector<std::uint64_t>{64 * RecordSize});
+  // Writes inside a block, in the held tail, past the end (with a gap) and back over the
+  // first record, the same to both.
+  const struct {
+    int n;
+    std::string name;
+  } writes[] = {{70, "NEW70.TXT"}, {2, "NEW2.TXT"}, {300, "NEW300.TXT"}, {301, "END"}, {305, "PAST.TXT"}, {1, "NEW1"}};
+  for (const auto& w : writes) {
+    CatalogRecord r;
+    whole.Read(w.n, r);
+    r.SetFileName(w.name);
+    whole.Write(w.n, r);
+    lazy.Write(w.n, r);
+  }
+  // Written with what it held: no change.
+  lazy.Read(150, b);
+  lazy.Write(150, b);
+  whole.Write(150, b);
+  EXPECT_EQ(lazy.Size(), whole.Size());
+  for (int n = 1; n <= 306; ++n) {
+    whole.Read(n, a);
+    lazy.Read(n, b);
+    ASSERT_EQ(a.bytes, b.bytes) << n;
+  }
+  EXPECT_EQ(lazy.Touched(), whole.Touched());
+  for (int n : whole.Touched()) EXPECT_EQ(lazy.RecordChanged(n), whole.RecordChanged(n)) << n;
+  EXPECT_FALSE(lazy.RecordChanged(150));
+  EXPECT_EQ(lazy.Now(0, lazy.Size()), whole.Contents());
+  EXPECT_EQ(lazy.OriginalBytes(0, bytes.size()), bytes);
+  EXPECT_EQ(whole.OriginalBytes(0, bytes.size()), bytes);
+  EXPECT_FALSE(lazy.LoadFailed());
+  EXPECT_EQ(loads.size(), 5u);  // every block read once
+}
+
+TEST(RecordFile, AFailedReadOnDemandIsToldAndReadsBlank) {
+  const std::string one = Rec("A       .COM", "DISK1", "", "", "01/01/87", " 1");
+  RecordFile f("C:QZ9.dta", ToBytes(one), 2,
+               [](std::uint64_t, std::size_t) { return std::optional<Bytes>(); });
+  CatalogRecord r;
+  f.Read(2, r);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), one);
+  EXPECT_FALSE(f.LoadFailed());
+  f.Read(1, r);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(80, ' ') + "\r\n");
+  EXPECT_TRUE(f.LoadFailed());
+}
+
 TEST(CatalogFiles, NamesJoinDriveBaseAndExtension) {
   struct Case {
     std::string drive, base, records, index;

@@ -1,0 +1,96 @@
+// A program in an 80x25 pseudo-terminal, for the benchmarks of a first screen: the time from
+// its start until its screen shows a text, and its peak memory then.
+#pragma once
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qz9 {
+
+// Everything the program writes until it has been quiet for quietMs.
+inline std::size_t ReadUntilQuiet(int fd, int quietMs) {
+  std::size_t total = 0;
+  char buffer[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, quietMs) <= 0) return total;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return total;
+    total += static_cast<std::size_t>(n);
+  }
+}
+
+// A program in an 80x25 pseudo-terminal from its start until its screen shows text: the
+// milliseconds, and its peak memory (VmHWM) then.
+struct FirstScreen {
+  double ms = -1;
+  double peakKb = 0;
+};
+
+inline FirstScreen TimeFirstScreen(const std::vector<std::string>& args, const std::string& shown, const char* quit) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  FirstScreen f;
+  std::string seen;
+  char buffer[65536];
+  while (f.ms < 0) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find(shown) != std::string::npos)
+      f.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) f.peakKb = std::atof(line.c_str() + 6);
+  for (int i = 0; i < 2; ++i) {
+    ::usleep(100000);
+    if (::write(master, quit, std::strlen(quit)) < 0) break;
+    ReadUntilQuiet(master, 100);
+  }
+  ::kill(pid, SIGTERM);
+  ::close(master);
+  ::waitpid(pid, nullptr, 0);
+  return f;
+}
+
+inline void ReportFirstScreen(benchmark::State& state, const std::vector<std::string>& args, const std::string& shown,
+                       const char* quit) {
+  for (auto _ : state) {
+    const FirstScreen f = TimeFirstScreen(args, shown, quit);
+    if (f.ms < 0) {
+      state.SkipWithError("the screen did not show its text");
+      return;
+    }
+    state.SetIterationTime(f.ms / 1000);
+    state.counters["peak_kb"] = f.peakKb;
+  }
+}
+
+}  // namespace qz9
