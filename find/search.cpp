@@ -666,20 +666,25 @@ SearchResult SearchTable::FirstOfAll(std::size_t count) const {
     result.disks = diskCount_;
     return result;
   }
-  // The count first rows in one pass: a heap of the least rows seen, its greatest on top.
+  // The count first rows in one pass: a heap of the least rows seen, its greatest on top. A
+  // row whose first 8 bytes come after the greatest's is passed over at once.
   auto before = [this](int a, int b) { return Before(a, b); };
   std::vector<int>& least = result.rows;
   least.reserve(count + 1);
+  std::uint64_t greatest = 0;
   for (std::size_t i = 0; i < rows_.size() && count > 0; ++i) {
     const int row = static_cast<int>(i);
     if (least.size() < count) {
       least.push_back(row);
       std::push_heap(least.begin(), least.end(), before);
-    } else if (Before(row, least.front())) {
+    } else if (BigEndian(RecordBytes(i), 8) <= greatest && Before(row, least.front())) {
       std::pop_heap(least.begin(), least.end(), before);
       least.back() = row;
       std::push_heap(least.begin(), least.end(), before);
+    } else {
+      continue;
     }
+    if (least.size() == count) greatest = BigEndian(RecordBytes(static_cast<std::size_t>(least.front())), 8);
   }
   std::sort_heap(least.begin(), least.end(), before);
   return result;
