@@ -3,7 +3,7 @@
 it as a user meets it: start-up to the menu, option 1 on a full 360 KB diskette, a re-read of
 it by full scan of a 9999-record catalogue, a purge, CPU while idle, bytes written to the
 terminal, peak memory, start-up with a changer of many images; and qz9-cat's bytes per Down
-key. Writes the measures as JSON for bench/table.py, which prints bench/run.sh's one table."""
+key, its first screen and the pick of a disk over 99,999 records beside less. Writes the measures as JSON for bench/table.py, which prints bench/run.sh's one table."""
 import argparse
 import ctypes
 import ctypes.util
@@ -467,6 +467,44 @@ class Bench:
             raise BenchFailure(f"qz9-cat did not end well at Esc (status {s.status})")
         return {"down": down, "redraw": redraw}
 
+    def cat_pick(self):
+        """qz9-cat over the largest catalogue (99,999 records of 9,999 disks): exec to the disk
+        chooser on screen, and the pick of a disk in the middle (its name typed, Enter) to its
+        page on screen; beside less opening the record file in the same terminal (exec to its
+        first records on screen). The peak memory after the pick."""
+        program = os.path.join(os.path.dirname(os.path.abspath(self.o.program)), "qz9-cat")
+        less = shutil.which("less")
+        if not less:
+            raise BenchFailure("less is not installed")
+        records, lines = synthetic_disks([11] * 9 + [10] * 9990)
+        source = os.path.join(self.scratch, "cat-pick-catalogue")
+        os.makedirs(source, exist_ok=True)
+        write_catalogue(source, records, lines)
+        catalogue = {n: os.path.join(source, n) for n in ("QZ9.DTA", "QZ9.DT2")}
+        picked = "D0005000"
+        chooser, pick, peer = [], [], []
+        for run in range(self.o.runs):
+            folder = self.workspace("cat-pick", catalogue)
+            s = self.start(folder, "qz9-cat: pick in 99,999 records", program=program)
+            chooser.append(s.wait_until(lambda sc: "Disk name:" in sc.row(10), "qz9-cat's disk chooser") - s.started)
+            s.quiet(0.2)
+            s.type(picked)  # typed over the proposed name
+            s.wait_until(lambda sc: picked in sc.row(10), "the typed name")
+            pick.append(s.step(ENTER, lambda sc: sc.row(2).startswith(picked) and "File name" in sc.row(3),
+                               f"{picked}'s page"))
+            self.peak_kb[s.kind] = max(self.peak_kb.get(s.kind, 0), s.peak_memory_kb())
+            s.escape(lambda sc: "Disk name:" in sc.row(10), "the chooser again")
+            s.quiet(0.2)
+            s.type(ESC)
+            if not s.finish() or os.waitstatus_to_exitcode(s.status) != 0:
+                raise BenchFailure(f"qz9-cat did not end well at Esc (status {s.status})")
+            # The peer: less opening the same record file, until its first records show.
+            p = Session(less, [os.path.join(folder, "QZ9.DTA")], folder, term=self.o.term)
+            peer.append(p.wait_until(lambda sc: sc.row(1).startswith("F0000"), "less's first screen") - p.started)
+            p.type("q")
+            p.finish()
+        return {"chooser": chooser, "pick": pick, "less": peer, "records": len(records), "disks": len(lines)}
+
     def terminal(self):
         """Idle CPU at the menu prompt and the bytes written for a typed character, a page switch
         and a full redraw."""
@@ -523,6 +561,7 @@ def main():
         term = b.terminal()
         changer_title = b.startup(None, "start-up, changer of images", o.changer)[0] if o.changer else None
         cat = b.cat_keys()
+        cat_pick = b.cat_pick()
     except BenchFailure as e:
         sys.exit(f"pty_bench: {e}")
     finally:
@@ -532,7 +571,7 @@ def main():
         json.dump({"runs": o.runs, "idle_s": o.idle, "boot": boot, "boot_title": boot_title, "boot_full": boot_full,
                    "boot_full_title": boot_full_title, "read": read, "add": add, "read_total": read_total,
                    "merge": merge, "purge": purge, "terminal": term, "changer_title": changer_title,
-                   "changer_images": o.changer_images, "cat": cat, "peak_kb": b.peak_kb}, f)
+                   "changer_images": o.changer_images, "cat": cat, "cat_pick": cat_pick, "peak_kb": b.peak_kb}, f)
 
 
 if __name__ == "__main__":

@@ -166,6 +166,17 @@ def cat_rows(t, pty, core):
               ratio(mean, cat["redraw"]), "only the changed cells")
     else:
         t.missing("bytes per Down key", "the pty session did not run")
+    pick = pty and pty.get("cat_pick")
+    if pick:
+        less = statistics.median(pick["less"]) * 1000
+        peer = f"less opening the record file {ms(less)}"
+        records = f"{pick['records']:,} records of {pick['disks']:,} disks"
+        t.row(f"first screen: exec to the disk chooser, {records} (pty, median of {len(pick['chooser'])})",
+              spread(pick["chooser"]), peer, ratio(statistics.median(pick["chooser"]) * 1000, less), "within 2x")
+        t.row("  the pick of a disk in the middle: Enter to its page on screen", spread(pick["pick"]), peer,
+              ratio(statistics.median(pick["pick"]) * 1000, less), "within 2x")
+    else:
+        t.missing("qz9-cat's first screen and a disk's pick over 99,999 records", "the pty session did not run")
     c = core.get("BM_CellsPerDownKey")
     if c:
         t.row("cells changed per Down key (in process, 30 keys)", f"{c['cells_per_down']:.1f}",
@@ -369,6 +380,11 @@ def collection_rows(t, core, coll):
               f"{ms(coll['import_s'] * 1000)}, {counts(coll['summary'])}",
               f"a loop of mdir -/ -a and sha256sum, once per image {ms(coll['tools_s'] * 1000)}",
               ratio(coll["import_s"], coll["tools_s"]), "within 3x")
+        if coll.get("last100_s_per_image") and coll.get("first100_s_per_image"):
+            t.row(f"  time per image, last 100 of {coll['images']}", ms(coll["last100_s_per_image"] * 1000),
+                  f"the first 100 {ms(coll['first100_s_per_image'] * 1000)}",
+                  ratio(coll["last100_s_per_image"], coll["first100_s_per_image"]),
+                  "flat (about 1; 2,000 images: collection_bench.sh --images 2000)")
         t.row(f"  the collection file: {coll['rows']} rows of {coll['disks']} disks, {coll['bytes']} bytes",
               f"{coll['bytes'] / max(coll['rows'], 1):.0f} bytes a row", "", "", "under 200")
     else:

@@ -148,13 +148,8 @@ bool AskRetry(DiskPage& d, const std::string& reason) {
   PrintAt(d.p, KeysRow, 1, std::string(ScreenColumns, ' '));
   c.Screen.MoveCursor(KeysRow, 1);
   HighlightText(d.p, "|Enter| try again   |Esc| drop this row's change");
-  for (;;) {
-    c.Screen.MoveCursor(MessageRow, std::min(MessageWidth, static_cast<int>(reason.size()) + 14));
-    c.FieldMode = 0;
-    EditField(d.p);
-    if (c.LastKey == KeyCode::Esc || !c.EndedByKey) break;
-  }
-  const bool retry = c.LastKey != KeyCode::Esc;
+  const bool retry =
+      StatusRow(d.p, MessageRow).AskEnterOrEsc(std::min(MessageWidth, static_cast<int>(reason.size()) + 14));
   DrawKeys(d);
   ClearMessage(d);
   return retry;

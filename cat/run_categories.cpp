@@ -13,8 +13,8 @@ namespace qz9 {
 namespace {
 
 // The index as the files hold it now, read again under the shared lock (an interrupted commit
-// is finished first, under the exclusive one); the lock is handed back held, so that records
-// read under it match the index. The chooser needs the index alone.
+// is finished first, under the exclusive one) and checked as at the start; the lock is handed
+// back held, so that records read under it match the index. The chooser needs the index alone.
 std::unique_ptr<FileLock> LoadIndex(Context& p) {
   if (p.machine.drives.FileExists(CommitMarkerName(p))) {
     std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Exclusive);
@@ -23,11 +23,8 @@ std::unique_ptr<FileLock> LoadIndex(Context& p) {
   }
   std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
   if (!lock) return nullptr;
-  if (IndexRead index = ReadIndexFile(p, false); index.outcome == IndexRead::Outcome::Ok) {
-    p.catalog.DiskIndex = std::move(index.index);
-    // What a save's check of the index compares with.
-    p.catalog.indexBytes = std::move(index.bytes);
-  }
+  // Parsed and checked only when another program changed it since.
+  ReloadIndexIfChanged(p);
   return lock;
 }
 

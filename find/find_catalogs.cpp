@@ -137,13 +137,26 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
   // The rows below the roots, read under the same lock as the records they belong to.
   c.collectionRows.clear();
   c.collectionDisks.clear();
-  if (CollectionFile* file = OpenCollection(p, false)) {
+  if (CollectionFile* file = OpenCollection(p, false); file && !(only && rootOnly_)) {
     std::span<const std::uint8_t> bytes;
     if (view) bytes = view->bytes();
     else if (records) bytes = *records;
     const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, bytes);
-    c.collectionRows = file->CurrentRows(fingerprints);
-    for (CollectionDisk& d : file->Disks()) {
+    std::vector<CollectionDisk> disks;
+    if (only) {
+      // One search keeps only the rows it needs, and the disks of those.
+      CollectionSieve sieve(bytes, c.index.recordCount, *only);
+      c.collectionRows = file->CurrentRows(
+          fingerprints, [&sieve](const CollectionRowView& row) { return sieve.Keep(row); },
+          [&sieve](std::string_view path, std::string_view longName, std::string_view description) {
+            return sieve.MayMatch(path, longName, description);
+          });
+      disks = file->Disks(sieve.Disks());
+    } else {
+      c.collectionRows = file->CurrentRows(fingerprints);
+      disks = file->Disks();
+    }
+    for (CollectionDisk& d : disks) {
       auto at = fingerprints.find(d.name);
       if (at != fingerprints.end() && at->second == d.listing) c.collectionDisks.emplace(d.name, std::move(d));
     }

@@ -253,14 +253,16 @@ std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int co
 
 
 // A plain word's other text for a collection row: its path and its long name, each ended by a
-// zero, in upper case; empty where that adds nothing to the record (a root row without a long name).
-std::string ExtraText(const DeepRow& row, bool deeper) {
-  if (!deeper && row.longName.empty()) return "";
-  std::string text = UpperAscii(PcOf(row.path));
+// zero, in upper case; empty where that adds nothing to the record (a root row without a long
+// name). Made in text, whose room serves the next row.
+void ExtraText(const DeepRow& row, bool deeper, std::string& text) {
+  text.clear();
+  if (!deeper && row.longName.empty()) return;
+  AppendPc(text, row.path);
   text += '\0';
-  text += UpperAscii(PcOf(row.longName));
+  AppendPc(text, row.longName);
   text += '\0';
-  return text;
+  for (char& c : text) c = Upper(c);
 }
 
 // Every term against a row whose fields are filled, a plain word in its text and extra text.
@@ -279,7 +281,93 @@ bool FullMatch(const Query& query, const SearchRow& row, const char* text, const
   return true;
 }
 
+// A record with its root row: its fields and the root row's long name.
+bool RootMatches(const Query& query, SearchRow& row, const DeepRow& root, std::string& extra) {
+  FillRow(row);
+  char text[SearchTextStride] = {};
+  RowText(row, row.record.bytes.data(), text);
+  ExtraText(root, false, extra);
+  return FullMatch(query, row, text, extra);
+}
+
+// A deeper row as a record would show it, on the disk of 8 PC characters disk8.
+void FillDeeperRow(SearchRow& deeper, const DeepRow& c, std::string_view disk8) {
+  deeper.record = DeeperRecord(c, disk8);
+  FillRow(deeper);
+  deeper.size = static_cast<std::int64_t>(std::min<std::uint64_t>(c.size, INT64_MAX));
+  deeper.date = TimeDay(c.time);
+  deeper.deeper = true;
+}
+
+bool DeeperMatches(const Query& query, const SearchRow& deeper, const DeepRow& c, std::string& extra) {
+  char text[SearchTextStride] = {};
+  RowText(deeper, deeper.record.bytes.data(), text, !c.description.empty());
+  ExtraText(c, true, extra);
+  return FullMatch(query, deeper, text, extra);
+}
+
 }  // namespace
+
+CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int recordCount, const Query& query)
+    : recordFile_(recordFile), recordCount_(recordCount), query_(query) {
+  for (const QueryTerm& term : query.terms)
+    if (PlainWord(term) && !term.exclude) words_.push_back(&term);
+}
+
+bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description) {
+  // A root row is decided with its record.
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos || words_.empty()) return true;
+  // Every plain word a deeper row matches lies in its text (its 8.3 name and description) or
+  // its extra text (path and long name), each in PC characters and upper case.
+  std::string& all = words_text_;
+  all.clear();
+  const std::array<char, 11> name = EntryName(PcView(path.substr(slash + 1), scratch_));
+  all.append(name.data(), name.size()).append(1, '\0');
+  for (std::string_view part : {path, longName, description}) {
+    AppendPc(all, part);
+    all += '\0';
+  }
+  for (char& c : all) c = Upper(c);
+  for (const QueryTerm* word : words_)
+    if (std::string_view(all).find(word->text) == std::string_view::npos) return false;
+  return true;
+}
+
+RowKeep CollectionSieve::Keep(const CollectionRowView& view) {
+  if (view.disk != disk_ || disk8_.empty()) {
+    disk_.assign(view.disk);
+    disk8_ = DiskField(disk_);
+  }
+  const bool deeper = view.path.find('\\') != std::string_view::npos;
+  DeepRow& c = row_;
+  c.path.assign(view.path);
+  c.longName.assign(view.longName);
+  c.inArchive.assign(view.inArchive);
+  c.description.assign(view.description);
+  c.time.assign(view.time);
+  c.directory = view.directory;
+  c.size = view.size;
+  SearchRow row;
+  bool whole = false;
+  if (deeper) {
+    FillDeeperRow(row, c, disk8_);
+    whole = DeeperMatches(query_, row, c, extra_);
+  } else {
+    // A root row counts only for the record it is; which of them the search uses is decided
+    // with all of them in order, so each is kept.
+    if (!records_) records_.emplace(recordFile_, recordCount_);
+    const int n = records_->Holder(disk8_, c.path);
+    const std::size_t offset = static_cast<std::size_t>(n - 1) * RecordSize;
+    if (n == 0 || n > recordCount_ || offset + RecordSize > recordFile_.size()) return RowKeep::None;
+    std::memcpy(row.record.bytes.data(), recordFile_.data() + offset, RecordSize);
+    whole = RootMatches(query_, row, c, extra_);
+    if (!whole) return RowKeep::Names;
+  }
+  if (!whole) return RowKeep::None;
+  disks_.insert(disk_);
+  return RowKeep::Whole;
+}
 
 void SearchTable::AddCatalog(const std::string& name, std::span<const std::uint8_t> recordFile, int recordCount,
                              const std::vector<CollectionRow>* collection) {
@@ -338,11 +426,12 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
   const std::unordered_map<int, int>& rootRowOf = holders.rootRowOf;
   const std::vector<int>& holderOf = holders.holderOf;
   const std::vector<std::string>& diskOf = holders.diskOf;
+  std::string extra;
   if (collection) {
     // A record found by its long name alone is looked at too.
     if (first) {
       for (const auto& [n, i] : rootRowOf) {
-        const std::string extra = ExtraText((*collection)[static_cast<std::size_t>(i)].row, false);
+        ExtraText((*collection)[static_cast<std::size_t>(i)].row, false, extra);
         if (!extra.empty() && memmem(extra.data(), extra.size(), first->text.data(), first->text.size()))
           candidates.push_back(n);
       }
@@ -403,11 +492,7 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     if (!IsEntryRecord(row.record)) continue;
     if (only && row.collectionRow >= 0) {
       // Its long name is searched too.
-      FillRow(row);
-      char text[SearchTextStride] = {};
-      RowText(row, row.record.bytes.data(), text);
-      if (!FullMatch(*only, row, text, ExtraText((*collection)[static_cast<std::size_t>(row.collectionRow)].row, false)))
-        continue;
+      if (!RootMatches(*only, row, (*collection)[static_cast<std::size_t>(row.collectionRow)].row, extra)) continue;
     } else if (only) {
       if (!RowMatches(*only, plain, row)) continue;
     } else {
@@ -420,17 +505,9 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     const DeepRow& c = (*collection)[i].row;
     if (c.path.find('\\') == std::string::npos) continue;
     SearchRow deeper;
-    deeper.record = DeeperRecord(c, diskOf[i]);
-    FillRow(deeper);
-    deeper.size = static_cast<std::int64_t>(std::min<std::uint64_t>(c.size, INT64_MAX));
-    deeper.date = TimeDay(c.time);
+    FillDeeperRow(deeper, c, diskOf[i]);
     deeper.collectionRow = static_cast<int>(i);
-    deeper.deeper = true;
-    if (only) {
-      char text[SearchTextStride] = {};
-      RowText(deeper, deeper.record.bytes.data(), text, !c.description.empty());
-      if (!FullMatch(*only, deeper, text, ExtraText(c, true))) continue;
-    }
+    if (only && !DeeperMatches(*only, deeper, c, extra)) continue;
     keep(std::move(deeper), holderOf[i]);
   }
   held.endRow = rows_.size();
@@ -514,7 +591,8 @@ void SearchTable::Finish(bool presort) {
   extra_.reserve(room);
   extraStart_.reserve(rooms);
   extraRow_.reserve(rooms);
-  auto addExtra = [this](const std::string& extra, std::size_t row) {
+  std::string extra;
+  auto addExtra = [this, &extra](std::size_t row) {
     if (extra.empty()) return;
     extraStart_.push_back(extra_.size());
     extraRow_.push_back(static_cast<int>(row));
@@ -528,7 +606,10 @@ void SearchTable::Finish(bool presort) {
       std::size_t i = h.firstRow;
       for (const auto& [n, k] : h.rootRows) {
         while (i < h.copiedRow && rows_[i].at < n) ++i;
-        if (i < h.copiedRow && rows_[i].at == n) addExtra(ExtraText((*collection)[static_cast<std::size_t>(k)].row, false), i);
+        if (i < h.copiedRow && rows_[i].at == n) {
+          ExtraText((*collection)[static_cast<std::size_t>(k)].row, false, extra);
+          addExtra(i);
+        }
       }
     }
     for (std::size_t i = h.copiedRow; i < h.endRow; ++i) {
@@ -537,7 +618,10 @@ void SearchTable::Finish(bool presort) {
       const CollectionRow* row = CollectionRowOf(copy);
       RowText(copy, copy.record.bytes.data(), text_.data() + static_cast<std::size_t>(-1 - e.at) * SearchTextStride,
               !copy.deeper || (row && !row->row.description.empty()));
-      if (row) addExtra(ExtraText(row->row, copy.deeper), i);
+      if (row) {
+        ExtraText(row->row, copy.deeper, extra);
+        addExtra(i);
+      }
     }
   }
   order_.clear();

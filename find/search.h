@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "store/catalog.h"
 #include "store/collection_file.h"
+#include "store/collection_rows.h"
 #include "find/query.h"
 
 namespace qz9 {
@@ -50,6 +53,33 @@ struct SearchRow {
 // Where a plain word is looked for: per row, the name, the category and the description in
 // upper case, each ended by a zero byte, so that a word is never found across two of them.
 inline constexpr std::size_t SearchTextStride = 64;
+
+// Which of a catalogue's collection rows one search needs, told row by row as they are read
+// out of the collection file (CollectionFile::CurrentRows with keep): a deeper row when it
+// matches the query; a root row that belongs to a record by its names alone, or whole when
+// that record matches with it. AddMatching finds in the rows kept what it finds in all rows.
+class CollectionSieve {
+ public:
+  CollectionSieve(std::span<const std::uint8_t> recordFile, int recordCount, const Query& query);
+  RowKeep Keep(const CollectionRowView& row);
+  // Whether a row can be kept, from its path, long name and description: a deeper row holds
+  // every plain word the query asks for (the CollectionFile::CurrentRows check).
+  bool MayMatch(std::string_view path, std::string_view longName, std::string_view description);
+  // The disks (the collection's names) of the rows kept whole.
+  const std::set<std::string>& Disks() const { return disks_; }
+
+ private:
+  std::span<const std::uint8_t> recordFile_;
+  int recordCount_ = 0;
+  const Query& query_;
+  std::vector<const QueryTerm*> words_;   // the plain words a row must hold
+  std::string words_text_, scratch_;
+  std::optional<RecordsByName> records_;  // made at the first root row
+  std::string disk_, disk8_;              // the last row's disk, and as a record's field
+  DeepRow row_;                           // the row looked at, its room kept for the next
+  std::string extra_;
+  std::set<std::string> disks_;
+};
 
 struct SearchResult {
   std::vector<int> rows;  // indexes into SearchTable::Rows(), in file-name order

@@ -10,22 +10,20 @@
 #include "read/disk_change.h"
 #include "app/reader_screen.h"
 #include "platform/disk/fat12_volume.h"
-#include "testing/memory_machine.h"
-#include "read/program.h"
+#include "testing/test_program.h"
 
 using namespace qz9;
 
 namespace {
 
-void ReadAsOptionOneDoes(MemoryMachine& mm, int dos) {
-  Machine machine = mm.Wire();
-  Program p(machine);
-  p.DosMajorVersion = dos;
-  mm.keyboard.Type("A");
+void ReadAsOptionOneDoes(test::TestProgram& t) {
+  Program& p = t.p;
+  ScriptedKeyboard& keys = t.keys();
+  keys.Type("A");
   // An answer for every pause a read can make: one for each of the first DOS's directory
   // sectors, and for the later kinds' root (bounded to a diskette's, a stretch of failed
   // sectors told once and given up after a few) no more.
-  for (int i = 0; i < 12; ++i) mm.keyboard.Type("\r");
+  for (int i = 0; i < 12; ++i) keys.Type("\r");
   try {
     ReadDiskDirectory(p);
     if (p.reader.EntryList.count > EntryListRows) std::abort();
@@ -46,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::size_t padded[] = {0, 163840, 327680, 368640};
   if (image.size() < padded[(control >> 1) & 3]) image.resize(padded[(control >> 1) & 3], 0);
 
-  MemoryMachine mm(true, dos);
-  mm.fs.Put("/a.img", image);
-  mm.drives.AddImage('A', "/a.img");
-  ReadAsOptionOneDoes(mm, dos);
+  test::TestProgram t(true, dos);
+  t.fs().Put("/a.img", image);
+  t.mm.drives.AddImage('A', "/a.img");
+  ReadAsOptionOneDoes(t);
 
-  Fat12Volume volume(mm.fs, "/a.img", dos == 1);
+  Fat12Volume volume(t.fs(), "/a.img", dos == 1);
   volume.SetStamp(DosStamp{0x0668, 0});
   FreeSpace free = volume.QueryFreeSpace();
   if (free.availableClusters > free.totalClusters) std::abort();

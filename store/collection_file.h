@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,19 @@ struct CollectionRow {
   std::string disk;
   DeepRow row;
 };
+
+// One files row as a scan meets it: the columns a search looks at, where SQLite holds them
+// (valid only while the row is looked at).
+struct CollectionRowView {
+  std::string_view disk, path, longName, inArchive, time, description;
+  bool directory = false;
+  std::uint64_t size = 0;
+};
+// What a scan keeps of a row: nothing, its disk, path and long name alone, or all of it.
+enum class RowKeep { None, Names, Whole };
+// A first look at a row's path, long name and description (UTF-8) inside the scan: false for
+// a row that keep would not keep.
+using RowCheck = std::function<bool(std::string_view path, std::string_view longName, std::string_view description)>;
 
 struct DiskIndex;
 struct ParameterTable;
@@ -123,9 +137,16 @@ class CollectionFile {
   // Every disk row, by name.
   std::vector<CollectionDisk> Disks();
   std::optional<CollectionDisk> Disk(const std::string& name);
+  // The disk rows of these names that there are, by name.
+  std::vector<CollectionDisk> Disks(const std::set<std::string>& names);
   // The rows of the disks of fingerprints (name -> ListingFingerprint of its records now)
   // whose stored listing equals it, disk by disk in name order, each disk's in walk order.
   std::vector<CollectionRow> CurrentRows(const std::map<std::string, std::string>& fingerprints);
+  // The same, keeping of each row what keep says when the row is met: one pass over the
+  // files table, a row's other columns read only when it is kept whole.
+  std::vector<CollectionRow> CurrentRows(const std::map<std::string, std::string>& fingerprints,
+                                         const std::function<RowKeep(const CollectionRowView&)>& keep,
+                                         const RowCheck& check = {});
   // One disk's current rows; nothing when it has none that count (missing or stale).
   std::optional<std::vector<DeepRow>> CurrentRows(const std::string& name, const std::string& fingerprint);
   // Whether the disk has rows that count: its stored listing equals fingerprint.

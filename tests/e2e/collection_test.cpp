@@ -94,6 +94,49 @@ TEST_F(Collection, AnImportWritesEveryFileOfTheTreeAndWhereTheImageLies) {
   EXPECT_EQ(Sql("SELECT count(*) FROM disks WHERE read_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*'"), "1\n");
 }
 
+// qz9-find's batch form over what qz9-import wrote: rows found by their path alone, by their
+// exact size beside a name pattern; rows of a disk the index does not hold (written with
+// sqlite3) and an emptied collection file show nothing of theirs, the records stay.
+TEST_F(Collection, FindSearchesTheRowsOfTheDisksTheIndexHoldsAndNoOthers) {
+  MakeTree("tools.img");
+  ASSERT_EQ(Run("../images/tools.img").status, 0);
+  auto find = [&](const std::string& args) {
+    return RunCommand("cd " + ShellQuote(ws.PathOf("c")) + " && " + ShellQuote(std::string(QZ9_PROGRAM_DIR) + "/qz9-find") +
+                      " " + args + " 2>&1");
+  };
+  CommandResult r = find("deep");
+  EXPECT_EQ(r.status, 0) << r.output;
+  // DEEP by its name, ER and LAST.TXT by their paths alone; each line ends with the path.
+  const std::vector<std::string> deep = Lines(r.output);
+  ASSERT_EQ(deep.size(), 3u) << r.output;
+  EXPECT_EQ(deep[0].substr(0, 12) + "|" + deep[0].substr(deep[0].rfind(' ') + 1), "DEEP        |TOOLS\\BIN\\DEEP");
+  EXPECT_EQ(deep[1].substr(0, 12) + "|" + deep[1].substr(deep[1].rfind(' ') + 1), "ER          |TOOLS\\BIN\\DEEP\\ER");
+  EXPECT_EQ(deep[2].substr(0, 12) + "|" + deep[2].substr(deep[2].rfind(' ') + 1),
+            "LAST    .TXT|TOOLS\\BIN\\DEEP\\ER\\LAST.TXT");
+  r = find("--format csv 'size=10' '*.txt'");
+  EXPECT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(Lines(r.output).size(), 2u) << r.output;
+  EXPECT_NE(Lines(r.output)[1].find(",10,file,TOOLS\\BIN\\DEEP\\ER\\LAST.TXT,"), std::string::npos) << r.output;
+  // A disk the index does not hold, its listing that of TOOLS144: none of its rows.
+  Sql("INSERT INTO disks(name, listing) SELECT 'GHOST', listing FROM disks WHERE name = 'TOOLS144';"
+      "INSERT INTO files(disk, path, directory, size, time) VALUES"
+      " ('GHOST', 'TOOLS\\BIN\\GHOSTLY.TXT', 0, 10, '1994-01-01T00:00:00'), ('GHOST', 'README.TXT', 0, 13, NULL)");
+  r = find("ghostly");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output, "");
+  r = find("--format csv 'size=10'");
+  ASSERT_EQ(Lines(r.output).size(), 2u) << r.output;
+  // Emptied: the records alone, without the collection's columns filled.
+  Sql("DELETE FROM files; DELETE FROM disks");
+  r = find("deep");
+  EXPECT_EQ(r.status, 1) << r.output;
+  r = find("--format csv readme");
+  EXPECT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(Lines(r.output).size(), 2u) << r.output;
+  EXPECT_EQ(Lines(r.output)[1].substr(0, 20), "README.TXT,TOOLS144,");
+  EXPECT_EQ(Lines(r.output)[1].substr(Lines(r.output)[1].size() - 5), ",,,,\r");
+}
+
 TEST_F(Collection, ASecondRunWritesNothingAndMissingRowsAreWrittenAgain) {
   MakeTree("tools.img");
   ASSERT_EQ(Run("../images/tools.img").status, 0);

@@ -76,6 +76,36 @@ std::vector<std::string> Found(const SearchTable& table, const SearchResult& res
 
 using Lines = std::vector<std::string>;
 
+// What the batch form keeps of the rows as they stream out of the collection file (the check
+// inside the scan, then the sieve), whole or by their names alone.
+std::vector<CollectionRow> Sieved(const Bytes& records, int count, const Query& query,
+                                  const std::vector<CollectionRow>& rows) {
+  CollectionSieve sieve(records, count, query);
+  std::vector<CollectionRow> kept;
+  for (const CollectionRow& c : rows) {
+    if (!sieve.MayMatch(c.row.path, c.row.longName, c.row.description)) continue;
+    const CollectionRowView view{c.disk,    c.row.path,        c.row.longName, c.row.inArchive,
+                                 c.row.time, c.row.description, c.row.directory, c.row.size};
+    const RowKeep keep = sieve.Keep(view);
+    if (keep == RowKeep::None) continue;
+    CollectionRow k{c.disk, {}};
+    if (keep == RowKeep::Whole) k.row = c.row;
+    k.row.path = c.row.path;
+    k.row.longName = c.row.longName;
+    kept.push_back(std::move(k));
+  }
+  return kept;
+}
+
+// The rows found by the batch form's one pass over the rows the sieve kept.
+Lines FoundInSieved(const Bytes& records, int count, const Query& query, const std::vector<CollectionRow>& rows) {
+  const std::vector<CollectionRow> kept = Sieved(records, count, query, rows);
+  SearchTable once;
+  once.AddMatching("QZ9", records, count, query, &kept);
+  once.Finish(false);
+  return Found(once, once.All());
+}
+
 TEST(FindCollection, DeeperRowsFoundByNamePathAndLongName) {
   const Bytes records = Records();
   const std::vector<CollectionRow> collection = Collection();
@@ -131,6 +161,8 @@ TEST(FindCollection, DeeperRowsFoundByNamePathAndLongName) {
     once.AddMatching("QZ9", records, 3, *parse.query, &collection);
     once.Finish(false);
     EXPECT_EQ(Found(once, once.All()), c.found);
+    // And the same from only the rows kept as they stream out of the collection file.
+    EXPECT_EQ(FoundInSieved(records, 3, *parse.query, collection), c.found);
   }
   // Counted with the records: every row, on two disks.
   QueryParse all = ParseQuery("");
@@ -174,6 +206,84 @@ TEST(FindCollection, ADeeperRowShownAsARecordWouldBe) {
   EXPECT_TRUE(records3.Search(*grep.query).rows.empty());
   EXPECT_TRUE(records3.Search(*first.query).rows.empty());
   EXPECT_TRUE(table.Search(*parse.query).rows.empty());
+}
+
+// Rows whose 8.3 names are not where the path has them, Unicode long names, two root rows
+// for one record: what the batch form keeps as the rows stream out is all the search needs.
+TEST(FindCollection, TheRowsKeptAsTheyStreamOutFindWhatAllRowsFind) {
+  const Bytes records = ToRecordBytes({
+      Rec("DOCS        ", "DOCS", "Subdir.   ", "", "05/06/94", "0"),
+      Rec("NOTES   .TXT", "DOCS", "Letters", "To the club", "01/02/93", "900"),
+      Rec("ARCHIVE .ZIP", "DOCS", "", "", "03/04/92", "20000"),
+      Rec("OLD     .TXT", "ATTIC", "", "Kept", "01/01/90", "10"),
+  });
+  std::vector<CollectionRow> rows;
+  auto add = [&](const std::string& disk, DeepRow r) { rows.push_back({disk, std::move(r)}); };
+  add("DOCS", Row("DOCS", 0, "1994-05-06T07:08:00", true));
+  DeepRow notes = Row("NOTES.TXT", 900, "1993-01-02T10:00:00");
+  notes.longName = "Überblick der Notizen.txt";
+  add("DOCS", notes);
+  // A second root row for the same record: never the one searched.
+  DeepRow again = Row("NOTES.TXT", 900, "1993-01-02T10:00:00");
+  again.longName = "Second thoughts";
+  add("DOCS", again);
+  // Its name is cut from "my.old file.txt" (no dot nor blank in its base): OLDFIL is in its
+  // name, not in its path.
+  add("DOCS", Row("DOCS\\my.old file.txt", 40, "1992-07-08T09:10:11"));
+  // A folder's name and extension run together: ABCDEFGHTXT.
+  add("DOCS", Row("DOCS\\ABCDEFGH.TXT", 0, "1995-01-01T00:00:00", true));
+  DeepRow member = Row("ARCHIVE.ZIP\\Größe.dat", 123456, "2001-09-10T11:12:13");
+  member.inArchive = "ARCHIVE.ZIP";
+  member.longName = "Größe.dat";
+  add("DOCS", member);
+  DeepRow described = Row("ARCHIVE.ZIP\\READ.ME", 77, "1985-02-03T04:05:06");
+  described.inArchive = "ARCHIVE.ZIP";
+  described.description = "Read this before the club meets";
+  add("DOCS", described);
+  // A root row without its record (DOCS has no GONE.TXT): nothing.
+  add("DOCS", Row("GONE.TXT", 5, "1990-01-01T00:00:00"));
+  struct Case {
+    std::string query;
+    Lines found;
+  };
+  const std::string notesLine = "NOTES.TXT@DOCS To the club|2";
+  const std::string oldFile = "MYOLDFIL.TXT@DOCS in DOCS\\|1";
+  const std::string folder = "ABCDEFGHTXT@DOCS in DOCS\\|1";
+  const std::string size = "GR\x94\xE1" "E.DAT@DOCS in ARCHIVE.ZIP|3";  // PC characters
+  const std::string readMe = "READ.ME@DOCS Read this before the club meets|3";
+  const Case cases[] = {
+      // Found by a long name in Unicode, by its PC form, and not by the second root row's.
+      {"berblick", {notesLine}},
+      {"\"\x9A" "berblick\"", {notesLine}},
+      {"thoughts", {}},
+      {"-berblick notes", {}},
+      // By the name alone, not by the path.
+      {"oldfil", {oldFile}},
+      {"ghtxt", {folder}},
+      // By the path alone, by a description, by a word in both a record and a row.
+      {"\"my.old\"", {oldFile}},
+      {"meets", {readMe}},
+      {"club", {notesLine, readMe}},
+      {"club -meets", {notesLine}},
+      // Sizes and dates of rows beside those of records.
+      {"size>100K", {size}},
+      {"size>50 size<1000 date<1993", {readMe}},
+      {"date=1992-07 size=40", {oldFile}},
+      {"date>2000 archive", {size}},
+      {"*.txt -disk:attic date<1994", {oldFile, notesLine}},
+      {"disk:attic", {"OLD.TXT@ATTIC Kept|4"}},
+      {"gone", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("query: " + c.query);
+    QueryParse parse = ParseQuery(c.query);
+    ASSERT_TRUE(parse.query) << parse.error;
+    SearchTable once;
+    once.AddMatching("QZ9", records, 4, *parse.query, &rows);
+    once.Finish(false);
+    EXPECT_EQ(Found(once, once.All()), c.found);
+    EXPECT_EQ(FoundInSieved(records, 4, *parse.query, rows), c.found);
+  }
 }
 
 }  // namespace

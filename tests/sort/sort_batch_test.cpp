@@ -8,6 +8,7 @@
 #include "app/catalog_lock.h"
 #include "sort/sort_batch.h"
 #include "sort/sort_fixture.h"
+#include "sort/sort_output.h"
 
 namespace qz9 {
 namespace {
@@ -216,6 +217,35 @@ TEST(SortBatch, FilesThatMustNotOrCannotBeWritten) {
       EXPECT_EQ(r.errors, c.error + "\n");
       EXPECT_EQ(m.mm.fs.files, before);
     }
+  }
+}
+
+// On a diskette data drive the catalogue lives inside an image: every image of the drive's
+// changer is a file of the catalogue, however the drive was mapped (a file, a pattern).
+TEST(SortBatch, TheImagesOfADisketteDataDriveAreNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> images;  // drive A's changer
+    std::string mapped;               // --drive A= as given
+  };
+  const std::vector<Case> cases = {
+      {"one image named", {"/d/cat.img"}, "/d/cat.img"},
+      {"a changer of a pattern", {"/d/cat.img", "/d/more.img"}, "/d/*.img"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CatalogMachine m;
+    for (const std::string& image : c.images) m.mm.drives.AddImage('A', image);
+    m.machine.options.drives = {{'A', c.mapped}};
+    Context p(m.machine);
+    FillBuiltInParameters(p.ParameterTable);
+    p.ParameterTable.entry[Entry::DataDrive] = "A:";
+    p.ParameterTable.entry[Entry::DataFiles] = "QZ9";
+    for (const std::string& image : c.images) EXPECT_TRUE(IsCatalogHostFile(p, image)) << image;
+    EXPECT_FALSE(IsCatalogHostFile(p, "/d/other.img"));
+    // On a folder data drive an image is a file like any other.
+    p.ParameterTable.entry[Entry::DataDrive] = "C:";
+    for (const std::string& image : c.images) EXPECT_FALSE(IsCatalogHostFile(p, image)) << image;
   }
 }
 

@@ -2,6 +2,7 @@
 // version, WAL mode, the rows a disk's write leaves, and which rows count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "params/params.h"
@@ -174,6 +175,53 @@ TEST_F(CollectionFileTest, OnlyRowsWhoseFingerprintMatchesTheRecordsNowCount) {
   EXPECT_FALSE(f->CurrentRows("TWO", "changed"));
   EXPECT_FALSE(f->CurrentRows("FOUR", "p4"));
   ASSERT_TRUE(f->CurrentRows("TWO", "p2"));
+}
+
+// One search reads each row once, keeping only what it asks for, in the order of the whole read.
+TEST_F(CollectionFileTest, AScanKeepsWhatItIsAskedForInDiskAndWalkOrder) {
+  auto f = CollectionFile::Open(db, true);
+  DeepRow named = Row("B.TXT", 2, std::string(64, 'e'));
+  named.longName = "Bee, long";
+  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, Row("C.TXT", 3)}), "");
+  ASSERT_EQ(f->WriteDisk(Disk("TWO", "p2"), {Row("D.TXT", 4)}), "");
+  ASSERT_EQ(f->WriteDisk(Disk("GONE", "p9"), {Row("E.TXT", 5)}), "");
+  // ONE written again after TWO: its rows now lie after TWO's in the table.
+  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, Row("C.TXT", 3)}), "");
+  const std::map<std::string, std::string> now = {{"ONE", "p1"}, {"TWO", "p2"}};
+  const std::vector<CollectionRow> all = f->CurrentRows(now);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].row.path, "A.TXT");
+  EXPECT_EQ(all[3].disk, "TWO");
+  std::vector<std::string> offered, checked;
+  const std::vector<CollectionRow> kept = f->CurrentRows(
+      now,
+      [&](const CollectionRowView& v) {
+        offered.push_back(std::string(v.disk) + ":" + std::string(v.path) + ":" + std::to_string(v.size));
+        return v.path == "B.TXT" ? RowKeep::Names : v.path == "C.TXT" ? RowKeep::None : RowKeep::Whole;
+      },
+      [&](std::string_view path, std::string_view longName, std::string_view) {
+        checked.push_back(std::string(path) + "|" + std::string(longName));
+        return path != "D.TXT";
+      });
+  // The check sees every row (the gone disk's too); keep only the current rows it let by.
+  std::sort(checked.begin(), checked.end());
+  EXPECT_EQ(checked, (std::vector<std::string>{"A.TXT|", "B.TXT|Bee, long", "C.TXT|", "D.TXT|", "E.TXT|"}));
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"ONE:A.TXT:1", "ONE:B.TXT:2", "ONE:C.TXT:3"}));
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].disk, "ONE");
+  EXPECT_EQ(kept[0].row, all[0].row);
+  // By its names alone: no size, time nor checksum.
+  EXPECT_EQ(kept[1].row.path, "B.TXT");
+  EXPECT_EQ(kept[1].row.longName, "Bee, long");
+  EXPECT_EQ(kept[1].row.size, 0u);
+  EXPECT_EQ(kept[1].row.sha256, "");
+  // The disks of the rows kept, read by name; the file as it was.
+  const std::vector<CollectionDisk> disks = f->Disks(std::set<std::string>{"ONE", "NONE"});
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].image.path, "/images/ONE.IMG");
+  f.reset();
+  EXPECT_EQ(Sql(db, "SELECT count(*) FROM files WHERE disk = 'ONE'"), "3\n");
 }
 
 TEST_F(CollectionFileTest, DeletingAndPruningTakeTheDisksRowsWithThem) {
