@@ -322,8 +322,15 @@ bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName,
   // its extra text (path and long name), each in PC characters and upper case.
   std::string& all = words_text_;
   all.clear();
-  const std::array<char, 11> name = EntryName(PcView(path.substr(slash + 1), scratch_));
-  all.append(name.data(), name.size()).append(1, '\0');
+  // The name's base and extension are parts of the path's last part, unless blanks or inner
+  // dots are left out of it, or a folder's full base runs on into its extension.
+  const std::string_view last = path.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  if (last.find(' ') != std::string_view::npos || std::count(last.begin(), last.end(), '.') > 1 ||
+      (dot != std::string_view::npos && dot >= 8)) {
+    const std::array<char, 11> name = EntryName(PcView(last, scratch_));
+    all.append(name.data(), name.size()).append(1, '\0');
+  }
   for (std::string_view part : {path, longName, description}) {
     AppendPc(all, part);
     all += '\0';
@@ -451,7 +458,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     return lastId;
   };
   std::size_t next = 0;
-  if (first) rows_.reserve(rows_.size() + candidates.size());
+  if (first) {
+    rows_.reserve(rows_.size() + candidates.size());
+    copies_.reserve(copies_.size() + candidates.size());
+  }
   // A row copied whole, with its numbers.
   auto keep = [&](SearchRow&& row, int n) {
     row.recordNumber = n;
