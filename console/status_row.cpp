@@ -34,4 +34,14 @@ bool StatusRow::AskYesNo(std::string_view question, int width, int column, const
   }
 }
 
+bool StatusRow::AskEnterOrEsc(int column) const {
+  for (;;) {
+    c_.Screen.MoveCursor(row_, column);
+    c_.FieldMode = 0;
+    EditField(c_);
+    if (c_.LastKey == KeyCode::Esc) return false;
+    if (!c_.EndedByKey) return true;
+  }
+}
+
 }  // namespace qz9

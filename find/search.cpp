@@ -322,8 +322,15 @@ bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName,
   // its extra text (path and long name), each in PC characters and upper case.
   std::string& all = words_text_;
   all.clear();
-  const std::array<char, 11> name = EntryName(PcView(path.substr(slash + 1), scratch_));
-  all.append(name.data(), name.size()).append(1, '\0');
+  // The name's base and extension are parts of the path's last part, unless blanks or inner
+  // dots are left out of it, or a folder's full base runs on into its extension.
+  const std::string_view last = path.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  if (last.find(' ') != std::string_view::npos || std::count(last.begin(), last.end(), '.') > 1 ||
+      (dot != std::string_view::npos && dot >= 8)) {
+    const std::array<char, 11> name = EntryName(PcView(last, scratch_));
+    all.append(name.data(), name.size()).append(1, '\0');
+  }
   for (std::string_view part : {path, longName, description}) {
     AppendPc(all, part);
     all += '\0';
@@ -419,6 +426,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     if (!term->exclude && (!first || term->text.size() > first->text.size())) first = term;
   std::vector<int> candidates;
   if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
+  // A record found by that pass holds that word: only the other plain words are looked for.
+  std::vector<const QueryTerm*> others;
+  for (const QueryTerm* term : plain)
+    if (term != first) others.push_back(term);
   // The collection's rows: each root row belongs to its record (by disk and entry name), each
   // deeper row to the root record of its top folder or archive.
   RowHolders holders;
@@ -451,7 +462,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     return lastId;
   };
   std::size_t next = 0;
-  if (first) rows_.reserve(rows_.size() + candidates.size());
+  if (first) {
+    rows_.reserve(rows_.size() + candidates.size());
+    copies_.reserve(copies_.size() + candidates.size());
+  }
   // A row copied whole, with its numbers.
   auto keep = [&](SearchRow&& row, int n) {
     row.recordNumber = n;
@@ -494,7 +508,7 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
       // Its long name is searched too.
       if (!RootMatches(*only, row, (*collection)[static_cast<std::size_t>(row.collectionRow)].row, extra)) continue;
     } else if (only) {
-      if (!RowMatches(*only, plain, row)) continue;
+      if (!RowMatches(*only, others, row)) continue;
     } else {
       FillRow(row);
     }
@@ -644,22 +658,33 @@ void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& fou
   // The records where they lie. A plain word is found in the stored fields of the whole
   // file in one pass; any other text in each row's text as the row shows it.
   const bool plain = PlainWord(term);
+  // Any other text holds its longest run without blank or dot in the same field as stored:
+  // only the records holding that run are looked at in their text.
+  std::string_view run;
+  for (std::size_t at = 0; !plain && at < word.size();) {
+    const std::size_t end = std::min(word.find_first_of(" .", at), word.size());
+    if (end - at > run.size()) run = std::string_view(word).substr(at, end - at);
+    at = end + 1;
+  }
+  SearchRow fields;
   for (const Held& h : held_) {
     if (h.bytes.empty()) continue;
-    if (plain) {
-      const std::vector<int> holding = RecordsHolding(h.bytes, h.recordCount, word);
-      // Both in record order.
-      std::size_t k = 0;
-      for (std::size_t i = h.firstRow; i < h.copiedRow && k < holding.size(); ++i) {
-        const int n = rows_[i].at;
-        while (k < holding.size() && holding[k] < n) ++k;
-        if (k < holding.size() && holding[k] == n) found[i] = 1;
-      }
-      continue;
-    }
-    SearchRow fields;
+    const std::vector<int> holding = plain || !run.empty() ? RecordsHolding(h.bytes, h.recordCount, std::string(plain ? word : run))
+                                                           : std::vector<int>();
+    // Both in record order.
+    std::size_t k = 0;
     for (std::size_t i = h.firstRow; i < h.copiedRow; ++i) {
-      const char* r = reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(rows_[i].at - 1) * RecordSize;
+      const int n = rows_[i].at;
+      if (plain || !run.empty()) {
+        while (k < holding.size() && holding[k] < n) ++k;
+        if (k == holding.size()) break;
+        if (holding[k] != n) continue;
+        if (plain) {
+          found[i] = 1;
+          continue;
+        }
+      }
+      const char* r = reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(n - 1) * RecordSize;
       FillParts(fields, r, NamePart | CategoryPart);
       char text[SearchTextStride] = {};
       RowText(fields, r, text);
@@ -750,20 +775,25 @@ SearchResult SearchTable::FirstOfAll(std::size_t count) const {
     result.disks = diskCount_;
     return result;
   }
-  // The count first rows in one pass: a heap of the least rows seen, its greatest on top.
+  // The count first rows in one pass: a heap of the least rows seen, its greatest on top. A
+  // row whose first 8 bytes come after the greatest's is passed over at once.
   auto before = [this](int a, int b) { return Before(a, b); };
   std::vector<int>& least = result.rows;
   least.reserve(count + 1);
+  std::uint64_t greatest = 0;
   for (std::size_t i = 0; i < rows_.size() && count > 0; ++i) {
     const int row = static_cast<int>(i);
     if (least.size() < count) {
       least.push_back(row);
       std::push_heap(least.begin(), least.end(), before);
-    } else if (Before(row, least.front())) {
+    } else if (BigEndian(RecordBytes(i), 8) <= greatest && Before(row, least.front())) {
       std::pop_heap(least.begin(), least.end(), before);
       least.back() = row;
       std::push_heap(least.begin(), least.end(), before);
+    } else {
+      continue;
     }
+    if (least.size() == count) greatest = BigEndian(RecordBytes(static_cast<std::size_t>(least.front())), 8);
   }
   std::sort_heap(least.begin(), least.end(), before);
   return result;

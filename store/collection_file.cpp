@@ -9,6 +9,7 @@
 
 #include "params/params.h"
 #include "platform/hash.h"
+#include "platform/shared_library.h"
 #include "store/catalog.h"
 #include "store/record_text.h"
 #include "store/store.h"
@@ -16,6 +17,34 @@
 namespace qz9 {
 
 namespace {
+
+// SQLite, loaded when the first collection file is opened rather than before main; its
+// functions called through one table typed from its header.
+#define QZ9_SQLITE_FUNCTIONS(X)                                                                   \
+  X(sqlite3_open_v2) X(sqlite3_close) X(sqlite3_busy_timeout) X(sqlite3_errmsg) X(sqlite3_exec)    \
+  X(sqlite3_prepare_v2) X(sqlite3_finalize) X(sqlite3_bind_null) X(sqlite3_bind_text)              \
+  X(sqlite3_bind_int64) X(sqlite3_step) X(sqlite3_reset) X(sqlite3_clear_bindings)                 \
+  X(sqlite3_column_text) X(sqlite3_column_bytes) X(sqlite3_column_int64) X(sqlite3_column_type)     \
+  X(sqlite3_create_function_v2) X(sqlite3_user_data) X(sqlite3_value_text) X(sqlite3_value_bytes)   \
+  X(sqlite3_result_int)
+
+struct Sqlite {
+  QZ9_SQLITE_FUNCTIONS(QZ9_FUNCTION_POINTER)
+};
+
+// SQLite's functions; null, with the reason, when the library cannot be loaded.
+const Sqlite* LoadSqlite(std::string& problem) {
+  static LazyApi<Sqlite> library("libsqlite3.so.0", "libsqlite3-0",
+                                 [](Sqlite& a, SharedLibrary& l) { QZ9_SQLITE_FUNCTIONS(QZ9_RESOLVE_FUNCTION) });
+  return library.Get(problem);
+}
+
+// The loaded functions: called only on a database CollectionFile::Open has opened, so only
+// after LoadSqlite succeeded there.
+const Sqlite& Db() {
+  std::string loaded;
+  return *LoadSqlite(loaded);
+}
 
 constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS disks(name TEXT PRIMARY KEY, listing TEXT, label TEXT, kind TEXT, image TEXT,"
@@ -33,8 +62,8 @@ constexpr const char* ImageIndex = "CREATE INDEX IF NOT EXISTS disks_sha256 ON d
 // One prepared statement, finalized when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-  ~Statement() { sqlite3_finalize(s_); }
+  Statement(sqlite3* db, const char* sql) { Db().sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Statement() { Db().sqlite3_finalize(s_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   explicit operator bool() const { return s_ != nullptr; }
@@ -43,31 +72,31 @@ class Statement {
   // Text parameters: an empty text is stored as null.
   void Text(int i, const std::string& v) {
     if (v.empty())
-      sqlite3_bind_null(s_, i);
+      Db().sqlite3_bind_null(s_, i);
     else
-      sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      Db().sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
-  void Number(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
-  void Null(int i) { sqlite3_bind_null(s_, i); }
+  void Number(int i, std::int64_t v) { Db().sqlite3_bind_int64(s_, i, v); }
+  void Null(int i) { Db().sqlite3_bind_null(s_, i); }
   // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return sqlite3_step(s_); }
+  int Step() { return Db().sqlite3_step(s_); }
   void Reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
+    Db().sqlite3_reset(s_);
+    Db().sqlite3_clear_bindings(s_);
   }
   std::string TextAt(int column) const {
-    const unsigned char* t = sqlite3_column_text(s_, column);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
+    const unsigned char* t = Db().sqlite3_column_text(s_, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Db().sqlite3_column_bytes(s_, column)))
              : std::string();
   }
   // The text where SQLite holds it, until the next step.
   std::string_view ViewAt(int column) const {
-    const unsigned char* t = sqlite3_column_text(s_, column);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
+    const unsigned char* t = Db().sqlite3_column_text(s_, column);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Db().sqlite3_column_bytes(s_, column)))
              : std::string_view();
   }
-  std::int64_t NumberAt(int column) const { return sqlite3_column_int64(s_, column); }
-  bool NullAt(int column) const { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
+  std::int64_t NumberAt(int column) const { return Db().sqlite3_column_int64(s_, column); }
+  bool NullAt(int column) const { return Db().sqlite3_column_type(s_, column) == SQLITE_NULL; }
 
  private:
   sqlite3_stmt* s_ = nullptr;
@@ -126,7 +155,7 @@ DeepRow RowAt(const Statement& s, int first = 0) {
 }
 
 std::string Said(sqlite3* db, const std::string& path) {
-  return path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  return path + ": " + (db ? Db().sqlite3_errmsg(db) : "out of memory");
 }
 
 }  // namespace
@@ -176,14 +205,18 @@ std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath
   f->path_ = hostPath;
   // One thread uses a connection: no locking of SQLite's own at every call.
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(hostPath.c_str(), &f->db_, flags, nullptr) != SQLITE_OK) {
+  if (!LoadSqlite(f->problem_)) {
+    f->problem_ = hostPath + ": " + f->problem_;
+    return f;
+  }
+  if (Db().sqlite3_open_v2(hostPath.c_str(), &f->db_, flags, nullptr) != SQLITE_OK) {
     f->problem_ = Said(f->db_, hostPath);
-    sqlite3_close(f->db_);
+    Db().sqlite3_close(f->db_);
     f->db_ = nullptr;
     return f;
   }
   // Another program's write waits for it rather than failing at once.
-  sqlite3_busy_timeout(f->db_, 10000);
+  Db().sqlite3_busy_timeout(f->db_, 10000);
   int version = -1;
   {
     Statement s(f->db_, "PRAGMA user_version");
@@ -216,10 +249,12 @@ std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath
   return f;
 }
 
-CollectionFile::~CollectionFile() { sqlite3_close(db_); }
+CollectionFile::~CollectionFile() {
+  if (db_) Db().sqlite3_close(db_);
+}
 
 std::string CollectionFile::Execute(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return "";
+  if (Db().sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return "";
   return Said(db_, path_);
 }
 
@@ -396,13 +431,13 @@ namespace {
 
 // The SQL function of a scan's RowCheck: true (1) for a row that may be kept.
 void CheckRow(sqlite3_context* context, int, sqlite3_value** values) {
-  const auto& check = *static_cast<const RowCheck*>(sqlite3_user_data(context));
+  const auto& check = *static_cast<const RowCheck*>(Db().sqlite3_user_data(context));
   auto text = [values](int i) {
-    const unsigned char* t = sqlite3_value_text(values[i]);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_value_bytes(values[i])))
+    const unsigned char* t = Db().sqlite3_value_text(values[i]);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Db().sqlite3_value_bytes(values[i])))
              : std::string_view();
   };
-  sqlite3_result_int(context, check(text(0), text(1), text(2)) ? 1 : 0);
+  Db().sqlite3_result_int(context, check(text(0), text(1), text(2)) ? 1 : 0);
 }
 
 }  // namespace
@@ -413,14 +448,14 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::strin
   std::vector<CollectionRow> out;
   // The check runs inside SQLite's scan: the other columns of a row it refuses are not read.
   constexpr const char* CheckName = "qz9_row_check";
-  if (check && sqlite3_create_function_v2(db_, CheckName, 3, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
+  if (check && Db().sqlite3_create_function_v2(db_, CheckName, 3, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
                                           nullptr, nullptr, nullptr) != SQLITE_OK)
     return out;
   struct Unregister {
     sqlite3* db;
     bool registered;
     ~Unregister() {
-      if (registered) sqlite3_create_function_v2(db, "qz9_row_check", 3, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (registered) Db().sqlite3_create_function_v2(db, "qz9_row_check", 3, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   } unregister{db_, static_cast<bool>(check)};
   if (!usable() || !Execute("BEGIN").empty()) return out;

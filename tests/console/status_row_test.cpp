@@ -109,5 +109,27 @@ TEST(StatusRow, AskYesNoWithItsOwnRules) {
   }
 }
 
+TEST(StatusRow, AskEnterOrEscTakesOtherKeysAndAsksAgain) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    bool answer;
+  };
+  const std::vector<Case> cases = {
+      {"Enter", {{13, false}}, true},
+      {"Esc", {{27, false}}, false},
+      {"a leaving key, then Enter", {{72, true}, {60, true}, {13, false}}, true},
+      {"a letter, then Esc", {{'y', false}, {27, false}}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestContext t;
+    for (const Key& key : k.keys) t.keys().Push(key);
+    EXPECT_EQ(StatusRow(t.p.console).AskEnterOrEsc(30), k.answer);
+    EXPECT_TRUE(t.keys().keys.empty()) << "every key was taken";
+    EXPECT_EQ(t.p.console.Screen.CursorRow(), BottomRow);
+  }
+}
+
 }  // namespace
 }  // namespace qz9

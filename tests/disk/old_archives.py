@@ -4,11 +4,14 @@ descriptions of the formats (PKWARE's APPNOTE for ZIP, the Zoo and ARC/PAK heade
 tests can hand them to lsar/unar and to the deep reader.
 
     old_archives.py sample KIND SIZE SEED OUT       text, letters or binary bytes to pack
-    old_archives.py zip METHOD OUT FILE...           METHOD: shrink, reduce1..reduce4,
+    old_archives.py zip METHOD OUT FILE...           METHOD: shrink, shrinkpk (strings kept
+                                                     across partial clears), reduce1..reduce4,
                                                      implode8k3 (8K window, literal tree),
                                                      implode4k2 (4K window, raw literals)
     old_archives.py zoo METHOD OUT FILE...           METHOD: stored, lzw
-    old_archives.py pak METHOD OUT FILE...           METHOD: stored (2), packed (3, RLE90)
+    old_archives.py arc METHOD OUT FILE...           ARC's headers, as PAK has them too;
+                                                     METHOD: stored (2), packed (3, RLE90),
+                                                     squeezed (4, RLE90 then Huffman)
 
 Each member is named by its file's base name and dated 1993-05-17 10:20:30. Every encoder
 writes a valid stream of its method; none tries hard to compress.
@@ -108,22 +111,30 @@ def matches(data, min_len, max_len, max_dist, overlap=True):
 # (new strings then take the lowest free codes). The decoder adds one string per code after
 # the first: the previous code's string and the first byte of this one.
 #
-# unar 1.10 (the reader the tests judge by) performs the partial clear as a full one, so the
-# encoder codes only single bytes after its first clear: both readings then give the same
-# bytes. It still keeps the true table (what PKUNZIP holds) to know when the next clear is due.
+# unar 1.10 (one of the readers the tests judge by) performs the partial clear as a full one.
+# So by default the encoder codes only single bytes after its first clear, which either
+# reading unpacks alike; keep=True goes on with the strings that survive the clear, as PKZIP
+# does, which only readers that clear partially (unzip, 7-Zip) unpack. Either way it keeps the
+# true table, and the code sent just before a clear is a single byte, so that no string
+# defined after the clear has a prefix the clear freed.
 
-def shrink(data):
+def shrink(data, keep=False):
     bits = Bits()
     width = 9
-    table = {}            # (prefix code, byte) -> code, while whole strings are coded
+    table = {}            # (prefix code, byte) -> code: the strings the encoder may use
     parents = {}          # the decoder's dynamic codes: code -> its prefix code
     free = list(range(257, 8192))  # the decoder's free codes, lowest first (a heap)
     started = False       # the decoder has had its first code
     cleared = False
     previous = None
-
-    def emit(code):
-        nonlocal width, started, previous
+    i = 0
+    while i < len(data):
+        # The longest string known from here; a single byte where the clear is due next.
+        code, length = data[i], 1
+        if (keep or not cleared) and not (started and len(free) == 1):
+            while i + length < len(data) and (code, data[i + length]) in table:
+                code = table[(code, data[i + length])]
+                length += 1
         while code >= (1 << width):
             bits.put(256, width)
             bits.put(1, width)
@@ -133,37 +144,21 @@ def shrink(data):
             parents[heapq.heappop(free)] = previous
         started = True
         previous = code
-
-    def partial_clear():
-        nonlocal free
-        bits.put(256, width)
-        bits.put(2, width)
-        prefixes = set(parents.values())
-        for code in [c for c in parents if c not in prefixes]:
-            del parents[code]
-        free = [c for c in range(257, 8192) if c not in parents]
-        heapq.heapify(free)
-
-    if not data:
-        return b''
-    w = data[0]
-    for c in data[1:]:
-        if not cleared and (w, c) in table:
-            w = table[(w, c)]
-            continue
-        emit(w)
-        if not cleared:
-            if free:
-                # The code the decoder gives this string when the next code comes.
-                table[(w, c)] = free[0]
-            else:
-                # The next code needs a free one: clear, and from here on code single bytes.
-                partial_clear()
-                cleared = True
-        elif not free:
-            partial_clear()
-        w = c
-    emit(w)
+        i += length
+        if not free:
+            # The next code needs a free one: the partial clear.
+            bits.put(256, width)
+            bits.put(2, width)
+            prefixes = set(parents.values())
+            for c in [c for c in parents if c not in prefixes]:
+                del parents[c]
+            table = {key: c for key, c in table.items() if c in parents} if keep else {}
+            free = [c for c in range(257, 8192) if c not in parents]
+            heapq.heapify(free)
+            cleared = True
+        elif i < len(data) and (keep or not cleared):
+            # The string the decoder defines when the next code comes.
+            table[(code, data[i])] = free[0]
     return bits.finish()
 
 
@@ -300,7 +295,7 @@ def tree_bytes(lengths):
     return bytes([len(runs) - 1] + [((n - 1) << 4) | (l - 1) for l, n in runs])
 
 
-def implode(data, large_window, literal_tree, pad=True):
+def implode(data, large_window, literal_tree):
     low_bits = 7 if large_window else 6
     min_len = 3 if literal_tree else 2
     items = matches(data, min_len, min_len + 63 + 255, (64 << low_bits) - 1)
@@ -341,13 +336,13 @@ def implode(data, large_window, literal_tree, pad=True):
         bits.put_code_high_first(len_c[code], len_l[code])
         if code == 63:
             bits.put(length - min_len - 63, 8)
-    # Two zero bytes after the last code: readers stop at the plain size, but unar 1.10 looks
-    # a whole longest code ahead and fails where the last one ends within the last byte.
-    return head + bits.finish() + (b'\0\0' if pad else b'')
+    # Nothing after the last code: PKZIP's readers check that the stream ends there.
+    return head + bits.finish()
 
 
 ZIP_METHODS = {
     'shrink': (1, 0, shrink),
+    'shrinkpk': (1, 0, lambda d: shrink(d, keep=True)),
     'reduce1': (2, 0, lambda d: reduce(d, 1)),
     'reduce2': (3, 0, lambda d: reduce(d, 2)),
     'reduce3': (4, 0, lambda d: reduce(d, 3)),
@@ -438,10 +433,13 @@ def write_zoo(method, out, files):
     open(out, 'wb').write(bytes(out_bytes))
 
 
-# ---- PAK (ARC's headers) -------------------------------------------------------------
+# ---- ARC and PAK ----------------------------------------------------------------------
 # Each member: 0x1A, the method, a 13-byte name, the packed size, DOS date and time, CRC-16
 # of the plain bytes, the plain size, the data; 0x1A 0 ends the archive. Method 2 stores;
 # method 3 packs runs: a byte then 0x90 N is that byte N times in all, 0x90 0 a plain 0x90.
+# Method 4 squeezes the packed bytes: a 16-bit count of tree nodes, each node two 16-bit
+# children (a node's number, or -1 - a leaf's value, 256 ending the data), node 0 the root;
+# then each value's path from the root, 0 to the first child, LSB first, and 256 last.
 
 def rle90(data):
     out = bytearray()
@@ -463,8 +461,51 @@ def rle90(data):
     return bytes(out)
 
 
-def write_pak(method, out, files):
-    number, encode = {'stored': (2, bytes), 'packed': (3, rle90)}[method]
+def squeeze(data):
+    symbols = list(rle90(data)) + [256]
+    freqs = [0] * 257
+    for v in symbols:
+        freqs[v] += 1
+    while True:
+        # Huffman's tree of the values present: leaves are ('leaf', value).
+        heap = [(f, v, ('leaf', v)) for v, f in enumerate(freqs) if f]
+        heapq.heapify(heap)
+        serial = 257
+        if len(heap) == 1:
+            heap = [(heap[0][0], 0, ('node', heap[0][2], heap[0][2]))]
+        while len(heap) > 1:
+            f1, _, a = heapq.heappop(heap)
+            f2, _, b = heapq.heappop(heap)
+            heapq.heappush(heap, (f1 + f2, serial, ('node', a, b)))
+            serial += 1
+        root = heap[0][2]
+        # Number the nodes from the root, breadth first, and find every value's path.
+        nodes, paths, queue = [], {}, [(root, '')]
+        while queue:
+            node, path = queue.pop(0)
+            nodes.append(node)
+            for bit, child in (('0', node[1]), ('1', node[2])):
+                if child[0] == 'leaf':
+                    paths[child[1]] = path + bit
+                else:
+                    queue.append((child, path + bit))
+        if max(len(p) for p in paths.values()) <= 16:
+            break
+        freqs = [(f + 1) // 2 if f else 0 for f in freqs]
+    index = {id(n): i for i, n in enumerate(nodes)}
+    out = bytearray(struct.pack('<H', len(nodes)))
+    for node in nodes:
+        for child in node[1:]:
+            out += struct.pack('<h', -1 - child[1] if child[0] == 'leaf' else index[id(child)])
+    bits = Bits()
+    for v in symbols:
+        for bit in paths[v]:
+            bits.put(int(bit), 1)
+    return bytes(out) + bits.finish()
+
+
+def write_arc(method, out, files):
+    number, encode = {'stored': (2, bytes), 'packed': (3, rle90), 'squeezed': (4, squeeze)}[method]
     out_bytes = bytearray()
     for path in files:
         data = open(path, 'rb').read()
@@ -509,7 +550,7 @@ def main(argv):
     if len(argv) == 5 and argv[0] == 'sample':
         open(argv[4], 'wb').write(sample(argv[1], int(argv[2]), int(argv[3])))
         return 0
-    writers = {'zip': write_zip, 'zoo': write_zoo, 'pak': write_pak}
+    writers = {'zip': write_zip, 'zoo': write_zoo, 'arc': write_arc}
     if len(argv) >= 4 and argv[0] in writers:
         writers[argv[0]](argv[1], argv[2], argv[3:])
         return 0

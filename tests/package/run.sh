@@ -25,7 +25,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 version="$(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 # The linked libraries (found by shlibdeps) and those loaded when first needed (named by hand).
-for package in libncursesw6 libarchive13 libdsk4 libssl3 unar; do
+for package in libncursesw6 libarchive13 libdsk4 libssl3 libsqlite3-0 unar; do
   printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" || fail "the package does not depend on $package: $depends"
 done
 
@@ -40,11 +40,11 @@ for prefix in "$scratch/prefix" "$scratch/root/usr"; do
     [ -f "$prefix/share/man/man1/$program.1" ] || fail "the manual page of $program is not there"
     out="$("$prefix/bin/$program" --version)" || fail "$program --version exits with $?"
     [ "$out" = "$program (KORAVEL) $version" ] || fail "$program --version says '$out'"
-    # libarchive, libdsk and libcrypto are loaded when an archive or a container is read or a
-    # checksum taken, never before main.
+    # libarchive, libdsk, libcrypto and SQLite are loaded when an archive or a container is
+    # read, a checksum taken or a collection file opened, never before main.
     needed="$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
     [ -n "$needed" ] || fail "readelf lists no library that $program needs"
-    if printf '%s\n' "$needed" | grep -q '^lib\(archive\|dsk\|crypto\)\.'; then fail "$program links $needed"; fi
+    if printf '%s\n' "$needed" | grep -q '^lib\(archive\|dsk\|crypto\|sqlite3\)\.'; then fail "$program links $needed"; fi
   done
   cmp "$source/demo/QZ9-PGM.DTA" "$prefix/share/koravel/QZ9-PGM.DTA" || fail "the default parameter file differs"
 
