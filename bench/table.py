@@ -243,6 +243,10 @@ def find_rows(t, core):
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),
               f"grep -c -i on the record file {ms(grep['ms'])} (both to a file)", ratio(batch["ms"], grep["ms"]),
               "within 2x")
+        start = core.get("BM_FindStartAndEnd")
+        if start:
+            t.row("  of which start-up and exit (qz9-find --version: the program and its libraries loaded)",
+                  ms(start["ms"]), f"the batch form {ms(batch['ms'])}", ratio(start["ms"], batch["ms"]))
     else:
         t.missing("batch form beside grep -c", "BM_FindBatchProcess or BM_GrepCountRecordFile did not run")
     page, less = core.get("BM_FindFirstPage"), core.get("BM_LessFirstScreen")

@@ -426,6 +426,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     if (!term->exclude && (!first || term->text.size() > first->text.size())) first = term;
   std::vector<int> candidates;
   if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
+  // A record found by that pass holds that word: only the other plain words are looked for.
+  std::vector<const QueryTerm*> others;
+  for (const QueryTerm* term : plain)
+    if (term != first) others.push_back(term);
   // The collection's rows: each root row belongs to its record (by disk and entry name), each
   // deeper row to the root record of its top folder or archive.
   RowHolders holders;
@@ -504,7 +508,7 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
       // Its long name is searched too.
       if (!RootMatches(*only, row, (*collection)[static_cast<std::size_t>(row.collectionRow)].row, extra)) continue;
     } else if (only) {
-      if (!RowMatches(*only, plain, row)) continue;
+      if (!RowMatches(*only, others, row)) continue;
     } else {
       FillRow(row);
     }

@@ -611,8 +611,8 @@ const std::vector<OldArchive>& OldArchives() {
       // nothing of a member past one (PKSBIG.DAT).
       {"PKSHRUNK.ZIP", "zip", "shrinkpk", "Shrink", false, {{"PKS.TXT", "text", 12000}, {"PKSBIG.DAT", "binary", 70000}}},
       // unar 1.10 reads a whole longest code ahead of its Huffman codes and so fails where an
-      // Implode stream's last code ends close to its end (IMP8.EXE, IMP4.EXE), as it does on
-      // some squeezed and ARJ members below: 7z t and unzip -t find them sound.
+      // Implode stream's last code ends close to its end (IMP4.EXE), as it does on some ARJ
+      // members: 7z t and unzip -t find them sound.
       {"IMPL8K3.ZIP", "zip", "implode8k3", "Implode", false,
        {{"IMP8.TXT", "text", 12000}, {"IMP8.EXE", "binary", 20000}, {"IMP8BIG.DAT", "binary", 70000}}},
       {"IMPL4K2.ZIP", "zip", "implode4k2", "Implode", false, {{"IMP4.TXT", "text", 9000}, {"IMP4.EXE", "binary", 20000}}},
@@ -621,11 +621,16 @@ const std::vector<OldArchive>& OldArchives() {
        {{"ZOOL.TXT", "text", 12000}, {"ZOOL.EXE", "binary", 20000}, {"ZOOLBIG.DAT", "binary", 70000}, {"ZOOL0.TXT", "text", 0}}},
       {"STORED.PAK", "arc", "stored", "None", true, {{"PAKS.TXT", "text", 5000}, {"PAKS.EXE", "binary", 7000}}},
       {"PACKED.PAK", "arc", "packed", "Packed", true, {{"PAKP.TXT", "text", 9000}, {"PAKP.EXE", "binary", 20000}}},
+      // PAK's own methods, which no reader here but unar knows (the 40,000 bytes of text
+      // switch Crush to codes without the literal bit).
+      {"CRUSHED.PAK", "arc", "crushed", "Crushed", true,
+       {{"CRU.TXT", "text", 9000}, {"CRU.EXE", "binary", 5000}, {"CRUBIG.TXT", "text", 40000}, {"CRU0.TXT", "text", 0}}},
+      {"DISTILL.PAK", "arc", "distilled", "Distilled", true,
+       {{"DIS.TXT", "text", 12000}, {"DIS.EXE", "binary", 20000}, {"DISBIG.DAT", "binary", 70000}, {"DIS0.TXT", "text", 0}}},
       {"SQUEEZED.ARC", "arc", "squeezed", "Squeezed", true,
        {{"SQZ.TXT", "letters", 9000}, {"SQZ.EXE", "binary", 7000}, {"SQZ0.TXT", "text", 0}}},
-      // ARC's and ARJ's methods as their own programs choose them (unar fails on ARJ1.EXE as
-      // on the Implode members above). This machine's arc squeezes into members its own test
-      // and unar find damaged, hence the encoder above.
+      // ARC's and ARJ's methods as their own programs choose them. This machine's arc squeezes
+      // into members its own test and unar find damaged, hence the encoder above.
       {"CRUNCHED.ARC", "real-arc", "a", "Crunched (LZW)", false, {{"CRN.TXT", "text", 9000}, {"CRN2.TXT", "text", 5000}}},
       {"SQUASHED.ARC", "real-arc", "aq", "Squashed", false, {{"SQS.TXT", "text", 9000}, {"SQS2.TXT", "text", 5000}}},
       {"MOST.ARJ", "real-arj", "a -m1", "Most", false, {{"ARJ1.TXT", "text", 9000}, {"ARJ1.EXE", "binary", 8000}}},
@@ -668,8 +673,9 @@ void MakeOldArchives(const TempDir& dir) {
       Sh(dir, "cd src && " + format.substr(5) + " " + a.method + " ../" + a.file + names + " >/dev/null </dev/null");
     else
       Sh(dir, "python3 " + OldArchivesScript() + " " + a.format + " " + a.method + " " + a.file + files);
-    // Sound by the archiver's own test, for what it reads.
-    if (format == "arc" || format == "real-arc" || format == "real-arj") {
+    // Sound by the archiver's own test, for what it reads (arc reads no PAK methods).
+    const bool pakMethod = std::string(a.method) == "crushed" || std::string(a.method) == "distilled";
+    if ((format == "arc" && !pakMethod) || format == "real-arc" || format == "real-arj") {
       const std::string tested = Sh(dir, format.substr(format.find('-') + 1) + " t " + a.file + " </dev/null");
       if (tested.find(format == "real-arj" ? "OK" : "No errors detected") == std::string::npos)
         throw std::runtime_error(std::string(a.file) + ": " + tested);

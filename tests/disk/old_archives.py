@@ -11,7 +11,9 @@ tests can hand them to lsar/unar and to the deep reader.
     old_archives.py zoo METHOD OUT FILE...           METHOD: stored, lzw
     old_archives.py arc METHOD OUT FILE...           ARC's headers, as PAK has them too;
                                                      METHOD: stored (2), packed (3, RLE90),
-                                                     squeezed (4, RLE90 then Huffman)
+                                                     squeezed (4, RLE90 then Huffman),
+                                                     crushed (10, PAK's LZW), distilled (11,
+                                                     PAK's LZ77 and Huffman)
 
 Each member is named by its file's base name and dated 1993-05-17 10:20:30. Every encoder
 writes a valid stream of its method; none tries hard to compress.
@@ -504,8 +506,165 @@ def squeeze(data):
     return bytes(out) + bits.finish()
 
 
+# PAK's method 10, Crush: the packed bytes (as method 3) coded by LZW whose decoder also keeps
+# the last 500 codes: while fewer than 375 of them were strings, a code is a bit (0 a literal,
+# 1 a string) and 8 bits for a literal or the string's number less 256 in the current width;
+# otherwise every code is the current width, literals with their bits inverted. The width
+# starts at 1 and grows by one, at most once a code, when the strings defined reach the next
+# bump: 2 to the width, less 256 without the bit. 256 ends the data. The table holds 8192
+# strings; this encoder stays below that (a reader then reuses the least used ones).
+
+def crush(data):
+    data = rle90(data)
+    bits = Bits()
+    width, bump, literal_bit = 1, 2, True
+    ring, ring_at, recent = [False] * 500, 0, 0
+    count = 257            # the decoder's next string number
+    usable, pending = {}, None   # the strings the encoder may use; the one defined next
+    started = False
+
+    def fits(code):
+        if literal_bit:
+            return code < 256 or code - 256 < (1 << width)
+        return code < (1 << width)
+
+    def put(code):
+        nonlocal width, bump, literal_bit, ring_at, recent, count, started
+        assert fits(code)
+        if literal_bit:
+            if code < 256:
+                bits.put(0, 1)
+                bits.put(code, 8)
+            else:
+                bits.put(1, 1)
+                bits.put(code - 256, width)
+        else:
+            bits.put(code ^ 0xFF if code < 256 else code, width)
+        if code == 256:
+            return
+        # The decoder's state after this code, step by step as it keeps it.
+        recent -= ring[ring_at]
+        ring[ring_at] = code >= 256
+        recent += ring[ring_at]
+        ring_at = (ring_at + 1) % 500
+        if (recent < 375) != literal_bit:
+            literal_bit = recent < 375
+            bump = (1 << width) - (0 if literal_bit else 256)
+        if started:
+            count += 1
+            assert count < 8192, 'too much for one Crush table'
+        started = True
+        if count - 257 >= bump:
+            width += 1
+            bump = (1 << width) - (0 if literal_bit else 256)
+
+    i = 0
+    while i < len(data):
+        # The longest known string from here whose number fits the width (a byte always does).
+        code, length = data[i], 1
+        best = (code, 1)
+        while i + length < len(data) and (code, data[i + length]) in usable:
+            code = usable[(code, data[i + length])]
+            length += 1
+            if fits(code):
+                best = (code, length)
+        code, length = best
+        put(code)
+        if pending:
+            # Defined by the decoder as it read this code.
+            usable[pending[0]] = pending[1]
+        i += length
+        # The string it defines with the next code, and its number then.
+        pending = ((code, data[i]), count) if i < len(data) else None
+    put(256)
+    return bits.finish()
+
+
+# PAK's method 11, Distill: LZ77 over an 8K window with one Huffman code for literals (0-255),
+# the end (256) and copy lengths (257 on, 3 bytes on), and a fixed code for the distance's
+# high 6 bits, after which come as many low bits as the output so far needs (0 below 4 bytes,
+# 7 from 4036 on). The Huffman tree comes first: a 16-bit count of its slots, the width of a
+# slot, and the slots, each internal node two of them (its 0 and 1 children: a slot's number,
+# or the count plus the symbol for a leaf), the root in the last two.
+DISTILL_DISTANCE_LENGTHS = [3, 4, 4, 4] + [5] * 8 + [6] * 12 + [7] * 24 + [8] * 16
+DISTILL_DISTANCE_CODES = [
+    0x00, 0x02, 0x04, 0x0c, 0x01, 0x06, 0x0a, 0x0e, 0x11, 0x16, 0x1a, 0x1e, 0x05, 0x09, 0x0d, 0x15,
+    0x19, 0x1d, 0x25, 0x29, 0x2d, 0x35, 0x39, 0x3d, 0x03, 0x07, 0x0b, 0x13, 0x17, 0x1b, 0x23, 0x27,
+    0x2b, 0x33, 0x37, 0x3b, 0x43, 0x47, 0x4b, 0x53, 0x57, 0x5b, 0x63, 0x67, 0x6b, 0x73, 0x77, 0x7b,
+    0x0f, 0x1f, 0x2f, 0x3f, 0x4f, 0x5f, 0x6f, 0x7f, 0x8f, 0x9f, 0xaf, 0xbf, 0xcf, 0xdf, 0xef, 0xff]
+
+
+def distill_low_bits(pos):
+    for bits, start in ((7, 0x1000), (6, 0x800), (5, 0x400), (4, 0x200), (3, 0x100), (2, 0x80), (1, 0x40)):
+        if pos >= start - 0x3c:
+            return bits
+    return 0
+
+
+def distill(data):
+    items = matches(data, 3, 60, 8192)
+    freqs = {256: 1}
+    for item in items:
+        sym = item[1] if item[0] == 'lit' else 257 + item[2] - 3
+        freqs[sym] = freqs.get(sym, 0) + 1
+    while True:
+        heap = [(f, sym, ('leaf', sym)) for sym, f in freqs.items()]
+        heapq.heapify(heap)
+        if len(heap) == 1:
+            heap = [(1, 0, ('node', heap[0][2], heap[0][2]))]
+        serial = 1000
+        while len(heap) > 1:
+            f1, _, a = heapq.heappop(heap)
+            f2, _, b = heapq.heappop(heap)
+            heapq.heappush(heap, (f1 + f2, serial, ('node', a, b)))
+            serial += 1
+        # Internal nodes children first, so that the root's pair comes last.
+        order, paths = [], {}
+
+        def walk(node, path):
+            for bit, child in (('0', node[1]), ('1', node[2])):
+                if child[0] == 'leaf':
+                    paths[child[1]] = path + bit
+                else:
+                    walk(child, path + bit)
+            order.append(node)
+
+        walk(heap[0][2], '')
+        if max(len(p) for p in paths.values()) <= 16:
+            break
+        freqs = {sym: (f + 1) // 2 for sym, f in freqs.items()}
+    count = 2 * len(order)
+    slot = {id(node): 2 * i for i, node in enumerate(order)}
+    width = (count + max(freqs)).bit_length()
+    bits = Bits()
+    for node in order:
+        for child in node[1:]:
+            bits.put(count + child[1] if child[0] == 'leaf' else slot[id(child)], width)
+
+    def put_symbol(sym):
+        for bit in paths[sym]:
+            bits.put(int(bit), 1)
+
+    pos = 0
+    for item in items:
+        if item[0] == 'lit':
+            put_symbol(item[1])
+            pos += 1
+            continue
+        _, dist, length = item
+        put_symbol(257 + length - 3)
+        low = distill_low_bits(pos)
+        high = (dist - 1) >> low
+        bits.put(DISTILL_DISTANCE_CODES[high], DISTILL_DISTANCE_LENGTHS[high])
+        bits.put(dist - 1, low)
+        pos += length
+    put_symbol(256)
+    return struct.pack('<HB', count, width) + bits.finish()
+
+
 def write_arc(method, out, files):
-    number, encode = {'stored': (2, bytes), 'packed': (3, rle90), 'squeezed': (4, squeeze)}[method]
+    number, encode = {'stored': (2, bytes), 'packed': (3, rle90), 'squeezed': (4, squeeze), 'crushed': (10, crush),
+                      'distilled': (11, distill)}[method]
     out_bytes = bytearray()
     for path in files:
         data = open(path, 'rb').read()

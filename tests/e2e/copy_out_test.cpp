@@ -340,6 +340,8 @@ TEST(CopyOutOldMethods, EachMemberComesOutAsItWentIn) {
       {"STORED.PAK", "arc", "stored", "PAKS.TXT", "text", 5000},
       {"PACKED.PAK", "arc", "packed", "PAKP.EXE", "binary", 20000},
       {"SQUEEZED.ARC", "arc", "squeezed", "SQZ.TXT", "letters", 9000},
+      {"CRUSHED.PAK", "arc", "crushed", "CRU.TXT", "text", 40000},
+      {"DISTILL.PAK", "arc", "distilled", "DIS.EXE", "binary", 20000},
   };
   Workspace ws;
   const std::string c = ws.Folder("c");
