@@ -323,22 +323,12 @@ std::string NotThisDisk(DiskPage& d, char letter) {
 
 // F6: descriptions from the disk's own DESCRIPT.ION and FILE_ID.DIZ.
 void DescriptionsFromDisk(DiskPage& d) {
-  Console& c = d.c();
-  char drive = 0;
-  for (;;) {
-    ShowMessage(d, "Place " + d.name8 + " disk into a drive and enter the drive spec. (A-H): ");
-    c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
-    const std::string answer = AskKey(d.p);
-    if (c.LastKey == KeyCode::Esc) {
-      ClearMessage(d);
-      return;
-    }
-    if (answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'H') {
-      drive = answer[0];
-      break;
-    }
-  }
+  SetNormalColours(d.p);
+  const char drive = StatusRow(d.p, MessageRow)
+                         .AskOneOf("Place " + d.name8 + " disk into a drive and enter the drive spec. (A-H): ",
+                                   "ABCDEFGH", MessageWidth);
   ClearMessage(d);
+  if (drive == 0) return;
   const std::string prefix = std::string(1, drive) + ":";
   if (std::string other = NotThisDisk(d, drive); !other.empty()) {
     ShowMessage(d, other);
