@@ -514,6 +514,11 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(
     return now;
   };
   std::vector<std::int64_t> rowids;
+  // Room for every row at once (400,000 rows are never moved as they grow).
+  if (Statement n(db_, "SELECT count(*) FROM files"); n && n.Step() == SQLITE_ROW) {
+    out.reserve(static_cast<std::size_t>(n.NumberAt(0)));
+    rowids.reserve(out.capacity());
+  }
   {
     // The table as it lies, by rowid: one pass over its pages, where the order of the disk
     // index would look every row up. The rows kept are put in disk order after.
@@ -553,10 +558,22 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(
     if (int c = out[a].disk.compare(out[b].disk)) return c < 0;
     return rowids[a] < rowids[b];
   });
-  std::vector<CollectionRow> sorted;
-  sorted.reserve(out.size());
-  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
-  return sorted;
+  // Each row moved to its place along the cycles of the order, in the one vector.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    CollectionRow held = std::move(out[i]);
+    for (std::size_t j = i;;) {
+      const std::size_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        out[j] = std::move(held);
+        break;
+      }
+      out[j] = std::move(out[from]);
+      j = from;
+    }
+  }
+  return out;
 }
 
 }  // namespace qz9
