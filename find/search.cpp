@@ -514,7 +514,11 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     }
     keep(std::move(row), n);
   }
-  // Every row below a root, as a record would show it.
+  // Every row below a root, as a record would show it; room for them all made at once.
+  if (collection && !only)
+    copies_.reserve(copies_.size() + static_cast<std::size_t>(std::count_if(collection->begin(), collection->end(), [](const CollectionRow& c) {
+                      return c.row.path.find('\\') != std::string::npos;
+                    })));
   for (std::size_t i = 0; collection && i < collection->size(); ++i) {
     const DeepRow& c = (*collection)[i].row;
     if (c.path.find('\\') == std::string::npos) continue;

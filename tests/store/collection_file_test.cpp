@@ -299,6 +299,20 @@ TEST_F(CollectionFileTest, TheListingFingerprintIsTheSha256OfNamesDatesAndSizes)
   // A slice of the file starting at a later record gives the same records.
   Bytes tail(file.begin() + 82, file.end());
   EXPECT_EQ(ListingFingerprint(DiskRecords(tail, 1, 4, "UTILS   ", 2)), ListingFingerprint({utils[1], utils[2]}));
+  // Every disk of an index at once, or one at a time when asked for: the same fingerprints.
+  DiskIndex two;
+  two.entries[1] = {"UTILS    360K", 1, 4};
+  two.entries[2] = {"OTHER    360K", 2, 2};
+  two.diskCount = 2;
+  const std::map<std::string, std::string> all = DiskFingerprints(two, file);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all.at("UTILS") + "\n", expected("UTILS"));
+  EXPECT_EQ(all.at("OTHER") + "\n", expected("OTHER"));
+  DiskFingerprinter fingerprintOf(two, file);
+  EXPECT_EQ(fingerprintOf("OTHER"), all.at("OTHER"));
+  EXPECT_EQ(fingerprintOf("UTILS"), all.at("UTILS"));
+  EXPECT_EQ(fingerprintOf("UTILS"), all.at("UTILS"));
+  EXPECT_EQ(fingerprintOf("GAMES"), std::nullopt);
 }
 
 TEST(CollectionFileName, IsBesideTheRecordFileAsTheLockIs) {
