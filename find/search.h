@@ -64,7 +64,7 @@ class CollectionSieve {
   RowKeep Keep(const CollectionRowView& row);
   // Whether a row can be kept, from its path, long name and description: a deeper row holds
   // every plain word the query asks for (the CollectionFile::CurrentRows check).
-  bool MayMatch(std::string_view path, std::string_view longName, std::string_view description);
+  bool MayMatch(std::string_view path, std::string_view longName, std::string_view description, bool directory);
   // The disks (the collection's names) of the rows kept whole.
   const std::set<std::string>& Disks() const { return disks_; }
 
@@ -73,7 +73,7 @@ class CollectionSieve {
   int recordCount_ = 0;
   const Query& query_;
   std::vector<const QueryTerm*> words_;   // the plain words a row must hold
-  std::string words_text_, scratch_;
+  std::array<std::string, 4> scratch_;    // the PC text of a row's parts that are not ASCII
   std::optional<RecordsByName> records_;  // made at the first root row
   std::string disk_, disk8_;              // the last row's disk, and as a record's field
   DeepRow row_;                           // the row looked at, its room kept for the next
