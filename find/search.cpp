@@ -609,6 +609,17 @@ bool SearchTable::Before(int a, int b) const {
 }
 
 void SearchTable::Finish(bool presort) {
+  // The screen searches at every key: its texts are made now. One search may need none.
+  textsMade_ = false;
+  if (presort) MakeTexts();
+  order_.clear();
+  ordered_ = false;
+  sorted_ = presort;
+}
+
+void SearchTable::MakeTexts() const {
+  if (textsMade_) return;
+  textsMade_ = true;
   // Only the copied rows' text is kept: a record where it lies is searched in its bytes.
   text_.assign(copies_.size() * SearchTextStride, '\0');
   extra_.clear();
@@ -658,9 +669,6 @@ void SearchTable::Finish(bool presort) {
       }
     }
   }
-  order_.clear();
-  ordered_ = false;
-  sorted_ = presort;
 }
 
 void SearchTable::Order() const {
@@ -672,6 +680,7 @@ void SearchTable::Order() const {
 }
 
 void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const {
+  MakeTexts();
   const std::string& word = term.text;
   found.assign(rows_.size(), word.empty() ? 1 : 0);
   if (word.empty() || word.find('\0') != std::string::npos) return;

@@ -188,6 +188,8 @@ class SearchTable {
   SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
   // Where a text term is found, by row (1 found, 0 not).
   void FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const;
+  // The texts a search looks in, made once.
+  void MakeTexts() const;
   void Add(const std::string& name, std::shared_ptr<const Bytes> owner, std::span<const std::uint8_t> recordFile,
            int recordCount, const Query* only, const std::vector<CollectionRow>* collection);
 
@@ -198,12 +200,13 @@ class SearchTable {
   mutable std::vector<int> order_;
   mutable bool ordered_ = false;
   // A copied row's plain-word text: SearchTextStride bytes each, by copies_ index.
-  std::vector<char> text_;
+  mutable std::vector<char> text_;
   // A plain word's other text (upper case): a collection row's path and long name, each ended
   // by a zero; extraRow_[k] is the row whose text begins at extraStart_[k].
-  std::vector<char> extra_;
-  std::vector<std::size_t> extraStart_;
-  std::vector<int> extraRow_;
+  mutable std::vector<char> extra_;
+  mutable std::vector<std::size_t> extraStart_;
+  mutable std::vector<int> extraRow_;
+  mutable bool textsMade_ = false;  // the texts above, made by Finish or the first search
   std::vector<const std::vector<CollectionRow>*> collections_;  // by catalogue
   bool sorted_ = false;
   std::vector<std::string> catalogs_;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cat/cat_rig.h"
+#include "support/journal_text.h"
 
 namespace qz9::cattest {
 namespace {
@@ -131,6 +132,30 @@ TEST_F(PickingTest, ADiskMovedMeanwhileIsReadWhereItsRecordsAreNow) {
     t.fs().Put("/c/QZ9.dt2", IndexBytes({{"LETTERS", 1, 2}, {"UTILS", 3, 7}}, 7));
   });
   EXPECT_TRUE(Shown(4, "UTILS        Vol. Name  Moved here"));
+}
+
+// Another program killed in its commit while the chooser shows: its journal and a record it
+// had overwritten. The pick undoes the dead program's change before the page reads the disk.
+TEST_F(PickingTest, AChangeAKilledProgramLeftIsUndoneBeforeThePageIsRead) {
+  LayUtils();
+  const std::string before = File(), index = test::ToString(t.fs().files["/c/QZ9.dt2"]);
+  // The journal from its format: the old length, the index before and after (size and FNV-1a;
+  // the same: a change of records alone), one region of old bytes, the end line.
+  const std::string journal =
+      test::WithJournalEnd("QZ9 JOURNAL 1\r\n" + std::to_string(before.size()) + " " + test::JournalPrint(index) + " " +
+                           test::JournalPrint(index) + " 1\r\n0 82\r\n" + before.substr(0, RecordSize));
+  std::string halfDone = before;
+  halfDone.replace(0, RecordSize, Rec("UTILS       ", "UTILS", "Vol. Name", "Half done", "03/14/15", "0"));
+  t.keys().Type("\r");  // UTILS, the proposal
+  t.keys().Type("\x1b\x1b");
+  RunPicking([&] {
+    t.fs().Put("/c/QZ9.dta", halfDone);
+    t.fs().Put("/c/QZ9.dtj", journal);
+  });
+  EXPECT_FALSE(Shown(4, "Half done"));
+  EXPECT_TRUE(Shown(4, "UTILS        Vol. Name"));
+  EXPECT_EQ(before, File());
+  EXPECT_FALSE(t.fs().files.count("/c/QZ9.dtj"));
 }
 
 TEST_F(PickingTest, ADiskGoneOrARecordFileGoneIsSaidAndTheChooserComesBack) {
