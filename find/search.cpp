@@ -846,7 +846,25 @@ SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   } else {
     for (std::size_t i = 0; i < count; ++i)
       if (keep[i]) take(i);
-    std::sort(result.rows.begin(), result.rows.end(), [this](int a, int b) { return Before(a, b); });
+    // Sorted by the file and disk names' bytes as numbers held beside each row, then as
+    // Before orders rows with the same: Before's order, the bytes not looked up at each step.
+    struct Keyed {
+      std::uint64_t a, b, c;
+      int row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(result.rows.size());
+    for (int i : result.rows) {
+      const char* r = RecordBytes(static_cast<std::size_t>(i));
+      keyed.push_back({BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& x, const Keyed& y) {
+      if (x.a != y.a) return x.a < y.a;
+      if (x.b != y.b) return x.b < y.b;
+      if (x.c != y.c) return x.c < y.c;
+      return Before(x.row, y.row);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) result.rows[k] = keyed[k].row;
   }
   return result;
 }
