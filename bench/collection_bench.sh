@@ -2,7 +2,9 @@
 # The deep import's speed and the collection file's size: N full 1.44 MB images, each a tree
 # four folders deep and two zips (random bytes, so nothing compresses), imported once with
 # qz9-import against a loop running `mdir -/ -a` and `sha256sum` on each of the same images,
-# in one run; then the bytes the collection file takes a row.
+# in one run; the time per image of the first and the last 100 (--images 2000 for the
+# flatness over 2,000 images, about 3 GB of images; bench/run.sh runs the default 200); then
+# the bytes the collection file takes a row.
 # --json FILE writes the same measures as JSON (for bench/table.py) instead of the table.
 #   bench/collection_bench.sh [--images N] [--json FILE]
 set -eu
@@ -43,12 +45,14 @@ python3 "$root/bench/label_copies.py" "$work/deep.img" "$work/images" "$images" 
 cat "$work/images"/*.img > /dev/null
 
 start=$(seconds)
-for f in "$work/images"/*.img; do mdir -/ -a -i "$f" :: > /dev/null; sha256sum "$f" > /dev/null; done
+for f in "$work/images"/*.img; do mdir -/ -a -i "$f" :: > "$work/mdir.out"; sha256sum "$f" > "$work/sha256.out"; done
 tools_time=$(since "$start")
 
 catalogue "$work/cat"
 start=$(seconds)
-(cd "$work/cat" && "$import" ../images > "$work/import.out") || true
+# Each image's line is stamped as it comes: the time per image of the first and the last 100.
+(cd "$work/cat" && "$import" ../images | python3 "$root/bench/stamp_lines.py" "$work/import.stamps" > "$work/import.out") ||
+  true
 import_time=$(since "$start")
 
 sqlite3 "$work/cat/QZ9.db" 'PRAGMA wal_checkpoint(TRUNCATE)' > /dev/null
@@ -56,20 +60,26 @@ rows=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM files')
 disks=$(sqlite3 "$work/cat/QZ9.db" 'SELECT count(*) FROM disks')
 bytes=$(stat -c %s "$work/cat/QZ9.db")
 
-python3 - "$images" "$tools_time" "$import_time" "$rows" "$disks" "$bytes" "$(tail -n 1 "$work/import.out")" "$json" <<'PY'
+python3 - "$images" "$tools_time" "$import_time" "$rows" "$disks" "$bytes" "$(tail -n 1 "$work/import.out")" "$json" \
+  "$(python3 "$root/bench/stamp_lines.py" --per-image "$work/import.stamps")" <<'PY'
 import json, sys
-images, tools_t, imp_t, rows, disks, size, summary, out = sys.argv[1:]
+images, tools_t, imp_t, rows, disks, size, summary, out, per_image = sys.argv[1:]
 tools_t, imp_t, rows, size = float(tools_t), float(imp_t), int(rows), int(size)
+per_image = json.loads(per_image)
+first100, last100 = per_image["first100_s_per_image"], per_image["last100_s_per_image"]
 if out:
     with open(out, "w") as f:
-        json.dump({"images": int(images), "tools_s": tools_t, "import_s": imp_t, "rows": rows,
-                   "disks": int(disks), "bytes": size, "summary": summary}, f)
+        json.dump(dict({"images": int(images), "tools_s": tools_t, "import_s": imp_t, "rows": rows,
+                        "disks": int(disks), "bytes": size, "summary": summary}, **per_image), f)
     sys.exit(0)
 print("| measure | value | goal |")
 print("|---|---|---|")
 print("| %s full 1.44M images with trees and zips: mdir -/ -a + sha256sum loop | %.2f s | |" % (images, tools_t))
 print("| %s full 1.44M images with trees and zips: qz9-import | %.2f s | |" % (images, imp_t))
 print("| ratio import / tools loop | %.2fx | within 3x |" % (imp_t / tools_t))
+if first100 and last100:
+    print("| %s images: time per image, last 100 / first 100 | %.2f ms / %.2f ms (%.2fx) | flat |"
+          % (images, last100 * 1000, first100 * 1000, last100 / first100))
 print("| collection file: %d rows of %s disks, %d bytes | %.0f bytes a row | under 200 |"
       % (rows, disks, size, size / max(rows, 1)))
 print()

@@ -178,6 +178,17 @@ void BM_FindBatchProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_FindBatchProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What every run of the program costs before and after its work: loading it and its shared
+// libraries, starting and ending (--version reads no catalogue). The share of the batch form
+// that no search can take off.
+void BM_FindStartAndEnd(benchmark::State& state) {
+  CatalogueFolder& f = Folder();
+  const std::vector<std::string> args = {FindProgram, "--version"};
+  for (auto _ : state)
+    if (RunToFile(args, f.folder / "version.txt") != 0) state.SkipWithError("qz9-find --version failed");
+}
+BENCHMARK(BM_FindStartAndEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_GrepCountRecordFile(benchmark::State& state) {
   CatalogueFolder& f = Folder();
   const std::vector<std::string> args = {"grep", "-c", "-i", "wordstar", (f.folder / "QZ9.dta").string()};

@@ -59,13 +59,7 @@ copies "$work/small.img" "$work/small" "$small" S
 catalogue "$work/cat-small"
 # Each image's line is stamped as it comes: the time per image of the first and the last 100.
 (cd "$work/cat-small" && /usr/bin/time -v "$import" ../small 2> "$work/small.time" |
-  python3 -c '
-import json, sys, time
-start, stamps = time.time(), []
-for line in sys.stdin:
-    stamps.append(time.time() - start)
-    sys.stdout.write(line)
-json.dump(stamps, open(sys.argv[1], "w"))' "$work/small.stamps" > "$work/small.out") || true
+  python3 "$root/bench/stamp_lines.py" "$work/small.stamps" > "$work/small.out") || true
 small_time=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/small.time")
 small_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/small.time")
 start=$(seconds)
@@ -74,13 +68,11 @@ again_time=$(since "$start")
 
 python3 - "$full" "$mdir_time" "$import_time" "$small" "$small_time" "$small_rss" "$again_time" \
   "$(tail -n 1 "$work/full.out")" "$(tail -n 1 "$work/small.out")" "$json" "$same_time" \
-  "$(tail -n 1 "$work/same.out")" "$work/small.stamps" <<'PY'
+  "$(tail -n 1 "$work/same.out")" "$(python3 "$root/bench/stamp_lines.py" --per-image "$work/small.stamps")" <<'PY'
 import json, sys
-full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary, out, same_t, same_summary, stamps = sys.argv[1:]
-# The image lines only (the summary line last): seconds per image over the first and last 100.
-s = json.load(open(stamps))[:-1]
-first100 = s[99] / 100 if len(s) >= 200 else None
-last100 = (s[-1] - s[-101]) / 100 if len(s) >= 200 else None
+full, mdir_t, imp_t, small, small_t, rss, again, full_summary, small_summary, out, same_t, same_summary, per_image = sys.argv[1:]
+per_image = json.loads(per_image)
+first100, last100 = per_image["first100_s_per_image"], per_image["last100_s_per_image"]
 if out:
     minutes, _, secs = small_t.rpartition(":")
     with open(out, "w") as f:

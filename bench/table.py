@@ -240,6 +240,10 @@ def find_rows(t, core):
         t.row(f"batch form, whole process, {batch['records']:.0f} records, one word", ms(batch["ms"]),
               f"grep -c -i on the record file {ms(grep['ms'])} (both to a file)", ratio(batch["ms"], grep["ms"]),
               "within 2x")
+        start = core.get("BM_FindStartAndEnd")
+        if start:
+            t.row("  of which start-up and exit (qz9-find --version: the program and its libraries loaded)",
+                  ms(start["ms"]), f"the batch form {ms(batch['ms'])}", ratio(start["ms"], batch["ms"]))
     else:
         t.missing("batch form beside grep -c", "BM_FindBatchProcess or BM_GrepCountRecordFile did not run")
     page, less = core.get("BM_FindFirstPage"), core.get("BM_LessFirstScreen")
@@ -377,6 +381,11 @@ def collection_rows(t, core, coll):
               f"{ms(coll['import_s'] * 1000)}, {counts(coll['summary'])}",
               f"a loop of mdir -/ -a and sha256sum, once per image {ms(coll['tools_s'] * 1000)}",
               ratio(coll["import_s"], coll["tools_s"]), "within 3x")
+        if coll.get("last100_s_per_image") and coll.get("first100_s_per_image"):
+            t.row(f"  time per image, last 100 of {coll['images']}", ms(coll["last100_s_per_image"] * 1000),
+                  f"the first 100 {ms(coll['first100_s_per_image'] * 1000)}",
+                  ratio(coll["last100_s_per_image"], coll["first100_s_per_image"]),
+                  "flat (about 1; 2,000 images: collection_bench.sh --images 2000)")
         t.row(f"  the collection file: {coll['rows']} rows of {coll['disks']} disks, {coll['bytes']} bytes",
               f"{coll['bytes'] / max(coll['rows'], 1):.0f} bytes a row", "", "", "under 200")
     else:

@@ -33,16 +33,17 @@ std::string Padded(const std::string& bytes) {
   return out;
 }
 
-bool BelongsTo(const std::string& bytes, std::string_view name8) {
+// The record of a record's bytes, padded as Padded pads them.
+CatalogRecord RecordOf(const std::string& bytes) {
   CatalogRecord record;
-  std::string padded = Padded(bytes);
+  const std::string padded = Padded(bytes);
   std::copy(padded.begin(), padded.end(), record.bytes.begin());
-  return IsDiskRecord(record, name8) && record.diskName() != DeletedDiskName && record.diskName() != OtherDeletedDiskName;
+  return record;
 }
 
-std::string Trimmed(const std::string& text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+bool BelongsTo(const std::string& bytes, std::string_view name8) {
+  const CatalogRecord record = RecordOf(bytes);
+  return IsDiskRecord(record, name8) && record.diskName() != DeletedDiskName && record.diskName() != OtherDeletedDiskName;
 }
 
 int TextLength(const std::string& text) { return static_cast<int>(Trimmed(text).size()); }
@@ -148,13 +149,8 @@ bool AskRetry(DiskPage& d, const std::string& reason) {
   PrintAt(d.p, KeysRow, 1, std::string(ScreenColumns, ' '));
   c.Screen.MoveCursor(KeysRow, 1);
   HighlightText(d.p, "|Enter| try again   |Esc| drop this row's change");
-  for (;;) {
-    c.Screen.MoveCursor(MessageRow, std::min(MessageWidth, static_cast<int>(reason.size()) + 14));
-    c.FieldMode = 0;
-    EditField(d.p);
-    if (c.LastKey == KeyCode::Esc || !c.EndedByKey) break;
-  }
-  const bool retry = c.LastKey != KeyCode::Esc;
+  const bool retry =
+      StatusRow(d.p, MessageRow).AskEnterOrEsc(std::min(MessageWidth, static_cast<int>(reason.size()) + 14));
   DrawKeys(d);
   ClearMessage(d);
   return retry;
@@ -222,13 +218,14 @@ SaveOutcome SaveRow(DiskPage& d, int i) {
   return SaveOutcome::Dropped;
 }
 
-// The whole record file as it is now, read under the shared lock ("" when it cannot be).
+// Every record the index counts as the file holds them now, read under the shared lock
+// (nothing when they cannot be).
 std::optional<std::string> ReadRecordFile(Context& p) {
   std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
   if (!lock) return std::nullopt;
-  std::optional<Bytes> bytes = p.machine.drives.ReadFile(RecordFileName(p));
+  std::optional<Bytes> bytes = ReadRecordRange(p, {1, p.catalog.DiskIndex.recordCount});
   if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+  return Text(*bytes);
 }
 
 // The cursor to row i, field f: the row it leaves is saved.
@@ -297,12 +294,7 @@ std::string NotThisDisk(DiskPage& d, char letter) {
   };
   const std::string other = "Drive " + prefix + " holds another disk, not " + Trimmed(d.name8) + " (label and files differ).";
   std::vector<CatalogRecord> records;
-  for (const PageRow& r : d.rows) {
-    const std::string bytes = Padded(r.loaded);
-    CatalogRecord record;
-    std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
-    records.push_back(record);
-  }
+  for (const PageRow& r : d.rows) records.push_back(RecordOf(r.loaded));
   if (drives.LoadedImage(letter)) {
     Reader read;
     ReadEvents quiet;
@@ -331,22 +323,12 @@ std::string NotThisDisk(DiskPage& d, char letter) {
 
 // F6: descriptions from the disk's own DESCRIPT.ION and FILE_ID.DIZ.
 void DescriptionsFromDisk(DiskPage& d) {
-  Console& c = d.c();
-  char drive = 0;
-  for (;;) {
-    ShowMessage(d, "Place " + d.name8 + " disk into a drive and enter the drive spec. (A-H): ");
-    c.Screen.MoveCursor(MessageRow, c.Screen.CursorColumn());
-    const std::string answer = AskKey(d.p);
-    if (c.LastKey == KeyCode::Esc) {
-      ClearMessage(d);
-      return;
-    }
-    if (answer.size() == 1 && answer[0] >= 'A' && answer[0] <= 'H') {
-      drive = answer[0];
-      break;
-    }
-  }
+  SetNormalColours(d.p);
+  const char drive = StatusRow(d.p, MessageRow)
+                         .AskOneOf("Place " + d.name8 + " disk into a drive and enter the drive spec. (A-H): ",
+                                   "ABCDEFGH", MessageWidth);
   ClearMessage(d);
+  if (drive == 0) return;
   const std::string prefix = std::string(1, drive) + ":";
   if (std::string other = NotThisDisk(d, drive); !other.empty()) {
     ShowMessage(d, other);

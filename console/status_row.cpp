@@ -34,4 +34,23 @@ bool StatusRow::AskYesNo(std::string_view question, int width, int column, const
   }
 }
 
+char StatusRow::AskOneOf(std::string_view question, std::string_view answers, int width, int column) const {
+  for (;;) {
+    Show(question, width, column);
+    const std::string answer = AskKey(c_);
+    if (c_.LastKey == KeyCode::Esc) return 0;
+    if (answer.size() == 1 && answers.find(answer[0]) != std::string_view::npos) return answer[0];
+  }
+}
+
+bool StatusRow::AskEnterOrEsc(int column) const {
+  for (;;) {
+    c_.Screen.MoveCursor(row_, column);
+    c_.FieldMode = 0;
+    EditField(c_);
+    if (c_.LastKey == KeyCode::Esc) return false;
+    if (!c_.EndedByKey) return true;
+  }
+}
+
 }  // namespace qz9

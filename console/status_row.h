@@ -42,6 +42,12 @@ class StatusRow {
   bool AskYesNo(std::string_view question, int width = StatusWidth, int column = 1) const;
   // The same with its own rules.
   bool AskYesNo(std::string_view question, int width, int column, const YesNoRules& rules) const;
+  // Show(question), then single-key answers until one of answers or Esc (each other answer
+  // shows the question anew): the answer, 0 after Esc.
+  char AskOneOf(std::string_view question, std::string_view answers, int width = StatusWidth, int column = 1) const;
+  // A field of no width at column: true for Enter, false (LastKey Esc) for Esc; the keys
+  // that would leave a field (arrows, function keys) are taken and asked again.
+  bool AskEnterOrEsc(int column) const;
 
  private:
   Console& c_;

@@ -33,16 +33,19 @@ FindOutput Lines(const FindCatalogs& catalogs, const SearchTable& table, const F
   const bool named = request.allCatalogs;
   if (request.format == FindFormat::Csv) o.out += CollectionCsvHeader(named);
   o.out.reserve(o.out.size() + result.rows.size() * (RecordLineLength + 12));
+  std::string line;  // one line in PC characters, its room kept for the next
   for (int i : result.rows) {
     const SearchRow& row = table.Rows()[static_cast<std::size_t>(i)];
     const std::string& catalog = catalogs.CatalogOf(row).name;
     const CollectionRow* deep = table.CollectionRowOf(row);
     switch (request.format) {
       case FindFormat::Text:
-        if (named) AppendCp437(o.out, Fit(catalog, 8) + " ");
-        AppendCp437(o.out, RecordLine(row.record));
+        line.clear();
+        if (named) line.append(Fit(catalog, 8)).append(" ");
+        AppendRecordLine(line, row.record);
+        AppendCp437(o.out, line);
         // A deeper row's path at the end of its line.
-        if (row.deeper && deep) o.out += " " + deep->row.path;
+        if (row.deeper && deep) o.out.append(" ").append(deep->row.path);
         o.out += '\n';
         break;
       case FindFormat::Csv:

@@ -2,6 +2,7 @@
 #include "find/find_catalogs.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/catalog_lock.h"
 #include "app/context.h"
@@ -141,25 +142,24 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
     std::span<const std::uint8_t> bytes;
     if (view) bytes = view->bytes();
     else if (records) bytes = *records;
-    const std::map<std::string, std::string> fingerprints = DiskFingerprints(c.index, bytes);
+    // Each disk's fingerprint made when a row of it is first looked at.
+    DiskFingerprinter fingerprintOf(c.index, bytes);
     std::vector<CollectionDisk> disks;
     if (only) {
       // One search keeps only the rows it needs, and the disks of those.
       CollectionSieve sieve(bytes, c.index.recordCount, *only);
       c.collectionRows = file->CurrentRows(
-          fingerprints, [&sieve](const CollectionRowView& row) { return sieve.Keep(row); },
-          [&sieve](std::string_view path, std::string_view longName, std::string_view description) {
-            return sieve.MayMatch(path, longName, description);
+          std::ref(fingerprintOf), [&sieve](const CollectionRowView& row) { return sieve.Keep(row); },
+          [&sieve](std::string_view path, std::string_view longName, std::string_view description, bool directory) {
+            return sieve.MayMatch(path, longName, description, directory);
           });
       disks = file->Disks(sieve.Disks());
     } else {
-      c.collectionRows = file->CurrentRows(fingerprints);
+      c.collectionRows = file->CurrentRows(std::ref(fingerprintOf), [](const CollectionRowView&) { return RowKeep::Whole; });
       disks = file->Disks();
     }
-    for (CollectionDisk& d : disks) {
-      auto at = fingerprints.find(d.name);
-      if (at != fingerprints.end() && at->second == d.listing) c.collectionDisks.emplace(d.name, std::move(d));
-    }
+    for (CollectionDisk& d : disks)
+      if (fingerprintOf(d.name) == d.listing) c.collectionDisks.emplace(d.name, std::move(d));
   }
   if (std::string notice = qz9::TakeCollectionNotice(p); !notice.empty() && collectionNotice_.empty())
     collectionNotice_ = notice;

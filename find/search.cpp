@@ -306,6 +306,18 @@ bool DeeperMatches(const Query& query, const SearchRow& deeper, const DeepRow& c
   return FullMatch(query, deeper, text, extra);
 }
 
+// Whether text, its letters a to z taken in upper case, holds word (upper case, not empty).
+bool HoldsUpper(std::string_view text, std::string_view word) {
+  const char first = word[0], lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (text[i] != first && text[i] != lower) continue;
+    std::size_t k = 1;
+    while (k < word.size() && Upper(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int recordCount, const Query& query)
@@ -314,23 +326,34 @@ CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int r
     if (PlainWord(term) && !term.exclude) words_.push_back(&term);
 }
 
-bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description) {
+bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description,
+                               bool directory) {
   // A root row is decided with its record.
   const std::size_t slash = path.rfind('\\');
   if (slash == std::string_view::npos || words_.empty()) return true;
   // Every plain word a deeper row matches lies in its text (its 8.3 name and description) or
   // its extra text (path and long name), each in PC characters and upper case.
-  std::string& all = words_text_;
-  all.clear();
-  const std::array<char, 11> name = EntryName(PcView(path.substr(slash + 1), scratch_));
-  all.append(name.data(), name.size()).append(1, '\0');
+  std::array<std::string_view, 4> parts;
+  std::size_t count = 0;
   for (std::string_view part : {path, longName, description}) {
-    AppendPc(all, part);
-    all += '\0';
+    parts[count] = PcView(part, scratch_[count]);
+    ++count;
   }
-  for (char& c : all) c = Upper(c);
-  for (const QueryTerm* word : words_)
-    if (std::string_view(all).find(word->text) == std::string_view::npos) return false;
+  // The name's base and extension are parts of the path's last part, unless blanks or inner
+  // dots are left out of it, or a folder's full base runs on into its extension.
+  const std::string_view last = path.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  std::array<char, 11> name;
+  if (last.find(' ') != std::string_view::npos || std::count(last.begin(), last.end(), '.') > 1 ||
+      (directory && dot != std::string_view::npos && dot >= 8)) {
+    name = EntryName(PcView(last, scratch_[count]));
+    parts[count++] = std::string_view(name.data(), name.size());
+  }
+  for (const QueryTerm* word : words_) {
+    bool held = false;
+    for (std::size_t i = 0; i < count && !held; ++i) held = HoldsUpper(parts[i], word->text);
+    if (!held) return false;
+  }
   return true;
 }
 
@@ -419,6 +442,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     if (!term->exclude && (!first || term->text.size() > first->text.size())) first = term;
   std::vector<int> candidates;
   if (first) candidates = RecordsHolding(recordFile, recordCount, first->text);
+  // A record found by that pass holds that word: only the other plain words are looked for.
+  std::vector<const QueryTerm*> others;
+  for (const QueryTerm* term : plain)
+    if (term != first) others.push_back(term);
   // The collection's rows: each root row belongs to its record (by disk and entry name), each
   // deeper row to the root record of its top folder or archive.
   RowHolders holders;
@@ -451,7 +478,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     return lastId;
   };
   std::size_t next = 0;
-  if (first) rows_.reserve(rows_.size() + candidates.size());
+  if (first) {
+    rows_.reserve(rows_.size() + candidates.size());
+    copies_.reserve(copies_.size() + candidates.size());
+  }
   // A row copied whole, with its numbers.
   auto keep = [&](SearchRow&& row, int n) {
     row.recordNumber = n;
@@ -494,13 +524,17 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
       // Its long name is searched too.
       if (!RootMatches(*only, row, (*collection)[static_cast<std::size_t>(row.collectionRow)].row, extra)) continue;
     } else if (only) {
-      if (!RowMatches(*only, plain, row)) continue;
+      if (!RowMatches(*only, others, row)) continue;
     } else {
       FillRow(row);
     }
     keep(std::move(row), n);
   }
-  // Every row below a root, as a record would show it.
+  // Every row below a root, as a record would show it; room for them all made at once.
+  if (collection && !only)
+    copies_.reserve(copies_.size() + static_cast<std::size_t>(std::count_if(collection->begin(), collection->end(), [](const CollectionRow& c) {
+                      return c.row.path.find('\\') != std::string::npos;
+                    })));
   for (std::size_t i = 0; collection && i < collection->size(); ++i) {
     const DeepRow& c = (*collection)[i].row;
     if (c.path.find('\\') == std::string::npos) continue;
@@ -575,6 +609,17 @@ bool SearchTable::Before(int a, int b) const {
 }
 
 void SearchTable::Finish(bool presort) {
+  // The screen searches at every key: its texts are made now. One search may need none.
+  textsMade_ = false;
+  if (presort) MakeTexts();
+  order_.clear();
+  ordered_ = false;
+  sorted_ = presort;
+}
+
+void SearchTable::MakeTexts() const {
+  if (textsMade_) return;
+  textsMade_ = true;
   // Only the copied rows' text is kept: a record where it lies is searched in its bytes.
   text_.assign(copies_.size() * SearchTextStride, '\0');
   extra_.clear();
@@ -624,9 +669,6 @@ void SearchTable::Finish(bool presort) {
       }
     }
   }
-  order_.clear();
-  ordered_ = false;
-  sorted_ = presort;
 }
 
 void SearchTable::Order() const {
@@ -638,28 +680,40 @@ void SearchTable::Order() const {
 }
 
 void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const {
+  MakeTexts();
   const std::string& word = term.text;
   found.assign(rows_.size(), word.empty() ? 1 : 0);
   if (word.empty() || word.find('\0') != std::string::npos) return;
   // The records where they lie. A plain word is found in the stored fields of the whole
   // file in one pass; any other text in each row's text as the row shows it.
   const bool plain = PlainWord(term);
+  // Any other text holds its longest run without blank or dot in the same field as stored:
+  // only the records holding that run are looked at in their text.
+  std::string_view run;
+  for (std::size_t at = 0; !plain && at < word.size();) {
+    const std::size_t end = std::min(word.find_first_of(" .", at), word.size());
+    if (end - at > run.size()) run = std::string_view(word).substr(at, end - at);
+    at = end + 1;
+  }
+  SearchRow fields;
   for (const Held& h : held_) {
     if (h.bytes.empty()) continue;
-    if (plain) {
-      const std::vector<int> holding = RecordsHolding(h.bytes, h.recordCount, word);
-      // Both in record order.
-      std::size_t k = 0;
-      for (std::size_t i = h.firstRow; i < h.copiedRow && k < holding.size(); ++i) {
-        const int n = rows_[i].at;
-        while (k < holding.size() && holding[k] < n) ++k;
-        if (k < holding.size() && holding[k] == n) found[i] = 1;
-      }
-      continue;
-    }
-    SearchRow fields;
+    const std::vector<int> holding = plain || !run.empty() ? RecordsHolding(h.bytes, h.recordCount, std::string(plain ? word : run))
+                                                           : std::vector<int>();
+    // Both in record order.
+    std::size_t k = 0;
     for (std::size_t i = h.firstRow; i < h.copiedRow; ++i) {
-      const char* r = reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(rows_[i].at - 1) * RecordSize;
+      const int n = rows_[i].at;
+      if (plain || !run.empty()) {
+        while (k < holding.size() && holding[k] < n) ++k;
+        if (k == holding.size()) break;
+        if (holding[k] != n) continue;
+        if (plain) {
+          found[i] = 1;
+          continue;
+        }
+      }
+      const char* r = reinterpret_cast<const char*>(h.bytes.data()) + static_cast<std::size_t>(n - 1) * RecordSize;
       FillParts(fields, r, NamePart | CategoryPart);
       char text[SearchTextStride] = {};
       RowText(fields, r, text);
@@ -750,20 +804,25 @@ SearchResult SearchTable::FirstOfAll(std::size_t count) const {
     result.disks = diskCount_;
     return result;
   }
-  // The count first rows in one pass: a heap of the least rows seen, its greatest on top.
+  // The count first rows in one pass: a heap of the least rows seen, its greatest on top. A
+  // row whose first 8 bytes come after the greatest's is passed over at once.
   auto before = [this](int a, int b) { return Before(a, b); };
   std::vector<int>& least = result.rows;
   least.reserve(count + 1);
+  std::uint64_t greatest = 0;
   for (std::size_t i = 0; i < rows_.size() && count > 0; ++i) {
     const int row = static_cast<int>(i);
     if (least.size() < count) {
       least.push_back(row);
       std::push_heap(least.begin(), least.end(), before);
-    } else if (Before(row, least.front())) {
+    } else if (BigEndian(RecordBytes(i), 8) <= greatest && Before(row, least.front())) {
       std::pop_heap(least.begin(), least.end(), before);
       least.back() = row;
       std::push_heap(least.begin(), least.end(), before);
+    } else {
+      continue;
     }
+    if (least.size() == count) greatest = BigEndian(RecordBytes(static_cast<std::size_t>(least.front())), 8);
   }
   std::sort_heap(least.begin(), least.end(), before);
   return result;
@@ -787,7 +846,25 @@ SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   } else {
     for (std::size_t i = 0; i < count; ++i)
       if (keep[i]) take(i);
-    std::sort(result.rows.begin(), result.rows.end(), [this](int a, int b) { return Before(a, b); });
+    // Sorted by the file and disk names' bytes as numbers held beside each row, then as
+    // Before orders rows with the same: Before's order, the bytes not looked up at each step.
+    struct Keyed {
+      std::uint64_t a, b, c;
+      int row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(result.rows.size());
+    for (int i : result.rows) {
+      const char* r = RecordBytes(static_cast<std::size_t>(i));
+      keyed.push_back({BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& x, const Keyed& y) {
+      if (x.a != y.a) return x.a < y.a;
+      if (x.b != y.b) return x.b < y.b;
+      if (x.c != y.c) return x.c < y.c;
+      return Before(x.row, y.row);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) result.rows[k] = keyed[k].row;
   }
   return result;
 }

@@ -131,6 +131,23 @@ ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& na
   return o;
 }
 
+// The records of the disks of a series read ahead of their comparison, ranges less than a
+// block apart at once.
+void ReadAhead(const Store& p, const std::vector<std::pair<std::string, int>>& series) {
+  const DiskIndex& x = p.catalog.DiskIndex;
+  std::vector<RecordRange> ranges;
+  for (const auto& [name8, d] : series) {
+    RecordRange range = DiskRecordRange(x.entries[static_cast<std::size_t>(d)], x.recordCount);
+    ranges.push_back(range.Empty() ? RecordRange{1, x.recordCount} : range);
+  }
+  std::sort(ranges.begin(), ranges.end(), [](const RecordRange& a, const RecordRange& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < ranges.size();) {
+    RecordRange span = ranges[i];
+    for (++i; i < ranges.size() && ranges[i].first <= span.last + 64; ++i) span.last = std::max(span.last, ranges[i].last);
+    p.catalog.OpenRecords->Load(span.first, span.last);
+  }
+}
+
 // Whether name8 is name or one of its series NAME-2, NAME-3, ...
 bool InSeries(const std::string& name8, const std::string& name) {
   if (name8 == name) return true;
@@ -224,6 +241,7 @@ ImageOutcome PlaceDisk(Context& p, const ImageRead& read, const std::string& fil
     if (d == disks.end()) freeName = candidate;
     else series.emplace_back(candidate, d->second);
   }
+  ReadAhead(p, series);
   // Whether a disk's records hold the same file names, dates and sizes as the read.
   const ListingComparison listing(reader.EntryList);
   for (const auto& [candidate, d] : series)

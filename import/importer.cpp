@@ -103,16 +103,13 @@ class Run {
     // are kept: what an add would change is put back.
     const std::optional<std::string> same =
         identity && !request_.keepCopies ? DiskOfSameImage(p_, identity->sha256) : std::nullopt;
+    // The index before the change is the one LoadCatalog kept (and KeepChange, in a dry run).
     std::optional<RecordFile> recordsBefore;
-    std::optional<DiskIndex> indexBefore;
-    if (same && p_.catalog.OpenRecords) {
-      recordsBefore = *p_.catalog.OpenRecords;
-      indexBefore = p_.catalog.DiskIndex;
-    }
+    if (same && p_.catalog.OpenRecords && p_.catalog.indexBefore) recordsBefore = *p_.catalog.OpenRecords;
     outcome = PlaceDisk(p_, read, LastPart(image.member.empty() ? image.path : image.member), request_.naming, imagePath);
     if (same && recordsBefore && outcome.status == ImageOutcome::Status::Added) {
       p_.catalog.OpenRecords = std::make_unique<RecordFile>(std::move(*recordsBefore));
-      p_.catalog.DiskIndex = std::move(*indexBefore);
+      p_.catalog.DiskIndex = *p_.catalog.indexBefore;
       outcome = ImageOutcome{};
       outcome.status = ImageOutcome::Status::Unchanged;
       outcome.name = *same;

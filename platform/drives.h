@@ -133,27 +133,21 @@ class Drives {
   std::optional<std::string> NativePath(const std::string& dosName);
 
  private:
-  bool IsFileDrive(char letter) const;
-  bool IsDisketteDrive(char letter) const;
-  struct Drive {
-    std::string folder;               // file drive
-    std::vector<ImageSource> images;  // diskette drive
-    std::size_t loaded = 0;
-  };
-  const Drive* Find(char letter) const;
+  // One drive's files, a folder's or a diskette's: every call above goes to the drive its name
+  // names, which alone knows what holds them.
+  class Drive;
+  class FolderDrive;
+  class DisketteDrive;
+  Drive* Find(char letter) const;
+  // The drive of a DOS name (the current one without a letter), and the name on it.
+  Drive* DriveOf(const std::string& dosName, std::string& name) const;
   Fat12Volume* Volume(char letter);
-  // The host path for a name on a file drive; the existing spelling when one matches.
-  std::optional<std::string> ResolveOnFolder(const std::string& folder, const std::string& name);
   bool Delete(const std::string& dosName, bool flushed);
-  std::vector<std::string> Spellings(const std::string& folder, const std::string& name);
-  // The host path of an existing regular file of a file drive.
-  std::optional<std::string> FolderFile(char letter, const std::string& name);
 
   HostFs& fs_;
   int dosMajorVersion_;
   char current_ = 'C';
-  std::map<char, Drive> drives_;
-  std::map<char, std::unique_ptr<Fat12Volume>> volumes_;
+  std::map<char, std::unique_ptr<Drive>> drives_;
   // The images this program holds a lock on through Lock (a catalogue on a diskette):
   // writing to them takes no lock of its own, which would wait on that one.
   std::shared_ptr<std::map<std::string, int>> heldImageLocks_ = std::make_shared<std::map<std::string, int>>();

@@ -173,6 +173,9 @@ class RecordFile {
   }
   // Whether a read through the loader failed (what it gave then reads as blank records).
   bool LoadFailed() const { return loadFailed_; }
+  // Reads records first to last through the loader now, the blocks not yet read at once (a
+  // read ahead of the reads to come); nothing without a loader.
+  void Load(int first, int last) const;
   // The file's bytes now (count from offset, inside Size()).
   Bytes Now(std::uint64_t offset, std::uint64_t count) const;
   const std::string& Name() const { return name_; }
@@ -212,9 +215,23 @@ class RecordFile {
   static constexpr int BlockRecords = 64;
   Loader load_;
   mutable std::map<std::size_t, Bytes> blocks_;
+  // The block of the last record read through At; a copy of the file starts without it.
+  struct LastBlock {
+    std::size_t block = 0;
+    std::uint8_t* data = nullptr;
+    LastBlock() = default;
+    LastBlock(const LastBlock&) {}
+    LastBlock& operator=(const LastBlock&) {
+      data = nullptr;
+      return *this;
+    }
+  };
+  mutable LastBlock last_;
   mutable bool loadFailed_ = false;
   // Where record n's bytes now lie (nothing: before base_ without a loader).
   std::uint8_t* At(int n) const;
+  // Reads the blocks first to last not yet read, each run of them at once.
+  void LoadBlocks(std::size_t first, std::size_t last) const;
   bool changed_ = false;
   bool closed_ = false;
   mutable long reads_ = 0;

@@ -25,7 +25,7 @@ namespace {
   X(sqlite3_prepare_v2) X(sqlite3_finalize) X(sqlite3_bind_null) X(sqlite3_bind_text)              \
   X(sqlite3_bind_int64) X(sqlite3_step) X(sqlite3_reset) X(sqlite3_clear_bindings)                 \
   X(sqlite3_column_text) X(sqlite3_column_bytes) X(sqlite3_column_int64) X(sqlite3_column_type)     \
-  X(sqlite3_create_function_v2) X(sqlite3_user_data) X(sqlite3_value_text) X(sqlite3_value_bytes)   \
+  X(sqlite3_create_function_v2) X(sqlite3_user_data) X(sqlite3_value_text) X(sqlite3_value_bytes) X(sqlite3_value_int64)   \
   X(sqlite3_result_int)
 
 struct Sqlite {
@@ -42,8 +42,12 @@ const Sqlite* LoadSqlite(std::string& problem) {
 // The loaded functions: called only on a database CollectionFile::Open has opened, so only
 // after LoadSqlite succeeded there.
 const Sqlite& Db() {
-  std::string loaded;
-  return *LoadSqlite(loaded);
+  // Taken once: a scan calls SQLite several times for each of its rows.
+  static const Sqlite* const loaded = [] {
+    std::string problem;
+    return LoadSqlite(problem);
+  }();
+  return *loaded;
 }
 
 constexpr const char* Schema =
@@ -192,12 +196,30 @@ std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> recordFile,
 
 std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile) {
   std::map<std::string, std::string> out;
+  DiskFingerprinter fingerprintOf(index, recordFile);
   for (int i = 1; i <= index.diskCount; ++i) {
-    const DiskIndexEntry& e = index.entries[static_cast<std::size_t>(i)];
-    const std::string name8 = Fit(e.text, 8);
-    out[CollectionDiskName(name8)] = ListingFingerprint(DiskRecords(recordFile, e.firstRecord, e.lastRecord, name8));
+    const std::string name = CollectionDiskName(Fit(index.entries[static_cast<std::size_t>(i)].text, 8));
+    if (!out.count(name)) out[name] = *fingerprintOf(name);
   }
   return out;
+}
+
+DiskFingerprinter::DiskFingerprinter(const DiskIndex& index, std::span<const std::uint8_t> recordFile)
+    : index_(index), recordFile_(recordFile) {
+  // A name the index holds twice: its last entry, as the map of every disk has it.
+  for (int i = 1; i <= index.diskCount; ++i)
+    entryOf_[CollectionDiskName(Fit(index.entries[static_cast<std::size_t>(i)].text, 8))] = i;
+}
+
+std::optional<std::string> DiskFingerprinter::operator()(const std::string& name) {
+  if (auto made = made_.find(name); made != made_.end()) return made->second;
+  auto at = entryOf_.find(name);
+  if (at == entryOf_.end()) return std::nullopt;
+  const DiskIndexEntry& e = index_.entries[static_cast<std::size_t>(at->second)];
+  const std::string fingerprint =
+      ListingFingerprint(DiskRecords(recordFile_, e.firstRecord, e.lastRecord, Fit(e.text, 8)));
+  made_.emplace(name, fingerprint);
+  return fingerprint;
 }
 
 std::unique_ptr<CollectionFile> CollectionFile::Open(const std::string& hostPath, bool create) {
@@ -437,7 +459,7 @@ void CheckRow(sqlite3_context* context, int, sqlite3_value** values) {
     return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Db().sqlite3_value_bytes(values[i])))
              : std::string_view();
   };
-  Db().sqlite3_result_int(context, check(text(0), text(1), text(2)) ? 1 : 0);
+  Db().sqlite3_result_int(context, check(text(0), text(1), text(2), Db().sqlite3_value_int64(values[3]) != 0) ? 1 : 0);
 }
 
 }  // namespace
@@ -445,44 +467,73 @@ void CheckRow(sqlite3_context* context, int, sqlite3_value** values) {
 std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::string, std::string>& fingerprints,
                                                        const std::function<RowKeep(const CollectionRowView&)>& keep,
                                                        const RowCheck& check) {
+  return CurrentRows(
+      [&fingerprints](const std::string& name) -> std::optional<std::string> {
+        auto at = fingerprints.find(name);
+        if (at == fingerprints.end()) return std::nullopt;
+        return at->second;
+      },
+      keep, check);
+}
+
+std::vector<CollectionRow> CollectionFile::CurrentRows(
+    const std::function<std::optional<std::string>(const std::string&)>& fingerprintOf,
+    const std::function<RowKeep(const CollectionRowView&)>& keep, const RowCheck& check) {
   std::vector<CollectionRow> out;
   // The check runs inside SQLite's scan: the other columns of a row it refuses are not read.
   constexpr const char* CheckName = "qz9_row_check";
-  if (check && Db().sqlite3_create_function_v2(db_, CheckName, 3, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
+  if (check && Db().sqlite3_create_function_v2(db_, CheckName, 4, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
                                           nullptr, nullptr, nullptr) != SQLITE_OK)
     return out;
   struct Unregister {
     sqlite3* db;
     bool registered;
     ~Unregister() {
-      if (registered) Db().sqlite3_create_function_v2(db, "qz9_row_check", 3, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (registered) Db().sqlite3_create_function_v2(db, "qz9_row_check", 4, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   } unregister{db_, static_cast<bool>(check)};
   if (!usable() || !Execute("BEGIN").empty()) return out;
-  std::set<std::string, std::less<>> current;
+  // Each disk's stored listing; a disk's rows count while it equals the disk's fingerprint.
+  std::map<std::string, std::string, std::less<>> listings;
   {
     Statement s(db_, "SELECT name, listing FROM disks");
-    while (s && s.Step() == SQLITE_ROW) {
-      auto it = fingerprints.find(s.TextAt(0));
-      if (it != fingerprints.end() && !s.NullAt(1) && s.TextAt(1) == it->second) current.insert(it->first);
-    }
+    while (s && s.Step() == SQLITE_ROW)
+      if (!s.NullAt(1)) listings.emplace(s.TextAt(0), s.TextAt(1));
   }
+  std::map<std::string, bool, std::less<>> current;
+  auto counts = [&](const std::string& disk) {
+    auto known = current.find(disk);
+    if (known != current.end()) return known->second;
+    auto listing = listings.find(disk);
+    bool now = false;
+    if (listing != listings.end()) {
+      const std::optional<std::string> fingerprint = fingerprintOf(disk);
+      now = fingerprint && *fingerprint == listing->second;
+    }
+    current.emplace(disk, now);
+    return now;
+  };
   std::vector<std::int64_t> rowids;
+  // Room for every row at once (400,000 rows are never moved as they grow).
+  if (Statement n(db_, "SELECT count(*) FROM files"); n && n.Step() == SQLITE_ROW) {
+    out.reserve(static_cast<std::size_t>(n.NumberAt(0)));
+    rowids.reserve(out.capacity());
+  }
   {
     // The table as it lies, by rowid: one pass over its pages, where the order of the disk
     // index would look every row up. The rows kept are put in disk order after.
     Statement s(db_, (std::string("SELECT rowid, disk, ") + FileColumns + " FROM files" +
-                      (check ? std::string(" WHERE ") + CheckName + "(path, long_name, description)" : "")).c_str());
+                      (check ? std::string(" WHERE ") + CheckName + "(path, long_name, description, directory)" : "")).c_str());
     std::string disk;
-    bool counts = false, first = true;
+    bool diskCounts = false, first = true;
     while (s && s.Step() == SQLITE_ROW) {
       const std::string_view name = s.ViewAt(1);
       if (first || name != disk) {
         disk.assign(name);
-        counts = current.count(disk) != 0;
+        diskCounts = counts(disk);
         first = false;
       }
-      if (!counts) continue;
+      if (!diskCounts) continue;
       const CollectionRowView view{disk, s.ViewAt(2), s.ViewAt(3), s.ViewAt(4), s.ViewAt(7), s.ViewAt(11),
                                    s.NumberAt(5) != 0, static_cast<std::uint64_t>(s.NumberAt(6))};
       const RowKeep kept = keep(view);
@@ -507,10 +558,22 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(const std::map<std::strin
     if (int c = out[a].disk.compare(out[b].disk)) return c < 0;
     return rowids[a] < rowids[b];
   });
-  std::vector<CollectionRow> sorted;
-  sorted.reserve(out.size());
-  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
-  return sorted;
+  // Each row moved to its place along the cycles of the order, in the one vector.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    CollectionRow held = std::move(out[i]);
+    for (std::size_t j = i;;) {
+      const std::size_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        out[j] = std::move(held);
+        break;
+      }
+      out[j] = std::move(out[from]);
+      j = from;
+    }
+  }
+  return out;
 }
 
 }  // namespace qz9

@@ -71,9 +71,10 @@ struct CollectionRowView {
 };
 // What a scan keeps of a row: nothing, its disk, path and long name alone, or all of it.
 enum class RowKeep { None, Names, Whole };
-// A first look at a row's path, long name and description (UTF-8) inside the scan: false for
-// a row that keep would not keep.
-using RowCheck = std::function<bool(std::string_view path, std::string_view longName, std::string_view description)>;
+// A first look at a row's path, long name and description (UTF-8) and whether it is a folder,
+// inside the scan: false for a row that keep would not keep.
+using RowCheck =
+    std::function<bool(std::string_view path, std::string_view longName, std::string_view description, bool directory)>;
 
 struct DiskIndex;
 struct ParameterTable;
@@ -92,6 +93,19 @@ std::vector<CatalogRecord> DiskRecords(std::span<const std::uint8_t> bytes, int 
 // ListingFingerprint of every disk of the index, by collection name, from the record file's
 // bytes as they are now.
 std::map<std::string, std::string> DiskFingerprints(const DiskIndex& index, std::span<const std::uint8_t> recordFile);
+// The same for one disk at a time, each made when first asked for: what a search needs of
+// the disks of the rows it keeps. Nothing for a name the index does not hold.
+class DiskFingerprinter {
+ public:
+  DiskFingerprinter(const DiskIndex& index, std::span<const std::uint8_t> recordFile);
+  std::optional<std::string> operator()(const std::string& name);
+
+ private:
+  const DiskIndex& index_;
+  std::span<const std::uint8_t> recordFile_;
+  std::map<std::string, int, std::less<>> entryOf_;  // collection name -> index entry
+  std::map<std::string, std::string, std::less<>> made_;
+};
 
 // What the next commit of the catalogue does to the collection file, between writing the
 // records and replacing the index: a disk's rows written anew (its listing computed by the
@@ -145,6 +159,10 @@ class CollectionFile {
   // The same, keeping of each row what keep says when the row is met: one pass over the
   // files table, a row's other columns read only when it is kept whole.
   std::vector<CollectionRow> CurrentRows(const std::map<std::string, std::string>& fingerprints,
+                                         const std::function<RowKeep(const CollectionRowView&)>& keep,
+                                         const RowCheck& check = {});
+  // The same with each disk's fingerprint asked for when a row of it is first looked at.
+  std::vector<CollectionRow> CurrentRows(const std::function<std::optional<std::string>(const std::string&)>& fingerprintOf,
                                          const std::function<RowKeep(const CollectionRowView&)>& keep,
                                          const RowCheck& check = {});
   // One disk's current rows; nothing when it has none that count (missing or stale).

@@ -96,26 +96,52 @@ RecordRange DiskSearchRange(const DiskIndexEntry& e, int recordCount, const std:
 
 bool RecordFile::Holds(int n) const { return n >= 1 && Offset(n) < Size(); }
 
-std::uint8_t* RecordFile::At(int n) const {
-  const std::size_t at = Offset(n);
-  if (at >= base_) return const_cast<std::uint8_t*>(bytes_.data()) + (at - base_);
-  if (!load_) return nullptr;
+void RecordFile::LoadBlocks(std::size_t first, std::size_t last) const {
   constexpr std::size_t BlockBytes = static_cast<std::size_t>(BlockRecords) * RecordSize;
-  const std::size_t block = at / BlockBytes;
-  auto it = blocks_.find(block);
-  if (it == blocks_.end()) {
-    // Blocks end at base_, a record boundary: a record lies whole in one block.
+  for (std::size_t block = first; block <= last && block * BlockBytes < base_;) {
+    if (blocks_.count(block)) {
+      ++block;
+      continue;
+    }
+    // The blocks missing from here on, read at once; blocks end at base_, a record boundary,
+    // so a record lies whole in one block.
+    std::size_t end = block + 1;
+    while (end <= last && end * BlockBytes < base_ && !blocks_.count(end)) ++end;
     const std::size_t from = block * BlockBytes;
-    const std::size_t count = std::min(BlockBytes, base_ - from);
+    const std::size_t count = std::min(end * BlockBytes, base_) - from;
     std::optional<Bytes> bytes = load_(from, count);
     if (!bytes || bytes->size() != count) {
       loadFailed_ = true;
       bytes = Bytes(count);
       for (std::size_t i = 0; i < count; ++i) (*bytes)[i] = static_cast<std::uint8_t>(BlankRecord()[i % RecordSize]);
     }
-    it = blocks_.emplace(block, std::move(*bytes)).first;
+    for (std::size_t b = block; b < end; ++b) {
+      const std::size_t at = (b - block) * BlockBytes;
+      blocks_.emplace(b, Bytes(bytes->begin() + static_cast<long>(at),
+                               bytes->begin() + static_cast<long>(std::min(at + BlockBytes, count))));
+    }
+    block = end;
   }
-  return it->second.data() + (at - block * BlockBytes);
+}
+
+void RecordFile::Load(int first, int last) const {
+  if (!load_ || first < 1 || last < first) return;
+  LoadBlocks(static_cast<std::size_t>(first - 1) / BlockRecords, static_cast<std::size_t>(last - 1) / BlockRecords);
+}
+
+std::uint8_t* RecordFile::At(int n) const {
+  const std::size_t at = Offset(n);
+  if (at >= base_) return const_cast<std::uint8_t*>(bytes_.data()) + (at - base_);
+  if (!load_) return nullptr;
+  constexpr std::size_t BlockBytes = static_cast<std::size_t>(BlockRecords) * RecordSize;
+  const std::size_t block = at / BlockBytes;
+  // Reads go record after record: the block of the last one is looked up once.
+  if (block != last_.block || !last_.data) {
+    LoadBlocks(block, block);
+    last_.block = block;
+    last_.data = blocks_.at(block).data();
+  }
+  return last_.data + (at - block * BlockBytes);
 }
 
 void RecordFile::Read(int n, CatalogRecord& record) const {

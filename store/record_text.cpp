@@ -162,13 +162,17 @@ std::optional<std::int64_t> RecordSizeBytes(const CatalogRecord& record) {
 std::string RecordLine(const CatalogRecord& record) {
   std::string line;
   line.reserve(RecordLineLength);
-  line.append(record.fileName()).append(" ");
-  line.append(record.diskName()).append(" ");
-  line.append(record.category()).append(" ");
-  line.append(record.description()).append(" ");
-  line.append(record.date()).append(" ");
-  line.append(record.size());
+  AppendRecordLine(line, record);
   return line;
+}
+
+void AppendRecordLine(std::string& out, const CatalogRecord& record) {
+  out.append(record.fileName()).append(" ");
+  out.append(record.diskName()).append(" ");
+  out.append(record.category()).append(" ");
+  out.append(record.description()).append(" ");
+  out.append(record.date()).append(" ");
+  out.append(record.size());
 }
 
 std::string CsvHeader(bool withCatalog) {

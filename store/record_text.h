@@ -47,6 +47,8 @@ std::optional<std::int64_t> RecordSizeBytes(const CatalogRecord& record);
 // The fields separated by single blanks: file name 12, disk 8, category 10, description 36,
 // date 8, size 6 (85 PC characters).
 std::string RecordLine(const CatalogRecord& record);
+// The same appended to out (PC characters).
+void AppendRecordLine(std::string& out, const CatalogRecord& record);
 inline constexpr std::size_t RecordLineLength = 85;
 
 // RFC 4180 lines (UTF-8, CR LF): the header, then one line a record. With a catalogue name,

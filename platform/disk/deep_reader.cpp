@@ -311,17 +311,32 @@ class DeepWalk {
     }
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t done = 0;
-    for (std::uint64_t k = 0; k < need; ++k) {
-      std::string bad;
-      auto cluster = ReadCluster(chain.clusters[k], bad);
-      if (!cluster) {
-        problem = bad;
-        return false;
+    // Clusters that follow one another on the disk are read together, up to 64 KiB at once; a
+    // run that cannot be read is read again a cluster at a time, to find the bad sector.
+    const std::uint64_t most = std::max<std::uint64_t>(1, 65536 / std::max<std::size_t>(clusterBytes_, 1));
+    for (std::uint64_t k = 0; k < need;) {
+      const unsigned head = chain.clusters[k];
+      std::uint64_t run = 1;
+      while (k + run < need && run < most && chain.clusters[k + run] == head + run) ++run;
+      std::optional<Bytes> together =
+          run > 1 ? volume_.ReadSectors(ClusterSector(head), static_cast<std::size_t>(run) * layout_.sectorsPerCluster)
+                  : std::nullopt;
+      for (std::uint64_t i = 0; i < run; ++i, ++k) {
+        std::optional<Bytes> one;
+        if (!together) {
+          std::string bad;
+          one = ReadCluster(chain.clusters[k], bad);
+          if (!one) {
+            problem = bad;
+            return false;
+          }
+        }
+        const std::uint8_t* cluster = together ? together->data() + i * clusterBytes_ : one->data();
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(clusterBytes_, size - done));
+        if (hash) hash->Update(cluster, part);
+        if (bytes) bytes->insert(bytes->end(), cluster, cluster + part);
+        done += part;
       }
-      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(clusterBytes_, size - done));
-      if (hash) hash->Update(cluster->data(), part);
-      if (bytes) bytes->insert(bytes->end(), cluster->begin(), cluster->begin() + static_cast<long>(part));
-      done += part;
       if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limits_.maxMemberSeconds) {
         problem = "over the time limit";
         return false;

@@ -308,12 +308,16 @@ LsarEntry EntryOf(const Json& object) {
     e.time[10] = 'T';
   }
   if (const Json* v = object.Get("XADCompressionName"); v && v->type == Json::Type::String) e.method = v->text;
+  // lsar writes some of them signed (ARJ's CRC-32 as -84440723): taken modulo their width.
+  const auto crc = [&](const char* key, double span) -> std::optional<std::uint32_t> {
+    const Json* v = object.Get(key);
+    if (!v || v->type != Json::Type::Number || v->number < -span / 2 || v->number >= span) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(v->number < 0 ? v->number + span : v->number));
+  };
   for (const char* key : {"ZipCRC32", "ARJCRC32"})
-    if (const Json* v = object.Get(key); v && v->type == Json::Type::Number && v->number >= 0 && v->number <= 0xFFFFFFFFu)
-      e.crc32 = static_cast<std::uint32_t>(v->number);
+    if (auto c = crc(key, 4294967296.0)) e.crc32 = *c;
   for (const char* key : {"ARCCRC16", "ZooCRC16"})
-    if (const Json* v = object.Get(key); v && v->type == Json::Type::Number && v->number >= 0 && v->number <= 0xFFFF)
-      e.crc16 = static_cast<std::uint16_t>(v->number);
+    if (auto c = crc(key, 65536.0)) e.crc16 = static_cast<std::uint16_t>(*c);
   e.directory = Truthy(object.Get("XADIsDirectory"));
   e.encrypted = Truthy(object.Get("XADIsEncrypted"));
   return e;

@@ -109,5 +109,39 @@ TEST(StatusRow, AskYesNoWithItsOwnRules) {
   }
 }
 
+// The other single-key questions: one of a set of answers (asked anew for any other), and
+// Enter or Esc (other keys taken and asked again).
+TEST(StatusRow, AskOneOfAndAskEnterOrEscTakeTheirAnswersOrEsc) {
+  enum Question { Drive, EnterOrEsc };
+  struct Case {
+    const char* name;
+    Question question;
+    std::vector<Key> keys;
+    int answer;
+  };
+  const std::vector<Case> cases = {
+      {"a drive in lower case", Drive, {{'b', false}}, 'B'},
+      {"other drives and keys asked again", Drive, {{'z', false}, {'9', false}, {72, true}, {'h', false}}, 'H'},
+      {"Esc at the drive question", Drive, {{'x', false}, {27, false}}, 0},
+      {"Enter", EnterOrEsc, {{13, false}}, 1},
+      {"Esc", EnterOrEsc, {{27, false}}, 0},
+      {"leaving keys, then Enter", EnterOrEsc, {{72, true}, {60, true}, {13, false}}, 1},
+      {"a letter, then Esc", EnterOrEsc, {{'y', false}, {27, false}}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestContext t;
+    for (const Key& key : k.keys) t.keys().Push(key);
+    const StatusRow row(t.p.console);
+    const int answer = k.question == Drive ? row.AskOneOf("Drive (A-H): ", "ABCDEFGH", 40) : row.AskEnterOrEsc(30);
+    EXPECT_EQ(answer, k.answer);
+    EXPECT_TRUE(t.keys().keys.empty()) << "every key was taken";
+    EXPECT_EQ(t.p.console.Screen.CursorRow(), BottomRow);
+    if (k.question == Drive) {
+      EXPECT_EQ(RowText(t.p, BottomRow).substr(0, 12), "Drive (A-H):");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz9

@@ -592,11 +592,12 @@ struct OldMember {
 };
 struct OldArchive {
   const char* file;       // its name on the disk
-  const char* format;     // zip, zoo or pak (old_archives.py), arc or arj (the real tools)
+  const char* format;     // zip, zoo or arc (old_archives.py), real-arc or real-arj
   const char* method;     // as old_archives.py names it; the real tool's command and options
   const char* lsarName;   // the method as lsar names it
-  // Whether unar must give back every member: the judge of the encoders here. The real
-  // tools' archives are judged sound by their own test (arc t, arj t) instead.
+  // Whether unar must give back every member: the judge of the Zoo and ARC encoders (which
+  // arc t judges too) and of the first Shrink one. The other ZIP encoders are judged by 7z t,
+  // the real tools' archives by their own test (arc t, arj t).
   bool unarMustReadIt;
   std::vector<OldMember> members;
 };
@@ -605,23 +606,35 @@ const std::vector<OldArchive>& OldArchives() {
   static const std::vector<OldArchive> cases = {
       {"SHRUNK.ZIP", "zip", "shrink", "Shrink", true,
        {{"SHR.TXT", "text", 12000}, {"SHR.EXE", "binary", 30000}, {"SHRBIG.DAT", "binary", 70000}, {"SHR0.TXT", "text", 0}}},
-      {"IMPL8K3.ZIP", "zip", "implode8k3", "Implode", true,
+      // Shrink as PKZIP writes it, the strings that survive a partial clear used on: unzip -t
+      // and 7z t find it sound, while unar 1.10 performs the clear as a full one and gives
+      // nothing of a member past one (PKSBIG.DAT).
+      {"PKSHRUNK.ZIP", "zip", "shrinkpk", "Shrink", false, {{"PKS.TXT", "text", 12000}, {"PKSBIG.DAT", "binary", 70000}}},
+      // unar 1.10 reads a whole longest code ahead of its Huffman codes and so fails where an
+      // Implode stream's last code ends close to its end (IMP4.EXE), as it does on some ARJ
+      // members: 7z t and unzip -t find them sound.
+      {"IMPL8K3.ZIP", "zip", "implode8k3", "Implode", false,
        {{"IMP8.TXT", "text", 12000}, {"IMP8.EXE", "binary", 20000}, {"IMP8BIG.DAT", "binary", 70000}}},
-      {"IMPL4K2.ZIP", "zip", "implode4k2", "Implode", true, {{"IMP4.TXT", "text", 9000}, {"IMP4.EXE", "binary", 20000}}},
+      {"IMPL4K2.ZIP", "zip", "implode4k2", "Implode", false, {{"IMP4.TXT", "text", 9000}, {"IMP4.EXE", "binary", 20000}}},
       {"STORED.ZOO", "zoo", "stored", "None", true, {{"ZOOS.TXT", "text", 5000}, {"ZOOS.EXE", "binary", 7000}}},
       {"LZW.ZOO", "zoo", "lzw", "LZW", true,
        {{"ZOOL.TXT", "text", 12000}, {"ZOOL.EXE", "binary", 20000}, {"ZOOLBIG.DAT", "binary", 70000}, {"ZOOL0.TXT", "text", 0}}},
-      {"STORED.PAK", "pak", "stored", "None", true, {{"PAKS.TXT", "text", 5000}, {"PAKS.EXE", "binary", 7000}}},
-      {"PACKED.PAK", "pak", "packed", "Packed", true, {{"PAKP.TXT", "text", 9000}, {"PAKP.EXE", "binary", 20000}}},
-      // ARC's and ARJ's methods as their own programs choose them. unar 1.10 reads a whole
-      // longest code ahead of its Huffman codes and so fails on some squeezed and ARJ members
-      // near their end (arc t and arj t find them sound; here SQZ.TXT and ARJ1.EXE): such a
-      // row says so and keeps no checksum.
-      {"SQUEEZED.ARC", "arc", "a", "Squeezed", false, {{"SQZ.TXT", "letters", 9000}, {"SQZ2.TXT", "letters", 2000}}},
-      {"CRUNCHED.ARC", "arc", "a", "Crunched (LZW)", false, {{"CRN.TXT", "text", 9000}, {"CRN2.TXT", "text", 5000}}},
-      {"SQUASHED.ARC", "arc", "aq", "Squashed", false, {{"SQS.TXT", "text", 9000}, {"SQS2.TXT", "text", 5000}}},
-      {"MOST.ARJ", "arj", "a -m1", "Most", false, {{"ARJ1.TXT", "text", 9000}, {"ARJ1.EXE", "binary", 8000}}},
-      {"FASTEST.ARJ", "arj", "a -m4", "Fastest", false, {{"ARJ4.TXT", "text", 9000}, {"ARJ4.EXE", "binary", 8000}}},
+      {"STORED.PAK", "arc", "stored", "None", true, {{"PAKS.TXT", "text", 5000}, {"PAKS.EXE", "binary", 7000}}},
+      {"PACKED.PAK", "arc", "packed", "Packed", true, {{"PAKP.TXT", "text", 9000}, {"PAKP.EXE", "binary", 20000}}},
+      // PAK's own methods, which no reader here but unar knows (the 40,000 bytes of text
+      // switch Crush to codes without the literal bit).
+      {"CRUSHED.PAK", "arc", "crushed", "Crushed", true,
+       {{"CRU.TXT", "text", 9000}, {"CRU.EXE", "binary", 5000}, {"CRUBIG.TXT", "text", 40000}, {"CRU0.TXT", "text", 0}}},
+      {"DISTILL.PAK", "arc", "distilled", "Distilled", true,
+       {{"DIS.TXT", "text", 12000}, {"DIS.EXE", "binary", 20000}, {"DISBIG.DAT", "binary", 70000}, {"DIS0.TXT", "text", 0}}},
+      {"SQUEEZED.ARC", "arc", "squeezed", "Squeezed", true,
+       {{"SQZ.TXT", "letters", 9000}, {"SQZ.EXE", "binary", 7000}, {"SQZ0.TXT", "text", 0}}},
+      // ARC's and ARJ's methods as their own programs choose them. This machine's arc squeezes
+      // into members its own test and unar find damaged, hence the encoder above.
+      {"CRUNCHED.ARC", "real-arc", "a", "Crunched (LZW)", false, {{"CRN.TXT", "text", 9000}, {"CRN2.TXT", "text", 5000}}},
+      {"SQUASHED.ARC", "real-arc", "aq", "Squashed", false, {{"SQS.TXT", "text", 9000}, {"SQS2.TXT", "text", 5000}}},
+      {"MOST.ARJ", "real-arj", "a -m1", "Most", false, {{"ARJ1.TXT", "text", 9000}, {"ARJ1.EXE", "binary", 8000}}},
+      {"FASTEST.ARJ", "real-arj", "a -m4", "Fastest", false, {{"ARJ4.TXT", "text", 9000}, {"ARJ4.EXE", "binary", 8000}}},
       // unar 1.10 lists Reduce members but unpacks none of them (nor do this machine's unzip
       // and 7z, so nothing here judges that encoder): their rows keep the size and say why
       // they have no checksum.
@@ -643,28 +656,72 @@ std::string OldArchivesScript() { return ShellQuote(std::string(QZ9_SOURCE_DIR) 
 // Writes every member's original bytes into src/ and every archive into the folder.
 void MakeOldArchives(const TempDir& dir) {
   Sh(dir, "mkdir -p src");
-  int seed = 1;
   for (const OldArchive& a : OldArchives()) {
     std::string files, names;
     for (const OldMember& m : a.members) {
+      // Each member's bytes from its own name, whatever the table's order.
+      unsigned seed = 0;
+      for (const char* c = m.name; *c; ++c) seed = seed * 31 + static_cast<unsigned char>(*c);
       Sh(dir, "python3 " + OldArchivesScript() + " sample " + m.kind + " " + std::to_string(m.size) + " " +
-                  std::to_string(seed++) + " src/" + m.name);
+                  std::to_string(seed) + " src/" + m.name);
       files += std::string(" src/") + m.name;
       names += std::string(" ") + m.name;
     }
     const std::string format = a.format;
     Sh(dir, "touch -d '1993-05-17 10:20:30'" + files);
-    if (format == "arc" || format == "arj") {
-      Sh(dir, "cd src && " + format + " " + a.method + " ../" + a.file + names + " >/dev/null </dev/null");
-      // Sound by the archiver's own test.
-      const std::string tested = Sh(dir, format + " t " + a.file + " </dev/null");
-      if (tested.find(format == "arc" ? "No errors detected" : "OK") == std::string::npos)
-        throw std::runtime_error(std::string(a.file) + ": " + tested);
-    } else {
+    if (format.rfind("real-", 0) == 0)
+      Sh(dir, "cd src && " + format.substr(5) + " " + a.method + " ../" + a.file + names + " >/dev/null </dev/null");
+    else
       Sh(dir, "python3 " + OldArchivesScript() + " " + a.format + " " + a.method + " " + a.file + files);
+    // Sound by the archiver's own test, for what it reads (arc reads no PAK methods).
+    const bool pakMethod = std::string(a.method) == "crushed" || std::string(a.method) == "distilled";
+    if ((format == "arc" && !pakMethod) || format == "real-arc" || format == "real-arj") {
+      const std::string tested = Sh(dir, format.substr(format.find('-') + 1) + " t " + a.file + " </dev/null");
+      if (tested.find(format == "real-arj" ? "OK" : "No errors detected") == std::string::npos)
+        throw std::runtime_error(std::string(a.file) + ": " + tested);
     }
+    // The judge of the ZIP encoders beside unar: 7-Zip's test (it reads no Reduce).
+    if (format == "zip" && std::string(a.method).rfind("reduce", 0) != 0 &&
+        Sh(dir, "7z t " + std::string(a.file)).find("Everything is Ok") == std::string::npos)
+      throw std::runtime_error(std::string(a.file) + ": 7z t finds it damaged");
   }
 }
+
+// Every original's SHA-256 as sha256sum gives it, by name.
+std::map<std::string, std::string> OriginalSums(const TempDir& dir) {
+  std::map<std::string, std::string> out;
+  std::istringstream lines(Sh(dir, "cd src && sha256sum *"));
+  std::string sum, name;
+  while (lines >> sum >> name) out[name] = sum;
+  return out;
+}
+
+// The archives and their members' originals, made once for the tests that read them.
+class OldMethods : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::ToolsAvailable() || !ArchiversAvailable()) return;
+    made_ = new TempDir;
+    try {
+      MakeOldArchives(*made_);
+    } catch (const std::exception& e) {
+      failed_ = e.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    delete made_;
+    made_ = nullptr;
+  }
+  void SetUp() override {
+    REQUIRE_ARCHIVERS();
+    ASSERT_TRUE(failed_.empty()) << failed_;
+  }
+  static const TempDir& Made() { return *made_; }
+
+ private:
+  static inline TempDir* made_ = nullptr;
+  static inline std::string failed_;
+};
 
 // The members lsar lists ("name<TAB>size", the method) and the bytes unar gives of each, by
 // index; nothing when lsar cannot read the file at all.
@@ -677,21 +734,22 @@ std::map<std::string, ToolMember> LsarAndUnar(const TempDir& dir, const std::str
   std::map<std::string, ToolMember> out;
   test::ToolResult listed = RunTool(
       "cd " + ShellQuote(dir.Path()) + " && lsar -j " + ShellQuote(archive) +
-      " 2>/dev/null | python3 -c 'import sys,json\nfor e in json.load(sys.stdin)[\"lsarContents\"]: "
-      "print(\"%d\\t%s\\t%d\\t%s\" % (e[\"XADIndex\"], e[\"XADFileName\"], e[\"XADFileSize\"], e.get(\"XADCompressionName\", \"\")))'");
+      " 2>/dev/null | python3 -c 'import sys,json,subprocess,hashlib\nfor e in json.load(sys.stdin)[\"lsarContents\"]:\n"
+      " b=subprocess.run([\"unar\",\"-o\",\"-\",\"-i\",sys.argv[1],str(e[\"XADIndex\"])],capture_output=True,stdin=subprocess.DEVNULL).stdout\n"
+      " print(\"%s\\t%d\\t%s\\t%s\" % (e[\"XADFileName\"], e[\"XADFileSize\"], e.get(\"XADCompressionName\", \"\"), "
+      "hashlib.sha256(b).hexdigest()))' " + ShellQuote(archive));
   if (listed.status != 0) return out;
   std::istringstream lines(listed.output);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string index, name, size;
+    std::string name, size;
     ToolMember m;
-    std::getline(fields, index, '\t');
     std::getline(fields, name, '\t');
     std::getline(fields, size, '\t');
     std::getline(fields, m.method, '\t');
+    std::getline(fields, m.unarSha256, '\t');
     m.size = std::stoull(size);
-    m.unarSha256 = Sh(dir, "unar -o - -i " + ShellQuote(archive) + " " + index + " 2>/dev/null | sha256sum | cut -c1-64").substr(0, 64);
     out[name] = m;
   }
   return out;
@@ -700,15 +758,14 @@ std::map<std::string, ToolMember> LsarAndUnar(const TempDir& dir, const std::str
 // Each method's archive as lsar and unar read it, then on a FAT disk made by mkfs.fat and
 // mcopy: every member listed with its size, the SHA-256 of its original bytes and its bytes
 // handed out by path; where unar gives nothing the row says why and keeps no checksum.
-TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
-  REQUIRE_ARCHIVERS();
-  TempDir dir;
-  MakeOldArchives(dir);
+TEST_F(OldMethods, MatchTheToolsAndTheOriginals) {
+  const TempDir& dir = Made();
   std::string files;
   for (const OldArchive& a : OldArchives()) files += std::string(" ") + a.file;
-  Sh(dir, "mkfs.fat -C -n OLDMETHODS d.img 1440 >/dev/null 2>&1 && mmd -i d.img ::OLD && mcopy -i d.img" + files + " ::OLD");
-  DeepListing l = ReadImage(dir.File("d.img"));
-  Volume v(dir.File("d.img"));
+  Sh(dir, "mkfs.fat -C -n OLDMETHODS sound.img 1440 >/dev/null 2>&1 && mmd -i sound.img ::OLD && mcopy -i sound.img" + files + " ::OLD");
+  DeepListing l = ReadImage(dir.File("sound.img"));
+  Volume v(dir.File("sound.img"));
+  const std::map<std::string, std::string> originals = OriginalSums(dir);
   for (const OldArchive& a : OldArchives()) {
     SCOPED_TRACE(a.file);
     const std::string row = std::string("OLD\\") + a.file;
@@ -719,7 +776,7 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
       const ToolMember& t = tool.at(m.name);
       EXPECT_EQ(t.size, static_cast<std::uint64_t>(m.size)) << m.name;
       EXPECT_EQ(t.method, a.lsarName) << m.name;
-      const std::string original = FileSha256(dir, std::string("src/") + m.name);
+      const std::string original = originals.at(m.name);
       // The judge of the encoder: unar gives back the original bytes.
       if (a.unarMustReadIt) {
         EXPECT_EQ(t.unarSha256, original) << m.name << ": unar does not give back the original";
@@ -730,12 +787,13 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
     ASSERT_NE(RowOf(l, row), nullptr);
     EXPECT_TRUE(RowOf(l, row)->problem.empty()) << RowOf(l, row)->problem;
     EXPECT_EQ(RowMembers(l, row), expected);
+    int hashed = 0;
     for (const OldMember& m : a.members) {
       const DeepRow* r = RowOf(l, row + "\\" + m.name);
       ASSERT_NE(r, nullptr) << m.name;
       EXPECT_EQ(r->size, static_cast<std::uint64_t>(m.size)) << m.name;
       EXPECT_EQ(r->time, "1993-05-17T10:20:30") << m.name;
-      const std::string original = FileSha256(dir, std::string("src/") + m.name);
+      const std::string original = originals.at(m.name);
       std::string problem;
       auto bytes = ReadDeepFile(v.volume, r->path, problem);
       if (tool.at(m.name).unarSha256 == original) {
@@ -743,6 +801,7 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
         EXPECT_TRUE(r->problem.empty()) << m.name << ": " << r->problem;
         ASSERT_TRUE(bytes) << m.name << ": " << problem;
         EXPECT_TRUE(*bytes == test::ReadBytes(dir.File(std::string("src/") + m.name))) << m.name;
+        ++hashed;
       } else {
         EXPECT_TRUE(r->sha256.empty()) << m.name;
         EXPECT_FALSE(r->problem.empty()) << m.name;
@@ -753,6 +812,10 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
         }
       }
     }
+    // Every method but Reduce is read through for some member at least.
+    if (std::string(a.lsarName).rfind("Reduce", 0) != 0) {
+      EXPECT_GT(hashed, 0);
+    }
   }
 }
 
@@ -760,11 +823,9 @@ TEST(DeepArchives, OldMethodsMatchTheToolsAndTheOriginals) {
 // first member's data changed. The rows lsar still lists are kept, each hashed only where
 // unar gives back the original bytes, and otherwise without a checksum and with the reason;
 // nothing crashes, and every tool run ends within its limits.
-TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
-  REQUIRE_ARCHIVERS();
-  TempDir dir;
-  MakeOldArchives(dir);
-  Sh(dir, "mkdir cut bad");
+TEST_F(OldMethods, DamagedKeepWhatCanBeRead) {
+  const TempDir& dir = Made();
+  Sh(dir, "mkdir -p cut bad");
   std::string files;
   for (const OldArchive& a : OldArchives()) {
     const std::string file = a.file;
@@ -775,13 +836,11 @@ TEST(DeepArchives, DamagedOldMethodsKeepWhatCanBeRead) {
             "b[len(b) // 4] ^= 0x5A\nopen(\"bad/\" + sys.argv[1],\"wb\").write(b)' " + file);
     files += " " + file;
   }
-  Sh(dir, "mkfs.fat -C -F 12 -s 4 d.img 4000 >/dev/null 2>&1 && mmd -i d.img ::CUT ::BAD && cd cut && mcopy -i ../d.img" + files +
-              " ::CUT && cd ../bad && mcopy -i ../d.img" + files + " ::BAD");
-  DeepListing l = ReadImage(dir.File("d.img"));
-  Volume v(dir.File("d.img"));
-  std::map<std::string, std::string> originals;
-  for (const OldArchive& a : OldArchives())
-    for (const OldMember& m : a.members) originals[m.name] = FileSha256(dir, std::string("src/") + m.name);
+  Sh(dir, "mkfs.fat -C -F 12 -s 4 damaged.img 4000 >/dev/null 2>&1 && mmd -i damaged.img ::CUT ::BAD && cd cut && "
+          "mcopy -i ../damaged.img" + files + " ::CUT && cd ../bad && mcopy -i ../damaged.img" + files + " ::BAD");
+  DeepListing l = ReadImage(dir.File("damaged.img"));
+  Volume v(dir.File("damaged.img"));
+  const std::map<std::string, std::string> originals = OriginalSums(dir);
   int kept = 0, refused = 0, failedCrc = 0;
   for (const OldArchive& a : OldArchives())
     for (const std::string damage : {"CUT", "BAD"}) {

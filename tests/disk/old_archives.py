@@ -4,11 +4,16 @@ descriptions of the formats (PKWARE's APPNOTE for ZIP, the Zoo and ARC/PAK heade
 tests can hand them to lsar/unar and to the deep reader.
 
     old_archives.py sample KIND SIZE SEED OUT       text, letters or binary bytes to pack
-    old_archives.py zip METHOD OUT FILE...           METHOD: shrink, reduce1..reduce4,
+    old_archives.py zip METHOD OUT FILE...           METHOD: shrink, shrinkpk (strings kept
+                                                     across partial clears), reduce1..reduce4,
                                                      implode8k3 (8K window, literal tree),
                                                      implode4k2 (4K window, raw literals)
     old_archives.py zoo METHOD OUT FILE...           METHOD: stored, lzw
-    old_archives.py pak METHOD OUT FILE...           METHOD: stored (2), packed (3, RLE90)
+    old_archives.py arc METHOD OUT FILE...           ARC's headers, as PAK has them too;
+                                                     METHOD: stored (2), packed (3, RLE90),
+                                                     squeezed (4, RLE90 then Huffman),
+                                                     crushed (10, PAK's LZW), distilled (11,
+                                                     PAK's LZ77 and Huffman)
 
 Each member is named by its file's base name and dated 1993-05-17 10:20:30. Every encoder
 writes a valid stream of its method; none tries hard to compress.
@@ -108,22 +113,30 @@ def matches(data, min_len, max_len, max_dist, overlap=True):
 # (new strings then take the lowest free codes). The decoder adds one string per code after
 # the first: the previous code's string and the first byte of this one.
 #
-# unar 1.10 (the reader the tests judge by) performs the partial clear as a full one, so the
-# encoder codes only single bytes after its first clear: both readings then give the same
-# bytes. It still keeps the true table (what PKUNZIP holds) to know when the next clear is due.
+# unar 1.10 (one of the readers the tests judge by) performs the partial clear as a full one.
+# So by default the encoder codes only single bytes after its first clear, which either
+# reading unpacks alike; keep=True goes on with the strings that survive the clear, as PKZIP
+# does, which only readers that clear partially (unzip, 7-Zip) unpack. Either way it keeps the
+# true table, and the code sent just before a clear is a single byte, so that no string
+# defined after the clear has a prefix the clear freed.
 
-def shrink(data):
+def shrink(data, keep=False):
     bits = Bits()
     width = 9
-    table = {}            # (prefix code, byte) -> code, while whole strings are coded
+    table = {}            # (prefix code, byte) -> code: the strings the encoder may use
     parents = {}          # the decoder's dynamic codes: code -> its prefix code
     free = list(range(257, 8192))  # the decoder's free codes, lowest first (a heap)
     started = False       # the decoder has had its first code
     cleared = False
     previous = None
-
-    def emit(code):
-        nonlocal width, started, previous
+    i = 0
+    while i < len(data):
+        # The longest string known from here; a single byte where the clear is due next.
+        code, length = data[i], 1
+        if (keep or not cleared) and not (started and len(free) == 1):
+            while i + length < len(data) and (code, data[i + length]) in table:
+                code = table[(code, data[i + length])]
+                length += 1
         while code >= (1 << width):
             bits.put(256, width)
             bits.put(1, width)
@@ -133,37 +146,21 @@ def shrink(data):
             parents[heapq.heappop(free)] = previous
         started = True
         previous = code
-
-    def partial_clear():
-        nonlocal free
-        bits.put(256, width)
-        bits.put(2, width)
-        prefixes = set(parents.values())
-        for code in [c for c in parents if c not in prefixes]:
-            del parents[code]
-        free = [c for c in range(257, 8192) if c not in parents]
-        heapq.heapify(free)
-
-    if not data:
-        return b''
-    w = data[0]
-    for c in data[1:]:
-        if not cleared and (w, c) in table:
-            w = table[(w, c)]
-            continue
-        emit(w)
-        if not cleared:
-            if free:
-                # The code the decoder gives this string when the next code comes.
-                table[(w, c)] = free[0]
-            else:
-                # The next code needs a free one: clear, and from here on code single bytes.
-                partial_clear()
-                cleared = True
-        elif not free:
-            partial_clear()
-        w = c
-    emit(w)
+        i += length
+        if not free:
+            # The next code needs a free one: the partial clear.
+            bits.put(256, width)
+            bits.put(2, width)
+            prefixes = set(parents.values())
+            for c in [c for c in parents if c not in prefixes]:
+                del parents[c]
+            table = {key: c for key, c in table.items() if c in parents} if keep else {}
+            free = [c for c in range(257, 8192) if c not in parents]
+            heapq.heapify(free)
+            cleared = True
+        elif i < len(data) and (keep or not cleared):
+            # The string the decoder defines when the next code comes.
+            table[(code, data[i])] = free[0]
     return bits.finish()
 
 
@@ -300,7 +297,7 @@ def tree_bytes(lengths):
     return bytes([len(runs) - 1] + [((n - 1) << 4) | (l - 1) for l, n in runs])
 
 
-def implode(data, large_window, literal_tree, pad=True):
+def implode(data, large_window, literal_tree):
     low_bits = 7 if large_window else 6
     min_len = 3 if literal_tree else 2
     items = matches(data, min_len, min_len + 63 + 255, (64 << low_bits) - 1)
@@ -341,13 +338,13 @@ def implode(data, large_window, literal_tree, pad=True):
         bits.put_code_high_first(len_c[code], len_l[code])
         if code == 63:
             bits.put(length - min_len - 63, 8)
-    # Two zero bytes after the last code: readers stop at the plain size, but unar 1.10 looks
-    # a whole longest code ahead and fails where the last one ends within the last byte.
-    return head + bits.finish() + (b'\0\0' if pad else b'')
+    # Nothing after the last code: PKZIP's readers check that the stream ends there.
+    return head + bits.finish()
 
 
 ZIP_METHODS = {
     'shrink': (1, 0, shrink),
+    'shrinkpk': (1, 0, lambda d: shrink(d, keep=True)),
     'reduce1': (2, 0, lambda d: reduce(d, 1)),
     'reduce2': (3, 0, lambda d: reduce(d, 2)),
     'reduce3': (4, 0, lambda d: reduce(d, 3)),
@@ -438,10 +435,13 @@ def write_zoo(method, out, files):
     open(out, 'wb').write(bytes(out_bytes))
 
 
-# ---- PAK (ARC's headers) -------------------------------------------------------------
+# ---- ARC and PAK ----------------------------------------------------------------------
 # Each member: 0x1A, the method, a 13-byte name, the packed size, DOS date and time, CRC-16
 # of the plain bytes, the plain size, the data; 0x1A 0 ends the archive. Method 2 stores;
 # method 3 packs runs: a byte then 0x90 N is that byte N times in all, 0x90 0 a plain 0x90.
+# Method 4 squeezes the packed bytes: a 16-bit count of tree nodes, each node two 16-bit
+# children (a node's number, or -1 - a leaf's value, 256 ending the data), node 0 the root;
+# then each value's path from the root, 0 to the first child, LSB first, and 256 last.
 
 def rle90(data):
     out = bytearray()
@@ -463,8 +463,208 @@ def rle90(data):
     return bytes(out)
 
 
-def write_pak(method, out, files):
-    number, encode = {'stored': (2, bytes), 'packed': (3, rle90)}[method]
+def squeeze(data):
+    symbols = list(rle90(data)) + [256]
+    freqs = [0] * 257
+    for v in symbols:
+        freqs[v] += 1
+    while True:
+        # Huffman's tree of the values present: leaves are ('leaf', value).
+        heap = [(f, v, ('leaf', v)) for v, f in enumerate(freqs) if f]
+        heapq.heapify(heap)
+        serial = 257
+        if len(heap) == 1:
+            heap = [(heap[0][0], 0, ('node', heap[0][2], heap[0][2]))]
+        while len(heap) > 1:
+            f1, _, a = heapq.heappop(heap)
+            f2, _, b = heapq.heappop(heap)
+            heapq.heappush(heap, (f1 + f2, serial, ('node', a, b)))
+            serial += 1
+        root = heap[0][2]
+        # Number the nodes from the root, breadth first, and find every value's path.
+        nodes, paths, queue = [], {}, [(root, '')]
+        while queue:
+            node, path = queue.pop(0)
+            nodes.append(node)
+            for bit, child in (('0', node[1]), ('1', node[2])):
+                if child[0] == 'leaf':
+                    paths[child[1]] = path + bit
+                else:
+                    queue.append((child, path + bit))
+        if max(len(p) for p in paths.values()) <= 16:
+            break
+        freqs = [(f + 1) // 2 if f else 0 for f in freqs]
+    index = {id(n): i for i, n in enumerate(nodes)}
+    out = bytearray(struct.pack('<H', len(nodes)))
+    for node in nodes:
+        for child in node[1:]:
+            out += struct.pack('<h', -1 - child[1] if child[0] == 'leaf' else index[id(child)])
+    bits = Bits()
+    for v in symbols:
+        for bit in paths[v]:
+            bits.put(int(bit), 1)
+    return bytes(out) + bits.finish()
+
+
+# PAK's method 10, Crush: the packed bytes (as method 3) coded by LZW whose decoder also keeps
+# the last 500 codes: while fewer than 375 of them were strings, a code is a bit (0 a literal,
+# 1 a string) and 8 bits for a literal or the string's number less 256 in the current width;
+# otherwise every code is the current width, literals with their bits inverted. The width
+# starts at 1 and grows by one, at most once a code, when the strings defined reach the next
+# bump: 2 to the width, less 256 without the bit. 256 ends the data. The table holds 8192
+# strings; this encoder stays below that (a reader then reuses the least used ones).
+
+def crush(data):
+    data = rle90(data)
+    bits = Bits()
+    width, bump, literal_bit = 1, 2, True
+    ring, ring_at, recent = [False] * 500, 0, 0
+    count = 257            # the decoder's next string number
+    usable, pending = {}, None   # the strings the encoder may use; the one defined next
+    started = False
+
+    def fits(code):
+        if literal_bit:
+            return code < 256 or code - 256 < (1 << width)
+        return code < (1 << width)
+
+    def put(code):
+        nonlocal width, bump, literal_bit, ring_at, recent, count, started
+        assert fits(code)
+        if literal_bit:
+            if code < 256:
+                bits.put(0, 1)
+                bits.put(code, 8)
+            else:
+                bits.put(1, 1)
+                bits.put(code - 256, width)
+        else:
+            bits.put(code ^ 0xFF if code < 256 else code, width)
+        if code == 256:
+            return
+        # The decoder's state after this code, step by step as it keeps it.
+        recent -= ring[ring_at]
+        ring[ring_at] = code >= 256
+        recent += ring[ring_at]
+        ring_at = (ring_at + 1) % 500
+        if (recent < 375) != literal_bit:
+            literal_bit = recent < 375
+            bump = (1 << width) - (0 if literal_bit else 256)
+        if started:
+            count += 1
+            assert count < 8192, 'too much for one Crush table'
+        started = True
+        if count - 257 >= bump:
+            width += 1
+            bump = (1 << width) - (0 if literal_bit else 256)
+
+    i = 0
+    while i < len(data):
+        # The longest known string from here whose number fits the width (a byte always does).
+        code, length = data[i], 1
+        best = (code, 1)
+        while i + length < len(data) and (code, data[i + length]) in usable:
+            code = usable[(code, data[i + length])]
+            length += 1
+            if fits(code):
+                best = (code, length)
+        code, length = best
+        put(code)
+        if pending:
+            # Defined by the decoder as it read this code.
+            usable[pending[0]] = pending[1]
+        i += length
+        # The string it defines with the next code, and its number then.
+        pending = ((code, data[i]), count) if i < len(data) else None
+    put(256)
+    return bits.finish()
+
+
+# PAK's method 11, Distill: LZ77 over an 8K window with one Huffman code for literals (0-255),
+# the end (256) and copy lengths (257 on, 3 bytes on), and a fixed code for the distance's
+# high 6 bits, after which come as many low bits as the output so far needs (0 below 4 bytes,
+# 7 from 4036 on). The Huffman tree comes first: a 16-bit count of its slots, the width of a
+# slot, and the slots, each internal node two of them (its 0 and 1 children: a slot's number,
+# or the count plus the symbol for a leaf), the root in the last two.
+DISTILL_DISTANCE_LENGTHS = [3, 4, 4, 4] + [5] * 8 + [6] * 12 + [7] * 24 + [8] * 16
+DISTILL_DISTANCE_CODES = [
+    0x00, 0x02, 0x04, 0x0c, 0x01, 0x06, 0x0a, 0x0e, 0x11, 0x16, 0x1a, 0x1e, 0x05, 0x09, 0x0d, 0x15,
+    0x19, 0x1d, 0x25, 0x29, 0x2d, 0x35, 0x39, 0x3d, 0x03, 0x07, 0x0b, 0x13, 0x17, 0x1b, 0x23, 0x27,
+    0x2b, 0x33, 0x37, 0x3b, 0x43, 0x47, 0x4b, 0x53, 0x57, 0x5b, 0x63, 0x67, 0x6b, 0x73, 0x77, 0x7b,
+    0x0f, 0x1f, 0x2f, 0x3f, 0x4f, 0x5f, 0x6f, 0x7f, 0x8f, 0x9f, 0xaf, 0xbf, 0xcf, 0xdf, 0xef, 0xff]
+
+
+def distill_low_bits(pos):
+    for bits, start in ((7, 0x1000), (6, 0x800), (5, 0x400), (4, 0x200), (3, 0x100), (2, 0x80), (1, 0x40)):
+        if pos >= start - 0x3c:
+            return bits
+    return 0
+
+
+def distill(data):
+    items = matches(data, 3, 60, 8192)
+    freqs = {256: 1}
+    for item in items:
+        sym = item[1] if item[0] == 'lit' else 257 + item[2] - 3
+        freqs[sym] = freqs.get(sym, 0) + 1
+    while True:
+        heap = [(f, sym, ('leaf', sym)) for sym, f in freqs.items()]
+        heapq.heapify(heap)
+        if len(heap) == 1:
+            heap = [(1, 0, ('node', heap[0][2], heap[0][2]))]
+        serial = 1000
+        while len(heap) > 1:
+            f1, _, a = heapq.heappop(heap)
+            f2, _, b = heapq.heappop(heap)
+            heapq.heappush(heap, (f1 + f2, serial, ('node', a, b)))
+            serial += 1
+        # Internal nodes children first, so that the root's pair comes last.
+        order, paths = [], {}
+
+        def walk(node, path):
+            for bit, child in (('0', node[1]), ('1', node[2])):
+                if child[0] == 'leaf':
+                    paths[child[1]] = path + bit
+                else:
+                    walk(child, path + bit)
+            order.append(node)
+
+        walk(heap[0][2], '')
+        if max(len(p) for p in paths.values()) <= 16:
+            break
+        freqs = {sym: (f + 1) // 2 for sym, f in freqs.items()}
+    count = 2 * len(order)
+    slot = {id(node): 2 * i for i, node in enumerate(order)}
+    width = (count + max(freqs)).bit_length()
+    bits = Bits()
+    for node in order:
+        for child in node[1:]:
+            bits.put(count + child[1] if child[0] == 'leaf' else slot[id(child)], width)
+
+    def put_symbol(sym):
+        for bit in paths[sym]:
+            bits.put(int(bit), 1)
+
+    pos = 0
+    for item in items:
+        if item[0] == 'lit':
+            put_symbol(item[1])
+            pos += 1
+            continue
+        _, dist, length = item
+        put_symbol(257 + length - 3)
+        low = distill_low_bits(pos)
+        high = (dist - 1) >> low
+        bits.put(DISTILL_DISTANCE_CODES[high], DISTILL_DISTANCE_LENGTHS[high])
+        bits.put(dist - 1, low)
+        pos += length
+    put_symbol(256)
+    return struct.pack('<HB', count, width) + bits.finish()
+
+
+def write_arc(method, out, files):
+    number, encode = {'stored': (2, bytes), 'packed': (3, rle90), 'squeezed': (4, squeeze), 'crushed': (10, crush),
+                      'distilled': (11, distill)}[method]
     out_bytes = bytearray()
     for path in files:
         data = open(path, 'rb').read()
@@ -509,7 +709,7 @@ def main(argv):
     if len(argv) == 5 and argv[0] == 'sample':
         open(argv[4], 'wb').write(sample(argv[1], int(argv[2]), int(argv[3])))
         return 0
-    writers = {'zip': write_zip, 'zoo': write_zoo, 'pak': write_pak}
+    writers = {'zip': write_zip, 'zoo': write_zoo, 'arc': write_arc}
     if len(argv) >= 4 and argv[0] in writers:
         writers[argv[0]](argv[1], argv[2], argv[3:])
         return 0

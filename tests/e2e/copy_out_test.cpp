@@ -309,10 +309,10 @@ namespace {
 // --copy-to hands out each member as it went in, or says why it cannot.
 struct OldMember {
   const char* archive;  // on the diskette, in OLD
-  const char* format;   // zip, zoo or pak
+  const char* format;   // zip, zoo or arc
   const char* method;   // as old_archives.py names it
   const char* name;
-  const char* kind;  // text or binary
+  const char* kind;  // text, letters or binary
   int size;
 };
 
@@ -337,8 +337,11 @@ TEST(CopyOutOldMethods, EachMemberComesOutAsItWentIn) {
       {"STORED.ZOO", "zoo", "stored", "ZOOS.EXE", "binary", 7000},
       {"LZW.ZOO", "zoo", "lzw", "ZOOL.TXT", "text", 12000},
       {"LZW.ZOO", "zoo", "lzw", "ZOOLBIG.DAT", "binary", 70000},
-      {"STORED.PAK", "pak", "stored", "PAKS.TXT", "text", 5000},
-      {"PACKED.PAK", "pak", "packed", "PAKP.EXE", "binary", 20000},
+      {"STORED.PAK", "arc", "stored", "PAKS.TXT", "text", 5000},
+      {"PACKED.PAK", "arc", "packed", "PAKP.EXE", "binary", 20000},
+      {"SQUEEZED.ARC", "arc", "squeezed", "SQZ.TXT", "letters", 9000},
+      {"CRUSHED.PAK", "arc", "crushed", "CRU.TXT", "text", 40000},
+      {"DISTILL.PAK", "arc", "distilled", "DIS.EXE", "binary", 20000},
   };
   Workspace ws;
   const std::string c = ws.Folder("c");

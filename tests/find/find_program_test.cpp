@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -393,9 +394,10 @@ TEST_F(FindProgram, F2AndAllCatalogsSearchEveryCatalogueOnTheDataDrive) {
 
 // The results in file-name order, walked with the bar from the first page to the last row:
 // ties of name and disk (within one catalogue and across two), the page's end falling among
-// them, pages to the last record, and fields of PC characters above 127 (compared as unsigned
-// bytes, the letters a to z alone in upper case). What is expected is a plain stable sort of
-// the records by their first 20 bytes, then the catalogue's name.
+// them, found by a word or a phrase, pages to the last record, and fields of PC characters
+// above 127 (compared as unsigned bytes, the letters a to z alone in upper case). What is
+// expected is a plain stable sort of the records by their first 20 bytes, then the
+// catalogue's name.
 TEST_F(FindProgram, TheBarWalksEveryResultInFileNameOrder) {
   struct Catalogue {
     std::string name;
@@ -407,7 +409,7 @@ TEST_F(FindProgram, TheBarWalksEveryResultInFileNameOrder) {
     bool all;                           // every catalogue from the start
     std::string query;
     int step;                           // the bar moved by Down (1) or by PgDn (18)
-    std::vector<std::string> found;     // the names (first 12 bytes) found; empty: every record
+    std::function<bool(const std::string&)> finds;  // the records the query finds (none: every one)
   };
   auto numbered = [](const std::string& name, const std::string& disk, int n) {
     return Rec(name, disk, "", "record " + std::to_string(n), "01/01/90", std::to_string(n));
@@ -435,15 +437,21 @@ TEST_F(FindProgram, TheBarWalksEveryResultInFileNameOrder) {
       Rec("CAFE    .TXT", "ZOO", "", "CAF\x90", "07/04/07", "3"),
       Rec("CAF\x82    .TXT", "\x81" "BER", "", "", "07/04/07", "4"),
   };
+  auto named = [](std::vector<std::string> names) {
+    return [names](const std::string& r) { return std::find(names.begin(), names.end(), r.substr(0, 12)) != names.end(); };
+  };
   const Case cases[] = {
-      {"ties, the page's end among them", {{"QZ9", ties}}, false, "", 1, {}},
-      {"ties found by a word", {{"QZ9", ties}}, false, "record", 1, {}},
-      {"ties across two catalogues", {{"QZ9", ties}, {"ARCHIVE", ties}}, true, "", 1, {}},
-      {"pages to the last record", {{"QZ9", hundred}}, false, "", ResultRows, {}},
-      {"every record of a hundred", {{"QZ9", hundred}}, false, "", 1, {}},
-      {"PC characters", {{"QZ9", pc}}, false, "", 1, {}},
-      {"PC characters found", {{"QZ9", pc}}, false, "caf", 1, {"CAFE    .TXT", "CAF\x82    .TXT", "CAF\x90    .TXT"}},
-      {"PC characters found by one", {{"QZ9", pc}}, false, "\x90", 1, {"CAFE    .TXT", "CAF\x90    .TXT"}},
+      {"ties, the page's end among them", {{"QZ9", ties}}, false, "", 1, nullptr},
+      {"ties found by a word", {{"QZ9", ties}}, false, "record", 1, nullptr},
+      {"ties found by a phrase over the name's dot", {{"QZ9", ties}}, false, "\"e.t\"", 1, named({"SAME    .TXT"})},
+      {"ties found by a phrase with a blank", {{"QZ9", ties}}, false, "\"record 1\"", 1,
+       [](const std::string& r) { return r.substr(30, 8) == "record 1"; }},
+      {"ties across two catalogues", {{"QZ9", ties}, {"ARCHIVE", ties}}, true, "", 1, nullptr},
+      {"pages to the last record", {{"QZ9", hundred}}, false, "", ResultRows, nullptr},
+      {"every record of a hundred", {{"QZ9", hundred}}, false, "", 1, nullptr},
+      {"PC characters", {{"QZ9", pc}}, false, "", 1, nullptr},
+      {"PC characters found", {{"QZ9", pc}}, false, "caf", 1, named({"CAFE    .TXT", "CAF\x82    .TXT", "CAF\x90    .TXT"})},
+      {"PC characters found by one", {{"QZ9", pc}}, false, "\x90", 1, named({"CAFE    .TXT", "CAF\x90    .TXT"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,8 +484,7 @@ TEST_F(FindProgram, TheBarWalksEveryResultInFileNameOrder) {
       for (std::size_t i = 0; i < cat.records.size(); ++i) {
         const std::string& r = cat.records[i];
         if (r.substr(12, 8) == std::string(8, '/')) continue;
-        const bool wanted = c.found.empty() ? UpperAscii(r).find(UpperAscii(c.query)) != std::string::npos
-                                            : std::find(c.found.begin(), c.found.end(), r.substr(0, 12)) != c.found.end();
+        const bool wanted = c.finds ? c.finds(r) : UpperAscii(r).find(UpperAscii(c.query)) != std::string::npos;
         if (!wanted || (!c.all && &cat != &c.catalogues.front())) continue;
         expected.push_back({cat.name, r, static_cast<int>(i) + 1});
         disks.insert(cat.name + "/" + r.substr(12, 8));

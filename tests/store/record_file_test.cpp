@@ -189,6 +189,34 @@ TEST(RecordFile, OnDemandIsTheWholeFileReadAsNeeded) {
   EXPECT_EQ(loads.size(), 5u);  // every block read once
 }
 
+// A read ahead takes the blocks it does not hold in one read each run, and later reads of
+// those records read nothing more.
+TEST(RecordFile, AReadAheadReadsTheMissingBlocksAtOnce) {
+  std::string text;
+  for (int i = 1; i <= 400; ++i) text += Rec("F" + std::to_string(i) + ".TXT", "DISK", "", "", "01/01/87", " 1");
+  const Bytes bytes = ToBytes(text + EndRec());
+  std::vector<std::pair<std::uint64_t, std::size_t>> loads;
+  RecordFile f("C:QZ9.dta", Bytes(bytes.begin() + 400 * RecordSize, bytes.end()), 401,
+               [&](std::uint64_t offset, std::size_t count) {
+                 loads.emplace_back(offset, count);
+                 return std::optional<Bytes>(Bytes(bytes.begin() + static_cast<long>(offset),
+                                                   bytes.begin() + static_cast<long>(offset + count)));
+               });
+  CatalogRecord r;
+  f.Read(130, r);  // block 2 (records 129 to 192)
+  f.Load(1, 400);  // blocks 0 and 1 at once, then 3 to 6 (the last ends at record 400)
+  const std::vector<std::pair<std::uint64_t, std::size_t>> expected = {
+      {128 * RecordSize, 64 * RecordSize}, {0, 128 * RecordSize}, {192 * RecordSize, 208 * RecordSize}};
+  EXPECT_EQ(loads, expected);
+  for (int n = 1; n <= 401; ++n) {
+    f.Read(n, r);
+    ASSERT_EQ(Bytes(r.bytes.begin(), r.bytes.end()),
+              Bytes(bytes.begin() + (n - 1) * RecordSize, bytes.begin() + n * RecordSize)) << n;
+  }
+  EXPECT_EQ(loads.size(), 3u);
+  EXPECT_FALSE(f.LoadFailed());
+}
+
 TEST(RecordFile, AFailedReadOnDemandIsToldAndReadsBlank) {
   const std::string one = Rec("A       .COM", "DISK1", "", "", "01/01/87", " 1");
   RecordFile f("C:QZ9.dta", ToBytes(one), 2,
