@@ -168,12 +168,11 @@ def cat_rows(t, pty, core):
         less = statistics.median(pick["less"]) * 1000
         peer = f"less opening the record file {ms(less)}"
         records = f"{pick['records']:,} records of {pick['disks']:,} disks"
-        t.row(f"first screen: exec to the disk chooser, {records} (pty, median of {len(pick['chooser'])})",
-              spread(pick["chooser"]), peer, ratio(statistics.median(pick["chooser"]) * 1000, less), "within 2x")
-        t.row("  the pick of a disk in the middle: Enter to its page on screen", spread(pick["pick"]), peer,
+        t.row(f"the pick of a disk in the middle, {records}: Enter to its page on screen "
+              f"(pty, median of {len(pick['pick'])})", spread(pick["pick"]), peer,
               ratio(statistics.median(pick["pick"]) * 1000, less), "within 2x")
     else:
-        t.missing("qz9-cat's first screen and a disk's pick over 99,999 records", "the pty session did not run")
+        t.missing("the pick of a disk over 99,999 records", "the pty session did not run")
     c = core.get("BM_CellsPerDownKey")
     if c:
         t.row("cells changed per Down key (in process, 30 keys)", f"{c['cells_per_down']:.1f}",
