@@ -1,6 +1,5 @@
 // The program's course: its start, then the chooser and a disk's page in turn, until Esc at
 // the chooser hands the machine back to the 'Disk Read' program.
-#include "app/catalog_lock.h"
 #include "app/handoff.h"
 #include "app/startup.h"
 #include "store/store.h"
@@ -12,20 +11,15 @@ namespace qz9 {
 
 namespace {
 
-// The index as the files hold it now, read again under the shared lock (an interrupted commit
-// is finished first, under the exclusive one) and checked as at the start; the lock is handed
-// back held, so that records read under it match the index. The chooser needs the index alone.
-std::unique_ptr<FileLock> LoadIndex(Context& p) {
-  if (p.machine.drives.FileExists(CommitMarkerName(p))) {
-    std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Exclusive);
-    if (!lock) return nullptr;
-    FinishPendingCommit(p);
-  }
-  std::unique_ptr<FileLock> lock = LockCatalog(p, LockMode::Shared);
-  if (!lock) return nullptr;
+// The index as the files hold it now, read again under the shared lock (a change a killed
+// program left is finished or undone first, under the exclusive one) and checked as at the
+// start; the hold is handed back, so that records read under it match the index. The chooser
+// needs the index alone.
+CatalogHold LoadIndex(Context& p) {
+  CatalogHold hold = HoldCatalog(p, LockMode::Shared);
   // Parsed and checked only when another program changed it since.
-  ReloadIndexIfChanged(p);
-  return lock;
+  if (hold) ReloadIndexIfChanged(p);
+  return hold;
 }
 
 // Where a picked disk stands as the files hold it now, the index read again: its entry and,
@@ -38,8 +32,8 @@ struct PickedDisk {
 
 PickedDisk LoadDisk(Context& p, const std::string& name8) {
   using Outcome = PickedDisk::Outcome;
-  std::unique_ptr<FileLock> lock = LoadIndex(p);
-  if (!lock) return {Outcome::NoHold, 0, {}};
+  CatalogHold hold = LoadIndex(p);
+  if (!hold) return {Outcome::NoHold, 0, {}};
   // The index may have changed since the chooser showed it.
   const int disk = FindDiskByName(p, name8);
   if (disk == 0) return {p.machine.drives.FileExists(RecordFileName(p)) ? Outcome::Gone : Outcome::Unreadable, 0, {}};

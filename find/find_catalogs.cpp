@@ -150,8 +150,8 @@ FindCatalogs::Outcome FindCatalogs::Load(Context& p, LoadedCatalog& c, bool scre
       CollectionSieve sieve(bytes, c.index.recordCount, *only);
       c.collectionRows = file->CurrentRows(
           std::ref(fingerprintOf), [&sieve](const CollectionRowView& row) { return sieve.Keep(row); },
-          [&sieve](std::string_view path, std::string_view longName, std::string_view description) {
-            return sieve.MayMatch(path, longName, description);
+          [&sieve](std::string_view path, std::string_view longName, std::string_view description, bool directory) {
+            return sieve.MayMatch(path, longName, description, directory);
           });
       disks = file->Disks(sieve.Disks());
     } else {

@@ -306,6 +306,18 @@ bool DeeperMatches(const Query& query, const SearchRow& deeper, const DeepRow& c
   return FullMatch(query, deeper, text, extra);
 }
 
+// Whether text, its letters a to z taken in upper case, holds word (upper case, not empty).
+bool HoldsUpper(std::string_view text, std::string_view word) {
+  const char first = word[0], lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (text[i] != first && text[i] != lower) continue;
+    std::size_t k = 1;
+    while (k < word.size() && Upper(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int recordCount, const Query& query)
@@ -314,30 +326,34 @@ CollectionSieve::CollectionSieve(std::span<const std::uint8_t> recordFile, int r
     if (PlainWord(term) && !term.exclude) words_.push_back(&term);
 }
 
-bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description) {
+bool CollectionSieve::MayMatch(std::string_view path, std::string_view longName, std::string_view description,
+                               bool directory) {
   // A root row is decided with its record.
   const std::size_t slash = path.rfind('\\');
   if (slash == std::string_view::npos || words_.empty()) return true;
   // Every plain word a deeper row matches lies in its text (its 8.3 name and description) or
   // its extra text (path and long name), each in PC characters and upper case.
-  std::string& all = words_text_;
-  all.clear();
+  std::array<std::string_view, 4> parts;
+  std::size_t count = 0;
+  for (std::string_view part : {path, longName, description}) {
+    parts[count] = PcView(part, scratch_[count]);
+    ++count;
+  }
   // The name's base and extension are parts of the path's last part, unless blanks or inner
   // dots are left out of it, or a folder's full base runs on into its extension.
   const std::string_view last = path.substr(slash + 1);
   const std::size_t dot = last.rfind('.');
+  std::array<char, 11> name;
   if (last.find(' ') != std::string_view::npos || std::count(last.begin(), last.end(), '.') > 1 ||
-      (dot != std::string_view::npos && dot >= 8)) {
-    const std::array<char, 11> name = EntryName(PcView(last, scratch_));
-    all.append(name.data(), name.size()).append(1, '\0');
+      (directory && dot != std::string_view::npos && dot >= 8)) {
+    name = EntryName(PcView(last, scratch_[count]));
+    parts[count++] = std::string_view(name.data(), name.size());
   }
-  for (std::string_view part : {path, longName, description}) {
-    AppendPc(all, part);
-    all += '\0';
+  for (const QueryTerm* word : words_) {
+    bool held = false;
+    for (std::size_t i = 0; i < count && !held; ++i) held = HoldsUpper(parts[i], word->text);
+    if (!held) return false;
   }
-  for (char& c : all) c = Upper(c);
-  for (const QueryTerm* word : words_)
-    if (std::string_view(all).find(word->text) == std::string_view::npos) return false;
   return true;
 }
 
@@ -602,6 +618,17 @@ bool SearchTable::Before(int a, int b) const {
 }
 
 void SearchTable::Finish(bool presort) {
+  // The screen searches at every key: its texts are made now. One search may need none.
+  textsMade_ = false;
+  if (presort) MakeTexts();
+  order_.clear();
+  ordered_ = false;
+  sorted_ = presort;
+}
+
+void SearchTable::MakeTexts() const {
+  if (textsMade_) return;
+  textsMade_ = true;
   // Only the copied rows' text is kept: a record where it lies is searched in its bytes.
   text_.assign(copies_.size() * SearchTextStride, '\0');
   extra_.clear();
@@ -651,9 +678,6 @@ void SearchTable::Finish(bool presort) {
       }
     }
   }
-  order_.clear();
-  ordered_ = false;
-  sorted_ = presort;
 }
 
 void SearchTable::Order() const {
@@ -665,6 +689,7 @@ void SearchTable::Order() const {
 }
 
 void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const {
+  MakeTexts();
   const std::string& word = term.text;
   found.assign(rows_.size(), word.empty() ? 1 : 0);
   if (word.empty() || word.find('\0') != std::string::npos) return;
@@ -830,7 +855,25 @@ SearchResult SearchTable::Kept(const std::vector<std::uint8_t>& keep) const {
   } else {
     for (std::size_t i = 0; i < count; ++i)
       if (keep[i]) take(i);
-    std::sort(result.rows.begin(), result.rows.end(), [this](int a, int b) { return Before(a, b); });
+    // Sorted by the file and disk names' bytes as numbers held beside each row, then as
+    // Before orders rows with the same: Before's order, the bytes not looked up at each step.
+    struct Keyed {
+      std::uint64_t a, b, c;
+      int row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(result.rows.size());
+    for (int i : result.rows) {
+      const char* r = RecordBytes(static_cast<std::size_t>(i));
+      keyed.push_back({BigEndian(r, 8), BigEndian(r + 8, 8), BigEndian(r + 16, 4), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& x, const Keyed& y) {
+      if (x.a != y.a) return x.a < y.a;
+      if (x.b != y.b) return x.b < y.b;
+      if (x.c != y.c) return x.c < y.c;
+      return Before(x.row, y.row);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) result.rows[k] = keyed[k].row;
   }
   return result;
 }

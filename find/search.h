@@ -64,7 +64,7 @@ class CollectionSieve {
   RowKeep Keep(const CollectionRowView& row);
   // Whether a row can be kept, from its path, long name and description: a deeper row holds
   // every plain word the query asks for (the CollectionFile::CurrentRows check).
-  bool MayMatch(std::string_view path, std::string_view longName, std::string_view description);
+  bool MayMatch(std::string_view path, std::string_view longName, std::string_view description, bool directory);
   // The disks (the collection's names) of the rows kept whole.
   const std::set<std::string>& Disks() const { return disks_; }
 
@@ -73,7 +73,7 @@ class CollectionSieve {
   int recordCount_ = 0;
   const Query& query_;
   std::vector<const QueryTerm*> words_;   // the plain words a row must hold
-  std::string words_text_, scratch_;
+  std::array<std::string, 4> scratch_;    // the PC text of a row's parts that are not ASCII
   std::optional<RecordsByName> records_;  // made at the first root row
   std::string disk_, disk8_;              // the last row's disk, and as a record's field
   DeepRow row_;                           // the row looked at, its room kept for the next
@@ -188,6 +188,8 @@ class SearchTable {
   SearchResult Kept(const std::vector<std::uint8_t>& keep) const;
   // Where a text term is found, by row (1 found, 0 not).
   void FindText(const QueryTerm& term, std::vector<std::uint8_t>& found) const;
+  // The texts a search looks in, made once.
+  void MakeTexts() const;
   void Add(const std::string& name, std::shared_ptr<const Bytes> owner, std::span<const std::uint8_t> recordFile,
            int recordCount, const Query* only, const std::vector<CollectionRow>* collection);
 
@@ -198,12 +200,13 @@ class SearchTable {
   mutable std::vector<int> order_;
   mutable bool ordered_ = false;
   // A copied row's plain-word text: SearchTextStride bytes each, by copies_ index.
-  std::vector<char> text_;
+  mutable std::vector<char> text_;
   // A plain word's other text (upper case): a collection row's path and long name, each ended
   // by a zero; extraRow_[k] is the row whose text begins at extraStart_[k].
-  std::vector<char> extra_;
-  std::vector<std::size_t> extraStart_;
-  std::vector<int> extraRow_;
+  mutable std::vector<char> extra_;
+  mutable std::vector<std::size_t> extraStart_;
+  mutable std::vector<int> extraRow_;
+  mutable bool textsMade_ = false;  // the texts above, made by Finish or the first search
   std::vector<const std::vector<CollectionRow>*> collections_;  // by catalogue
   bool sorted_ = false;
   std::vector<std::string> catalogs_;

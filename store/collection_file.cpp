@@ -25,7 +25,7 @@ namespace {
   X(sqlite3_prepare_v2) X(sqlite3_finalize) X(sqlite3_bind_null) X(sqlite3_bind_text)              \
   X(sqlite3_bind_int64) X(sqlite3_step) X(sqlite3_reset) X(sqlite3_clear_bindings)                 \
   X(sqlite3_column_text) X(sqlite3_column_bytes) X(sqlite3_column_int64) X(sqlite3_column_type)     \
-  X(sqlite3_create_function_v2) X(sqlite3_user_data) X(sqlite3_value_text) X(sqlite3_value_bytes)   \
+  X(sqlite3_create_function_v2) X(sqlite3_user_data) X(sqlite3_value_text) X(sqlite3_value_bytes) X(sqlite3_value_int64)   \
   X(sqlite3_result_int)
 
 struct Sqlite {
@@ -459,7 +459,7 @@ void CheckRow(sqlite3_context* context, int, sqlite3_value** values) {
     return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(Db().sqlite3_value_bytes(values[i])))
              : std::string_view();
   };
-  Db().sqlite3_result_int(context, check(text(0), text(1), text(2)) ? 1 : 0);
+  Db().sqlite3_result_int(context, check(text(0), text(1), text(2), Db().sqlite3_value_int64(values[3]) != 0) ? 1 : 0);
 }
 
 }  // namespace
@@ -482,14 +482,14 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(
   std::vector<CollectionRow> out;
   // The check runs inside SQLite's scan: the other columns of a row it refuses are not read.
   constexpr const char* CheckName = "qz9_row_check";
-  if (check && Db().sqlite3_create_function_v2(db_, CheckName, 3, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
+  if (check && Db().sqlite3_create_function_v2(db_, CheckName, 4, SQLITE_UTF8, const_cast<RowCheck*>(&check), CheckRow,
                                           nullptr, nullptr, nullptr) != SQLITE_OK)
     return out;
   struct Unregister {
     sqlite3* db;
     bool registered;
     ~Unregister() {
-      if (registered) Db().sqlite3_create_function_v2(db, "qz9_row_check", 3, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (registered) Db().sqlite3_create_function_v2(db, "qz9_row_check", 4, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   } unregister{db_, static_cast<bool>(check)};
   if (!usable() || !Execute("BEGIN").empty()) return out;
@@ -523,7 +523,7 @@ std::vector<CollectionRow> CollectionFile::CurrentRows(
     // The table as it lies, by rowid: one pass over its pages, where the order of the disk
     // index would look every row up. The rows kept are put in disk order after.
     Statement s(db_, (std::string("SELECT rowid, disk, ") + FileColumns + " FROM files" +
-                      (check ? std::string(" WHERE ") + CheckName + "(path, long_name, description)" : "")).c_str());
+                      (check ? std::string(" WHERE ") + CheckName + "(path, long_name, description, directory)" : "")).c_str());
     std::string disk;
     bool diskCounts = false, first = true;
     while (s && s.Step() == SQLITE_ROW) {

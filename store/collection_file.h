@@ -71,9 +71,10 @@ struct CollectionRowView {
 };
 // What a scan keeps of a row: nothing, its disk, path and long name alone, or all of it.
 enum class RowKeep { None, Names, Whole };
-// A first look at a row's path, long name and description (UTF-8) inside the scan: false for
-// a row that keep would not keep.
-using RowCheck = std::function<bool(std::string_view path, std::string_view longName, std::string_view description)>;
+// A first look at a row's path, long name and description (UTF-8) and whether it is a folder,
+// inside the scan: false for a row that keep would not keep.
+using RowCheck =
+    std::function<bool(std::string_view path, std::string_view longName, std::string_view description, bool directory)>;
 
 struct DiskIndex;
 struct ParameterTable;

@@ -452,24 +452,30 @@ WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) 
   return WriteResult::Ok;
 }
 
-bool Fat12Volume::DeleteFile(const std::string& name) {
+// Runs body on an existing file that is neither a subdirectory nor read-only, within a change.
+bool Fat12Volume::ChangeFile(const std::string& name,
+                             const std::function<bool(Loaded& v, unsigned slot, std::uint8_t* entry)>& body) {
   auto begun = BeginChange(name);
-  if (!std::holds_alternative<Change>(begun)) return false;
-  Change& change = std::get<Change>(begun);
-  Loaded& v = change.v;
-  const std::array<std::uint8_t, 11>& dosName = change.name;
-  auto slot = v.Find(dosName);
+  Change* change = std::get_if<Change>(&begun);
+  if (!change) return false;
+  auto slot = change->v.Find(change->name);
   if (!slot) return false;
-  std::uint8_t* e = v.Entry(*slot);
+  std::uint8_t* e = change->v.Entry(*slot);
   if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
-  auto chain = DecodeDirEntry(e).cluster ? Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters()) : std::nullopt;
-  e[0] = Deleted;
-  if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return false;
-  if (chain) {
-    for (unsigned c : *chain) SetFatEntry(v.fat, c, 0);
-    if (!WriteFats(v)) return false;
-  }
-  return true;
+  return body(change->v, *slot, e);
+}
+
+bool Fat12Volume::DeleteFile(const std::string& name) {
+  return ChangeFile(name, [&](Loaded& v, unsigned slot, std::uint8_t* e) {
+    auto chain = DecodeDirEntry(e).cluster ? Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters()) : std::nullopt;
+    e[0] = Deleted;
+    if (!WriteRootSector(v, slot * EntrySize / ImageSectorSize)) return false;
+    if (chain) {
+      for (unsigned c : *chain) SetFatEntry(v.fat, c, 0);
+      if (!WriteFats(v)) return false;
+    }
+    return true;
+  });
 }
 
 WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
@@ -547,32 +553,25 @@ WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, 
 }
 
 bool Fat12Volume::Truncate(const std::string& name, std::uint64_t size) {
-  auto begun = BeginChange(name);
-  if (!std::holds_alternative<Change>(begun)) return false;
-  Change& change = std::get<Change>(begun);
-  Loaded& v = change.v;
-  const std::array<std::uint8_t, 11>& dosName = change.name;
-  auto slot = v.Find(dosName);
-  if (!slot) return false;
-  std::uint8_t* e = v.Entry(*slot);
-  if (e[DirAttr] & (AttrDirectory | AttrReadOnly)) return false;
-  if (size > DecodeDirEntry(e).size) return false;
-  std::vector<unsigned> chain;
-  if (DecodeDirEntry(e).cluster != 0) {
-    auto c = Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters());
-    if (!c) return false;
-    chain = *c;
-  }
-  const std::uint64_t clusterBytes = v.layout.ClusterBytes();
-  const std::size_t keep = static_cast<std::size_t>((size + clusterBytes - 1) / clusterBytes);
-  // The entry shrinks first: a kill then leaves a chain longer than the file, never shorter.
-  Put32(e + DirSize, static_cast<std::uint32_t>(size));
-  if (keep == 0) Put16(e + DirCluster, 0);
-  if (!WriteRootSector(v, *slot * EntrySize / ImageSectorSize)) return false;
-  if (chain.size() <= keep) return true;
-  for (std::size_t k = keep; k < chain.size(); ++k) SetFatEntry(v.fat, chain[k], 0);
-  if (keep > 0) SetFatEntry(v.fat, chain[keep - 1], EndOfChain);
-  return WriteFats(v);
+  return ChangeFile(name, [&](Loaded& v, unsigned slot, std::uint8_t* e) {
+    if (size > DecodeDirEntry(e).size) return false;
+    std::vector<unsigned> chain;
+    if (DecodeDirEntry(e).cluster != 0) {
+      auto c = Chain(v.fat, DecodeDirEntry(e).cluster, v.Clusters());
+      if (!c) return false;
+      chain = *c;
+    }
+    const std::uint64_t clusterBytes = v.layout.ClusterBytes();
+    const std::size_t keep = static_cast<std::size_t>((size + clusterBytes - 1) / clusterBytes);
+    // The entry shrinks first: a kill then leaves a chain longer than the file, never shorter.
+    Put32(e + DirSize, static_cast<std::uint32_t>(size));
+    if (keep == 0) Put16(e + DirCluster, 0);
+    if (!WriteRootSector(v, slot * EntrySize / ImageSectorSize)) return false;
+    if (chain.size() <= keep) return true;
+    for (std::size_t k = keep; k < chain.size(); ++k) SetFatEntry(v.fat, chain[k], 0);
+    if (keep > 0) SetFatEntry(v.fat, chain[keep - 1], EndOfChain);
+    return WriteFats(v);
+  });
 }
 
 }  // namespace qz9

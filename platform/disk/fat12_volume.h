@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,7 @@ class Fat12Volume {
   struct Change;
   // Opens a change to the named file: the lock held and the volume loaded, or why not.
   std::variant<Change, WriteResult> BeginChange(const std::string& name);
+  bool ChangeFile(const std::string& name, const std::function<bool(Loaded& v, unsigned slot, std::uint8_t* entry)>& body);
   bool WriteFats(const Loaded& v);
   bool WriteRootSector(const Loaded& v, unsigned sector);
   // Writing is refused unless the layout is a sound FAT12 one: one or two FATs, every part

@@ -11,6 +11,7 @@
 #include "catalog_files.h"
 #include "screen_text.h"
 #include "session.h"
+#include "support/journal_text.h"
 
 namespace qz9::e2e {
 namespace {
@@ -116,16 +117,9 @@ TEST(StoreTwoPrograms, AStartUpLeavesACommitAnotherProgramHoldsAlone) {
   const std::string records = first + second + EndMarker();
   // The journal of a change to record 2 and a new disk past the end, from the format: the old
   // length, the old and the new index (size and FNV-1a), one region of old bytes, the end line.
-  auto print = [](const std::string& bytes) {
-    unsigned long long h = 0xcbf29ce484222325ull;
-    for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", h);
-    return std::to_string(bytes.size()) + ":" + hex;
-  };
-  std::string journal = "QZ9 JOURNAL 1\r\n" + std::to_string(records.size()) + " " + print(index) + " " +
-                        print(index + "new") + " 1\r\n82 164\r\n" + second + EndMarker();
-  journal += "END " + print(journal).substr(print(journal).find(':') + 1) + "\r\n";
+  const std::string journal =
+      test::WithJournalEnd("QZ9 JOURNAL 1\r\n" + std::to_string(records.size()) + " " + test::JournalPrint(index) + " " +
+                           test::JournalPrint(index + "new") + " 1\r\n82 164\r\n" + second + EndMarker());
   const std::string halfWritten =
       first + Record("PACMAN  .EXE", "GAMES", "ARCADE", "changed", "05/04/86", " 40000") +
       Record("NEW     .COM", "NEWDISK", "", "", "05/04/86", " 1") + EndMarker();

@@ -83,7 +83,7 @@ std::vector<CollectionRow> Sieved(const Bytes& records, int count, const Query& 
   CollectionSieve sieve(records, count, query);
   std::vector<CollectionRow> kept;
   for (const CollectionRow& c : rows) {
-    if (!sieve.MayMatch(c.row.path, c.row.longName, c.row.description)) continue;
+    if (!sieve.MayMatch(c.row.path, c.row.longName, c.row.description, c.row.directory)) continue;
     const CollectionRowView view{c.disk,    c.row.path,        c.row.longName, c.row.inArchive,
                                  c.row.time, c.row.description, c.row.directory, c.row.size};
     const RowKeep keep = sieve.Keep(view);
@@ -230,8 +230,9 @@ TEST(FindCollection, TheRowsKeptAsTheyStreamOutFindWhatAllRowsFind) {
   // Its name is cut from "my.old file.txt" (no dot nor blank in its base): OLDFIL is in its
   // name, not in its path.
   add("DOCS", Row("DOCS\\my.old file.txt", 40, "1992-07-08T09:10:11"));
-  // A folder's name and extension run together: ABCDEFGHTXT.
+  // A folder's name and extension run together: ABCDEFGHTXT; a file's do not: LONGERNA.TXT.
   add("DOCS", Row("DOCS\\ABCDEFGH.TXT", 0, "1995-01-01T00:00:00", true));
+  add("DOCS", Row("DOCS\\LongerName.txt", 3, "1995-01-01T00:00:00"));
   DeepRow member = Row("ARCHIVE.ZIP\\Größe.dat", 123456, "2001-09-10T11:12:13");
   member.inArchive = "ARCHIVE.ZIP";
   member.longName = "Größe.dat";
@@ -260,6 +261,8 @@ TEST(FindCollection, TheRowsKeptAsTheyStreamOutFindWhatAllRowsFind) {
       // By the name alone, not by the path.
       {"oldfil", {oldFile}},
       {"ghtxt", {folder}},
+      {"natxt", {}},
+      {"longerna", {"LONGERNA.TXT@DOCS in DOCS\\|1"}},
       // By the path alone, by a description, by a word in both a record and a row.
       {"\"my.old\"", {oldFile}},
       {"meets", {readMe}},

@@ -1,7 +1,8 @@
 // The collection file in the catalogue's commit on a real folder: the rows written between
 // the records and the index, a kill at every step of the commit (each write of the catalogue's
 // files, and inside the SQLite transaction) followed by a restart, the pruning of disks the
-// index no longer holds, and catalogue files byte for byte those of a run without it.
+// index no longer holds, catalogue files byte for byte those of a run without it, and a
+// refresh of two disks killed at every step.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "app/context.h"
+#include "import/importer.h"
 #include "host/host_test_support.h"
 #include "params/params.h"
 #include "platform/drives.h"
@@ -19,6 +21,7 @@
 #include "store/store.h"
 #include "support/disk_images.h"
 #include "testing/memory_machine.h"
+#include "testing/test_context.h"
 
 namespace qz9 {
 namespace {
@@ -270,6 +273,121 @@ TEST_F(CollectionCommit, AKillAtEveryStepShowsNoRowTheIndexDoesNotHoldAndTheNext
       }
       EXPECT_EQ(Current(dir.path.string()), op.after);
     }
+  }
+}
+
+// qz9-import --refresh of disks whose rows went stale (a record's size changed behind the
+// collection file's back): the next run over the folder as it is now.
+int Refresh(Context& p) {
+  ImportRequest request;
+  request.refresh = true;
+  ImportOutput output;
+  output.out = std::tmpfile();
+  output.err = std::tmpfile();
+  const int status = ImportImages(p, request, output);
+  std::fclose(output.out);
+  std::fclose(output.err);
+  return status;
+}
+
+// The records of the disk named name8, by its range in the index.
+std::string DiskRecordsNow(const std::string& folder, const std::string& name8) {
+  const std::string records = test::ReadHostFile(folder + "/QZ9.dta");
+  IndexParse index = ParseIndexFile(test::ToBytes(test::ReadHostFile(folder + "/QZ9.dt2")));
+  for (int i = 1; i <= index.index.diskCount; ++i) {
+    const DiskIndexEntry& e = index.index.entries[static_cast<std::size_t>(i)];
+    if (Fit(e.text, 8) != name8) continue;
+    const std::size_t from = static_cast<std::size_t>(e.firstRecord - 1) * RecordSize;
+    return records.substr(from, static_cast<std::size_t>(e.lastRecord - e.firstRecord + 1) * RecordSize);
+  }
+  return "";
+}
+
+// Each disk's refresh is a commit of its own: a kill in the second disk's commit finishes or
+// undoes that commit alone, and the first disk stays refreshed.
+TEST(CollectionRefresh, AKillInTheSecondDisksCommitKeepsTheFirstDisksRefresh) {
+  if (!test::ToolsAvailable()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+  test::TempFolder images;
+  test::WriteBytes(images.Path("one.img"), test::MakeImage(test::DiskLayout(360, "ONE", {{"A.TXT", "alpha"}, {"B.TXT", "beta"}})));
+  test::WriteBytes(images.Path("two.img"), test::MakeImage(test::DiskLayout(360, "TWO", {{"C.TXT", "gamma"}})));
+  // The stale start: both disks imported, then the size of each one's file records changed.
+  auto start = [&](const std::string& folder, bool twoStale) {
+    Program1 one(folder);
+    ImportRequest request;
+    request.paths = {images.path.string()};
+    ImportOutput output;
+    output.out = std::tmpfile();
+    output.err = std::tmpfile();
+    ASSERT_EQ(ImportImages(one.p, request, output), 0);
+    std::fclose(output.out);
+    std::fclose(output.err);
+    std::string records = test::ReadHostFile(folder + "/QZ9.dta");
+    for (const char* file : {"A       .TXT", twoStale ? "C       .TXT" : nullptr}) {
+      if (!file) continue;
+      const std::size_t at = records.find(file);
+      ASSERT_NE(at, std::string::npos);
+      records.replace(at - at % RecordSize + 74, 6, "  9999");
+    }
+    test::WriteHostFile(folder + "/QZ9.dta", records);
+  };
+  // The writes of one disk's refresh, and both disks as refreshed, from runs not killed.
+  int firstWrites = 0;
+  {
+    test::TempFolder dir;
+    start(dir.path.string(), false);
+    Program1 one(dir.path.string());
+    one.fs.count = 0;
+    ASSERT_EQ(Refresh(one.p), 0);
+    firstWrites = one.fs.count;
+  }
+  std::string refreshedOne, refreshedTwo, staleOne, staleTwo;
+  int writes = 0;
+  {
+    test::TempFolder dir;
+    start(dir.path.string(), true);
+    staleOne = DiskRecordsNow(dir.path.string(), "ONE     ");
+    staleTwo = DiskRecordsNow(dir.path.string(), "TWO     ");
+    Program1 one(dir.path.string());
+    one.fs.count = 0;
+    ASSERT_EQ(Refresh(one.p), 0);
+    writes = one.fs.count;
+    refreshedOne = DiskRecordsNow(dir.path.string(), "ONE     ");
+    refreshedTwo = DiskRecordsNow(dir.path.string(), "TWO     ");
+  }
+  ASSERT_NE(staleOne, refreshedOne);
+  ASSERT_NE(staleTwo, refreshedTwo);
+  ASSERT_GT(firstWrites, 1);
+  ASSERT_GT(writes, firstWrites);
+  for (int kill = 1; kill <= writes; ++kill) {
+    SCOPED_TRACE("kill at " + std::to_string(kill));
+    test::TempFolder dir;
+    start(dir.path.string(), true);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Program1 dying(dir.path.string());
+      dying.fs.count = 0;
+      dying.fs.killAt = kill;
+      Refresh(dying.p);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The restart finishes or undoes the interrupted commit.
+    {
+      Program1 restart(dir.path.string());
+      RecoverCatalog(restart.p);
+      EXPECT_EQ(CatalogFilesFault(restart.p, *ReadCheckedIndex(restart.p, test::ToBytes(test::ReadHostFile(dir.Path("QZ9.dt2"))))), "");
+    }
+    const std::string one = DiskRecordsNow(dir.path.string(), "ONE     ");
+    const std::string two = DiskRecordsNow(dir.path.string(), "TWO     ");
+    if (kill > firstWrites) {
+      EXPECT_EQ(one, refreshedOne) << "the first disk's committed refresh was undone";
+    } else {
+      EXPECT_TRUE(one == staleOne || one == refreshedOne);
+    }
+    EXPECT_TRUE(two == staleTwo || two == refreshedTwo);
   }
 }
 

@@ -182,11 +182,13 @@ TEST_F(CollectionFileTest, AScanKeepsWhatItIsAskedForInDiskAndWalkOrder) {
   auto f = CollectionFile::Open(db, true);
   DeepRow named = Row("B.TXT", 2, std::string(64, 'e'));
   named.longName = "Bee, long";
-  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, Row("C.TXT", 3)}), "");
+  DeepRow folder = Row("C.TXT", 3);
+  folder.directory = true;
+  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, folder}), "");
   ASSERT_EQ(f->WriteDisk(Disk("TWO", "p2"), {Row("D.TXT", 4)}), "");
   ASSERT_EQ(f->WriteDisk(Disk("GONE", "p9"), {Row("E.TXT", 5)}), "");
   // ONE written again after TWO: its rows now lie after TWO's in the table.
-  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, Row("C.TXT", 3)}), "");
+  ASSERT_EQ(f->WriteDisk(Disk("ONE", "p1"), {Row("A.TXT", 1, std::string(64, 'd')), named, folder}), "");
   const std::map<std::string, std::string> now = {{"ONE", "p1"}, {"TWO", "p2"}};
   const std::vector<CollectionRow> all = f->CurrentRows(now);
   ASSERT_EQ(all.size(), 4u);
@@ -199,13 +201,13 @@ TEST_F(CollectionFileTest, AScanKeepsWhatItIsAskedForInDiskAndWalkOrder) {
         offered.push_back(std::string(v.disk) + ":" + std::string(v.path) + ":" + std::to_string(v.size));
         return v.path == "B.TXT" ? RowKeep::Names : v.path == "C.TXT" ? RowKeep::None : RowKeep::Whole;
       },
-      [&](std::string_view path, std::string_view longName, std::string_view) {
-        checked.push_back(std::string(path) + "|" + std::string(longName));
+      [&](std::string_view path, std::string_view longName, std::string_view, bool directory) {
+        checked.push_back(std::string(path) + "|" + std::string(longName) + (directory ? "|dir" : ""));
         return path != "D.TXT";
       });
   // The check sees every row (the gone disk's too); keep only the current rows it let by.
   std::sort(checked.begin(), checked.end());
-  EXPECT_EQ(checked, (std::vector<std::string>{"A.TXT|", "B.TXT|Bee, long", "C.TXT|", "D.TXT|", "E.TXT|"}));
+  EXPECT_EQ(checked, (std::vector<std::string>{"A.TXT|", "B.TXT|Bee, long", "C.TXT||dir", "D.TXT|", "E.TXT|"}));
   std::sort(offered.begin(), offered.end());
   EXPECT_EQ(offered, (std::vector<std::string>{"ONE:A.TXT:1", "ONE:B.TXT:2", "ONE:C.TXT:3"}));
   ASSERT_EQ(kept.size(), 2u);
