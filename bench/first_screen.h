@@ -4,9 +4,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,32 +44,38 @@ struct FirstScreen {
   double peakKb = 0;
 };
 
+// The program is spawned (posix_spawn, which copies no page tables), not forked: a fork of
+// this benchmark process, which holds hundreds of megabytes of catalogues by then, would add
+// tens of milliseconds to every first screen, ours and the peer's alike.
 inline FirstScreen TimeFirstScreen(const std::vector<std::string>& args, const std::string& shown, const char* quit) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  int master = -1, slave = -1;
-  char name[256] = {};
-  if (::openpty(&master, &slave, name, nullptr, &size) != 0) return {};
-  ::close(slave);
-  // Spawned, not forked: a fork of this process (its benchmarks' tables of hundreds of MB)
-  // would be timed with the program. A new session, the terminal its controlling one.
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"TERM=xterm-256color"};
+  FirstScreen f;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    if (master >= 0) ::close(master);
+    return f;
+  }
+  const std::string slave = ::ptsname(master);
+  ::ioctl(master, TIOCSWINSZ, &size);
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
+  env.emplace_back("TERM=xterm-256color");
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  // A session of its own, the terminal opened in it (its controlling terminal) as 0, 1 and 2.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, master);
-  posix_spawn_file_actions_addopen(&actions, 0, name, O_RDWR, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR, 0);
   posix_spawn_file_actions_adddup2(&actions, 0, 1);
   posix_spawn_file_actions_adddup2(&actions, 0, 2);
   pid_t pid = 0;
@@ -78,9 +85,8 @@ inline FirstScreen TimeFirstScreen(const std::vector<std::string>& args, const s
   posix_spawnattr_destroy(&attributes);
   if (failed) {
     ::close(master);
-    return {};
+    return f;
   }
-  FirstScreen f;
   std::string seen;
   char buffer[65536];
   while (f.ms < 0) {

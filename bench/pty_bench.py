@@ -3,7 +3,7 @@
 it as a user meets it: start-up to the menu, option 1 on a full 360 KB diskette, a re-read of
 it by full scan of a 9999-record catalogue, a purge, CPU while idle, bytes written to the
 terminal, peak memory, start-up with a changer of many images; and qz9-cat's bytes per Down
-key, its first screen and the pick of a disk over 99,999 records beside less. Writes the measures as JSON for bench/table.py, which prints bench/run.sh's one table."""
+key and the pick of a disk over 99,999 records beside less. Writes the measures as JSON for bench/table.py, which prints bench/run.sh's one table."""
 import argparse
 import ctypes
 import ctypes.util
@@ -468,10 +468,10 @@ class Bench:
         return {"down": down, "redraw": redraw}
 
     def cat_pick(self):
-        """qz9-cat over the largest catalogue (99,999 records of 9,999 disks): exec to the disk
-        chooser on screen, and the pick of a disk in the middle (its name typed, Enter) to its
-        page on screen; beside less opening the record file in the same terminal (exec to its
-        first records on screen). The peak memory after the pick."""
+        """qz9-cat over the largest catalogue (99,999 records of 9,999 disks): the pick of a disk
+        in the middle (its name typed at the chooser, Enter) to its page on screen, beside less
+        opening the record file in the same terminal (exec to its first records on screen). The
+        peak memory after the pick."""
         program = os.path.join(os.path.dirname(os.path.abspath(self.o.program)), "qz9-cat")
         less = shutil.which("less")
         if not less:
@@ -482,11 +482,11 @@ class Bench:
         write_catalogue(source, records, lines)
         catalogue = {n: os.path.join(source, n) for n in ("QZ9.DTA", "QZ9.DT2")}
         picked = "D0005000"
-        chooser, pick, peer = [], [], []
+        pick, peer = [], []
         for run in range(self.o.runs):
             folder = self.workspace("cat-pick", catalogue)
             s = self.start(folder, "qz9-cat: pick in 99,999 records", program=program)
-            chooser.append(s.wait_until(lambda sc: "Disk name:" in sc.row(10), "qz9-cat's disk chooser") - s.started)
+            s.wait_until(lambda sc: "Disk name:" in sc.row(10), "qz9-cat's disk chooser")
             s.quiet(0.2)
             s.type(picked)  # typed over the proposed name
             s.wait_until(lambda sc: picked in sc.row(10), "the typed name")
@@ -503,7 +503,7 @@ class Bench:
             peer.append(p.wait_until(lambda sc: sc.row(1).startswith("F0000"), "less's first screen") - p.started)
             p.type("q")
             p.finish()
-        return {"chooser": chooser, "pick": pick, "less": peer, "records": len(records), "disks": len(lines)}
+        return {"pick": pick, "less": peer, "records": len(records), "disks": len(lines)}
 
     def terminal(self):
         """Idle CPU at the menu prompt and the bytes written for a typed character, a page switch

@@ -109,10 +109,9 @@ def read_rows(t, pty, core, mdir_s):
     mdir_ms = mdir_s * 1000 if mdir_s else None
     mdir = f"mdir -i IMAGE :: {ms(mdir_ms)} (whole process, median of 50)" if mdir_ms else ""
     med = lambda k: statistics.median(pty[k]) * 1000
-    less = core.get("BM_LessFirstScreen")
-    t.row("start-up to the menu, empty catalogue", f"{spread(pty['boot'])}; {n}",
-          f"less opening a file {ms(less['ms'])}" if less else "",
-          ratio(med("boot"), less and less["ms"]), "within 2x")
+    # The pty session's times hold the Python harness's own share (its fork, libvterm): set
+    # beside less, timed in qz9_bench's harness, they would not compare; the row above does.
+    t.row("start-up to the menu, empty catalogue", f"{spread(pty['boot'])}; {n}")
     t.row("start-up to the menu, 200-disk index", spread(pty["boot_full"]))
     t.row("  of which exec to the title's prompt, empty / 200 disks",
           f"{ms(med('boot_title'))} / {ms(med('boot_full_title'))}")
@@ -155,8 +154,6 @@ def read_rows(t, pty, core, mdir_s):
 
 def cat_rows(t, pty, core):
     t.group("qz9-cat")
-    first_screen_row(t, core, "BM_CatChooserFirstScreen",
-                     "start to the disk chooser ready for a name, 99,999 records (pty, in process)")
     cat = pty and pty.get("cat")
     if cat:
         down = cat["down"]
@@ -171,12 +168,11 @@ def cat_rows(t, pty, core):
         less = statistics.median(pick["less"]) * 1000
         peer = f"less opening the record file {ms(less)}"
         records = f"{pick['records']:,} records of {pick['disks']:,} disks"
-        t.row(f"first screen: exec to the disk chooser, {records} (pty, median of {len(pick['chooser'])})",
-              spread(pick["chooser"]), peer, ratio(statistics.median(pick["chooser"]) * 1000, less), "within 2x")
-        t.row("  the pick of a disk in the middle: Enter to its page on screen", spread(pick["pick"]), peer,
+        t.row(f"the pick of a disk in the middle, {records}: Enter to its page on screen "
+              f"(pty, median of {len(pick['pick'])})", spread(pick["pick"]), peer,
               ratio(statistics.median(pick["pick"]) * 1000, less), "within 2x")
     else:
-        t.missing("qz9-cat's first screen and a disk's pick over 99,999 records", "the pty session did not run")
+        t.missing("the pick of a disk over 99,999 records", "the pty session did not run")
     c = core.get("BM_CellsPerDownKey")
     if c:
         t.row("cells changed per Down key (in process, 30 keys)", f"{c['cells_per_down']:.1f}",

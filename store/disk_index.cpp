@@ -2,6 +2,7 @@
 // sorting, and the lookups by name.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "store/store.h"
 #include "store/catalog.h"
@@ -17,7 +18,11 @@ constexpr std::uint8_t EndOfText = 26;
 // strings separated by commas or line ends, strings optionally quoted; code 26 ends the file.
 class ItemReader {
  public:
-  explicit ItemReader(const Bytes& bytes) : b_(bytes) {}
+  // Nothing is read past the first code 26: the text ends there.
+  explicit ItemReader(const Bytes& bytes) : b_(bytes) {
+    const void* eot = bytes.empty() ? nullptr : std::memchr(bytes.data(), EndOfText, bytes.size());
+    end_ = eot ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(eot) - bytes.data()) : bytes.size();
+  }
 
   std::optional<long> Number() {
     SkipBlanksAndLineEnds();
@@ -42,7 +47,9 @@ class ItemReader {
     std::size_t start = pos_, end = pos_;
     if (b_[pos_] == '"') {
       start = ++pos_;
-      while (!AtEnd() && b_[pos_] != '"') ++pos_;
+      // The closing quote (a disk line is 48 characters: found at once, not byte by byte).
+      const void* quote = std::memchr(b_.data() + pos_, '"', end_ - pos_);
+      pos_ = quote ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(quote) - b_.data()) : end_;
       end = pos_;
       if (!AtEnd()) ++pos_;
       while (!AtEnd() && !IsDelimiter(b_[pos_])) ++pos_;
@@ -56,7 +63,7 @@ class ItemReader {
 
  private:
   static bool IsDelimiter(std::uint8_t c) { return c == ',' || c == '\r' || c == '\n'; }
-  bool AtEnd() const { return pos_ >= b_.size() || b_[pos_] == EndOfText; }
+  bool AtEnd() const { return pos_ >= end_; }
   void SkipBlanksAndLineEnds() {
     while (!AtEnd() && (b_[pos_] == ' ' || b_[pos_] == '\t' || b_[pos_] == '\r' || b_[pos_] == '\n')) ++pos_;
   }
@@ -72,6 +79,7 @@ class ItemReader {
   }
 
   const Bytes& b_;
+  std::size_t end_ = 0;  // the first code 26, or the end of the bytes
   std::size_t pos_ = 0;
 };
 
