@@ -451,9 +451,9 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
   catalogs_.push_back(name);
   if (collection && collection->empty()) collection = nullptr;
   collections_.push_back(collection);
-  std::unordered_map<std::uint64_t, int> disks;
-  std::uint64_t lastDisk = 0;
-  int lastId = -1;
+  // Each row is first given the number of its run of records of one disk (their disk names
+  // as numbers); the runs of one disk name share a disk's number at the end.
+  std::vector<std::uint64_t> runs;
   const std::size_t available = recordFile.size() / RecordSize + 1;
   if (!only)
     rows_.reserve(rows_.size() + std::min<std::size_t>(available, static_cast<std::size_t>(std::max(recordCount, 0))));
@@ -501,15 +501,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     }
   }
   auto diskNumber = [&](const char* disk8) {
-    // Records of one disk mostly follow each other: the last disk's number is tried first.
+    // Records of one disk mostly follow each other: few runs.
     const std::uint64_t diskKey = BigEndian(disk8, 8);
-    if (lastId < 0 || diskKey != lastDisk) {
-      auto [at, added] = disks.try_emplace(diskKey, diskCount_);
-      if (added) ++diskCount_;
-      lastDisk = diskKey;
-      lastId = at->second;
-    }
-    return lastId;
+    if (runs.empty() || runs.back() != diskKey) runs.push_back(diskKey);
+    return static_cast<int>(runs.size() - 1);
   };
   std::size_t next = 0;
   if (first) {
@@ -579,6 +574,20 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     keep(std::move(deeper), holderOf[i]);
   }
   held.endRow = rows_.size();
+  // The runs in disk-name order: each name one disk's number.
+  std::vector<int> byName(runs.size()), diskOfRun(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) byName[r] = static_cast<int>(r);
+  auto key = [&](std::size_t k) { return runs[static_cast<std::size_t>(byName[k])]; };
+  std::sort(byName.begin(), byName.end(), [&](int a, int b) { return runs[static_cast<std::size_t>(a)] < runs[static_cast<std::size_t>(b)]; });
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    if (k == 0 || key(k - 1) != key(k)) ++diskCount_;
+    diskOfRun[static_cast<std::size_t>(byName[k])] = diskCount_ - 1;
+  }
+  for (std::size_t i = held.firstRow; i < held.endRow; ++i) {
+    Entry& e = rows_[i];
+    e.disk = diskOfRun[static_cast<std::size_t>(e.disk)];
+    if (Copied(e)) copies_[static_cast<std::size_t>(-1 - e.at)].disk = e.disk;
+  }
   held_.push_back(std::move(held));
 }
 
