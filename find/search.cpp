@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string.h>  // memmem
 #include <unordered_map>
 #include <utility>
@@ -207,20 +210,6 @@ bool RowMatches(const Query& query, const std::vector<const QueryTerm*>& plain, 
   return true;
 }
 
-// The first place of word (not empty) in [at, end); nothing when it is not there. Its first
-// byte is looked for with memchr and the rest compared: no set-up for each of the many short
-// runs a search of record fields makes.
-const char* FindWord(const char* at, const char* end, std::string_view word) {
-  const std::size_t rest = word.size() - 1;
-  while (end - at > static_cast<std::ptrdiff_t>(rest)) {
-    at = static_cast<const char*>(std::memchr(at, word[0], static_cast<std::size_t>(end - at) - rest));
-    if (!at) return nullptr;
-    if (std::memcmp(at + 1, word.data() + 1, rest) == 0) return at;
-    ++at;
-  }
-  return nullptr;
-}
-
 // Finds one word again and again in a long text: memchr for the byte of the word that is
 // rarest in a sample of the text, the word compared where it is found. No set-up at each call
 // (memmem makes its own, which costs more than the search where the hits are many), and few
@@ -255,31 +244,49 @@ class WordFinder {
   std::size_t anchor_ = 0;
 };
 
+// The next byte in [at, end) that is c (upper case) in either case; nothing when there is none.
+const char* NextInEitherCase(const char* at, const char* end, char c) {
+  const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+#if defined(__SSE2__)
+  const __m128i upperBytes = _mm_set1_epi8(c), lowerBytes = _mm_set1_epi8(lower);
+  for (; end - at >= 16; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, upperBytes), _mm_cmpeq_epi8(v, lowerBytes))))
+      return at + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; at < end; ++at)
+    if (*at == c || *at == lower) return at;
+  return nullptr;
+}
+
 // The records (from 1, up to count) whose name, category or description holds word (upper
-// case, no blank or dot), found in the stored fields: the file in upper case a block at a time,
-// whole records a block, so that no hit spans two blocks.
+// case, no blank or dot), found in the stored fields: the file looked at where it lies, the
+// word's first byte found in either case and the rest compared in upper case.
 std::vector<int> RecordsHolding(std::span<const std::uint8_t> recordFile, int count, const std::string& word) {
-  const std::size_t size = std::min(recordFile.size(), static_cast<std::size_t>(std::max(count, 0)) * RecordSize);
-  constexpr std::size_t BlockRecords = 512;
-  std::vector<char> upper(BlockRecords * RecordSize);
   std::vector<int> records;
-  for (std::size_t block = 0; block < size; block += upper.size()) {
-    const std::size_t length = std::min(upper.size(), size - block);
-    for (std::size_t i = 0; i < length; ++i) upper[i] = Upper(static_cast<char>(recordFile[block + i]));
-    const char* base = upper.data();
-    std::size_t position = 0;
-    while (position < length) {
-      const char* hit = FindWord(base + position, base + length, word);
-      if (!hit) break;
-      const std::size_t at = static_cast<std::size_t>(hit - base);
-      const std::size_t record = at / RecordSize, start = at % RecordSize, end = start + word.size();
-      // Within one field: the name (0-11), the category (20-29) or the description (30-65).
-      if (end <= 12 || (start >= 20 && end <= 30) || (start >= 30 && end <= 66)) {
-        records.push_back(static_cast<int>((block / RecordSize) + record) + 1);
-        position = (record + 1) * RecordSize;
-      } else {
-        position = at + 1;
-      }
+  if (word.empty()) return records;
+  const std::size_t size = std::min(recordFile.size(), static_cast<std::size_t>(std::max(count, 0)) * RecordSize);
+  const char* bytes = reinterpret_cast<const char*>(recordFile.data());
+  const char* end = bytes + size;
+  const char* at = bytes;
+  while (end - at >= static_cast<std::ptrdiff_t>(word.size())) {
+    const char* hit = NextInEitherCase(at, end - word.size() + 1, word[0]);
+    if (!hit) break;
+    std::size_t k = 1;
+    while (k < word.size() && Upper(hit[k]) == word[k]) ++k;
+    if (k < word.size()) {
+      at = hit + 1;
+      continue;
+    }
+    const std::size_t offset = static_cast<std::size_t>(hit - bytes);
+    const std::size_t record = offset / RecordSize, start = offset % RecordSize, last = start + word.size();
+    // Within one field: the name (0-11), the category (20-29) or the description (30-65).
+    if (last <= 12 || (start >= 20 && last <= 30) || (start >= 30 && last <= 66)) {
+      records.push_back(static_cast<int>(record) + 1);
+      at = bytes + (record + 1) * RecordSize;
+    } else {
+      at = hit + 1;
     }
   }
   return records;
