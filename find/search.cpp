@@ -221,6 +221,40 @@ const char* FindWord(const char* at, const char* end, std::string_view word) {
   return nullptr;
 }
 
+// Finds one word again and again in a long text: memchr for the byte of the word that is
+// rarest in a sample of the text, the word compared where it is found. No set-up at each call
+// (memmem makes its own, which costs more than the search where the hits are many), and few
+// stops where the word's first byte is common (the "T" of every path "T...").
+class WordFinder {
+ public:
+  WordFinder(std::string_view word, const char* text, std::size_t size) : word_(word) {
+    std::array<std::uint32_t, 256> seen{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(size, 65536); ++i) ++seen[static_cast<unsigned char>(text[i])];
+    for (std::size_t i = 1; i < word.size(); ++i)
+      if (seen[static_cast<unsigned char>(word[i])] < seen[static_cast<unsigned char>(word[anchor_])]) anchor_ = i;
+  }
+  // The first place of the word (not empty) in [at, end); nothing when it is not there.
+  const char* Find(const char* at, const char* end) const {
+    const std::size_t n = word_.size();
+    if (end - at < static_cast<std::ptrdiff_t>(n)) return nullptr;
+    // The anchor byte of a word that starts at s lies at s + anchor_, s + n not past end.
+    const char* from = at + anchor_;
+    const char* last = end - n + anchor_ + 1;
+    while (from < last) {
+      const char* hit = static_cast<const char*>(std::memchr(from, word_[anchor_], static_cast<std::size_t>(last - from)));
+      if (!hit) return nullptr;
+      const char* start = hit - anchor_;
+      if (std::memcmp(start, word_.data(), n) == 0) return start;
+      from = hit + 1;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::string_view word_;
+  std::size_t anchor_ = 0;
+};
+
 // The records (from 1, up to count) whose name, category or description holds word (upper
 // case, no blank or dot), found in the stored fields: the file in upper case a block at a time,
 // whole records a block, so that no hit spans two blocks.
@@ -417,9 +451,9 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
   catalogs_.push_back(name);
   if (collection && collection->empty()) collection = nullptr;
   collections_.push_back(collection);
-  std::unordered_map<std::uint64_t, int> disks;
-  std::uint64_t lastDisk = 0;
-  int lastId = -1;
+  // Each row is first given the number of its run of records of one disk (their disk names
+  // as numbers); the runs of one disk name share a disk's number at the end.
+  std::vector<std::uint64_t> runs;
   const std::size_t available = recordFile.size() / RecordSize + 1;
   if (!only)
     rows_.reserve(rows_.size() + std::min<std::size_t>(available, static_cast<std::size_t>(std::max(recordCount, 0))));
@@ -467,15 +501,10 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     }
   }
   auto diskNumber = [&](const char* disk8) {
-    // Records of one disk mostly follow each other: the last disk's number is tried first.
+    // Records of one disk mostly follow each other: few runs.
     const std::uint64_t diskKey = BigEndian(disk8, 8);
-    if (lastId < 0 || diskKey != lastDisk) {
-      auto [at, added] = disks.try_emplace(diskKey, diskCount_);
-      if (added) ++diskCount_;
-      lastDisk = diskKey;
-      lastId = at->second;
-    }
-    return lastId;
+    if (runs.empty() || runs.back() != diskKey) runs.push_back(diskKey);
+    return static_cast<int>(runs.size() - 1);
   };
   std::size_t next = 0;
   if (first) {
@@ -545,6 +574,20 @@ void SearchTable::Add(const std::string& name, std::shared_ptr<const Bytes> owne
     keep(std::move(deeper), holderOf[i]);
   }
   held.endRow = rows_.size();
+  // The runs in disk-name order: each name one disk's number.
+  std::vector<int> byName(runs.size()), diskOfRun(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) byName[r] = static_cast<int>(r);
+  auto key = [&](std::size_t k) { return runs[static_cast<std::size_t>(byName[k])]; };
+  std::sort(byName.begin(), byName.end(), [&](int a, int b) { return runs[static_cast<std::size_t>(a)] < runs[static_cast<std::size_t>(b)]; });
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    if (k == 0 || key(k - 1) != key(k)) ++diskCount_;
+    diskOfRun[static_cast<std::size_t>(byName[k])] = diskCount_ - 1;
+  }
+  for (std::size_t i = held.firstRow; i < held.endRow; ++i) {
+    Entry& e = rows_[i];
+    e.disk = diskOfRun[static_cast<std::size_t>(e.disk)];
+    if (Copied(e)) copies_[static_cast<std::size_t>(-1 - e.at)].disk = e.disk;
+  }
   held_.push_back(std::move(held));
 }
 
@@ -724,11 +767,12 @@ void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& fou
   const char* base = text_.data();
   const std::size_t total = text_.size();
   std::vector<std::size_t> rowOfCopy;
+  const WordFinder inText(word, base, total);
   std::size_t position = 0;
   while (position < total) {
-    const void* hit = memmem(base + position, total - position, word.data(), word.size());
+    const char* hit = inText.Find(base + position, base + total);
     if (!hit) break;
-    const std::size_t copy = static_cast<std::size_t>(static_cast<const char*>(hit) - base) / SearchTextStride;
+    const std::size_t copy = static_cast<std::size_t>(hit - base) / SearchTextStride;
     if (rowOfCopy.empty()) {
       rowOfCopy.assign(copies_.size(), 0);
       for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -737,15 +781,20 @@ void SearchTable::FindText(const QueryTerm& term, std::vector<std::uint8_t>& fou
     found[rowOfCopy[copy]] = 1;
     position = (copy + 1) * SearchTextStride;
   }
-  // The paths and long names of the collection's rows.
+  // The paths and long names of the collection's rows. Hits come in order: each row's text is
+  // looked for from the last one found.
   position = 0;
+  std::size_t after = 0;
+  const WordFinder inExtra(word, extra_.data(), extra_.size());
   while (position < extra_.size()) {
-    const void* hit = memmem(extra_.data() + position, extra_.size() - position, word.data(), word.size());
+    const char* hit = inExtra.Find(extra_.data() + position, extra_.data() + extra_.size());
     if (!hit) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - extra_.data());
-    const std::size_t k =
-        static_cast<std::size_t>(std::upper_bound(extraStart_.begin(), extraStart_.end(), at) - extraStart_.begin()) - 1;
+    const std::size_t at = static_cast<std::size_t>(hit - extra_.data());
+    const std::size_t k = static_cast<std::size_t>(std::upper_bound(extraStart_.begin() + static_cast<std::ptrdiff_t>(after),
+                                                                    extraStart_.end(), at) -
+                                                   extraStart_.begin()) - 1;
     found[static_cast<std::size_t>(extraRow_[k])] = 1;
+    after = k + 1;
     position = k + 1 < extraStart_.size() ? extraStart_[k + 1] : extra_.size();
   }
 }

@@ -1,5 +1,5 @@
-// The records of one or more catalogues, held in memory in file-name order and prepared for
-// searching: a query is one pass over them.
+// The records of one or more catalogues held in memory (the bytes of each record file and a
+// few numbers a row) and searched in file-name order: a query is one pass over them.
 #pragma once
 
 #include <array>
@@ -19,8 +19,8 @@
 
 namespace qz9 {
 
-// One entry record and what the query compares it by (fixed fields: a table of 99,999 rows
-// is built without a single allocation per row).
+// One entry record and what the query compares it by, as the table gives a row (fixed
+// fields: made without a single allocation).
 struct SearchRow {
   CatalogRecord record;
   int recordNumber = 0;    // in its record file, from 1

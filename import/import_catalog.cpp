@@ -50,6 +50,13 @@ std::string DescriptionFor(const DirectoryEntry& row, bool volumeNameRow, const 
   return d->ForFile(Fit(row.name, 12));
 }
 
+// Each row's description: from the disk's description files, or its own.
+std::function<std::string(int)> RowDescriptions(const EntryList& list, const DiskDescriptions* descriptions) {
+  return [&list, descriptions](int i) {
+    return DescriptionFor(list.rows[static_cast<std::size_t>(i)], i == list.volumeNameRow, descriptions);
+  };
+}
+
 void Write(Store& p, int n, CatalogRecord& r) {
   r.SetLineEnd();
   p.catalog.OpenRecords->Write(n, r);
@@ -78,18 +85,7 @@ ImageOutcome AddDisk(Context& p, Reader& reader, const std::string& name, const 
   if (PastLimits(x, list)) return Outcome(Status::Refused, name, LimitsText());
 
   ++x.diskCount;
-  CatalogRecord r;
-  r.SetDiskName(name);
-  for (int i = 1; i <= list.count; ++i) {
-    const DirectoryEntry& row = list.rows[static_cast<std::size_t>(i)];
-    const bool label = i == list.volumeNameRow;
-    r.SetFileName(row.name);
-    r.SetDate(row.date);
-    r.SetSize(row.size);
-    r.SetCategory(label ? VolumeNameCategory : row.category);
-    r.SetDescription(DescriptionFor(row, label, descriptions));
-    Write(p, x.recordCount + i, r);
-  }
+  WriteDiskRows(*p.catalog.OpenRecords, name, list, x.recordCount + 1, RowDescriptions(list, descriptions));
   DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
   e.firstRecord = x.recordCount + 1;
   x.recordCount += list.count;
@@ -121,11 +117,8 @@ ImageOutcome UpdateDisk(Context& p, Reader& reader, int k, const std::string& na
   // An unlabelled disk keeps its volume-name row through the merge.
   MakeVolumeNameRow(reader);
   ImageOutcome o = Outcome(Status::Updated, name);
-  const auto description = [&](int i) {
-    return DescriptionFor(list.rows[static_cast<std::size_t>(i)], i == list.volumeNameRow, descriptions);
-  };
   if (MergeListing(*p.catalog.OpenRecords, x, k, name, list, [](const std::string&) {}, o.added, o.deleted,
-                   description) == MergeOutcome::PastLimits)
+                   RowDescriptions(list, descriptions)) == MergeOutcome::PastLimits)
     return Outcome(Status::Refused, name, LimitsText());
   FinishChange(p, reader, k);
   return o;

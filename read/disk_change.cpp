@@ -22,7 +22,7 @@ void WriteNewDisk(Program& p) {
   Present(p);
   if (!c.OpenRecords) return;
   ++x.diskCount;
-  WriteDiskRows(*c.OpenRecords, p.reader.currentDiskName, list, x.recordCount + 1, false);
+  WriteDiskRows(*c.OpenRecords, p.reader.currentDiskName, list, x.recordCount + 1);
   DiskIndexEntry& e = x.entries[static_cast<std::size_t>(x.diskCount)];
   e.firstRecord = x.recordCount + 1;
   x.recordCount += list.count;

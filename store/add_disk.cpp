@@ -18,7 +18,7 @@ bool PastLimits(const DiskIndex& x, const EntryList& list) {
 }
 
 void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryList& list, int first,
-                   bool withDescriptions) {
+                   const std::function<std::string(int)>& description) {
   CatalogRecord r;
   r.SetDiskName(diskName);
   r.SetDescription("");
@@ -28,7 +28,7 @@ void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryLi
     r.SetDate(row.date);
     r.SetSize(row.size);
     r.SetCategory(i == list.volumeNameRow ? VolumeNameCategory : row.category);
-    if (withDescriptions) r.SetDescription(row.description);
+    if (description) r.SetDescription(description(i));
     records.Write(first + i - 1, r);
   }
 }
@@ -70,7 +70,9 @@ ChangeResult AddDisk(Store& p, const std::string& indexText, const EntryList& li
     return change.Failed(fault);
   if (!records) return change.Failed(RecordFileName(p) + " cannot be read");
   DiskIndex next = p.catalog.DiskIndex;
-  WriteDiskRows(*records, name8, list, next.recordCount + 1, withDescriptions);
+  std::function<std::string(int)> description;
+  if (withDescriptions) description = [&list](int i) { return list.rows[static_cast<std::size_t>(i)].description; };
+  WriteDiskRows(*records, name8, list, next.recordCount + 1, description);
   CatalogRecord end;
   end.SetWholeRecord(EndMarkerText);
   records->Write(next.recordCount + list.count + 1, end);

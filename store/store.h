@@ -90,9 +90,9 @@ void CheckRecordFile(Store& p, const Bytes& bytes);
 std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes);
 
 // A disk's rows as records from record first on, under the disk's name; the volume-name row
-// gets its category. Descriptions blank, or the rows' own.
+// gets its category. Descriptions blank, or description(i) for row i.
 void WriteDiskRows(RecordFile& records, std::string_view diskName, const EntryList& list, int first,
-                   bool withDescriptions);
+                   const std::function<std::string(int)>& description = {});
 // A change made without the screen, from its start to its commit. Begun: the collection file's
 // change taken along (it goes with this change's commit only, never with a later one), the
 // exclusive hold taken and the index loaded again when another program changed it. Every result
