@@ -3,8 +3,7 @@
 // on the largest catalogue the index holds beside grep -c of one word on its record file; and
 // the bytes the screen sends the terminal for each typed key; and every program's first
 // screen over that catalogue (qz9-find's first page, qz9-read's title, qz9-sort's form,
-// qz9-import's first progress line; qz9-cat's is bench/pty_bench.py's) beside less opening its
-// record file.
+// qz9-cat's disk chooser, qz9-import's first progress line) beside less opening its record file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -227,6 +226,12 @@ void BM_SortFirstScreen(benchmark::State& state) {
   ReportFirstScreen(state, OnTheCatalogue("qz9-sort"), " end\x1b[K", "\x1b");
 }
 BENCHMARK(BM_SortFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// qz9-cat's disk chooser ready for a name (its loading line replaced by the chooser's help).
+void BM_CatChooserFirstScreen(benchmark::State& state) {
+  ReportFirstScreen(state, OnTheCatalogue("qz9-cat"), "Enter name or press", "\x1b");
+}
+BENCHMARK(BM_CatChooserFirstScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // qz9-import of a folder of 200 diskette images (links of one made by mkfs.fat) into a new
 // catalogue: its first progress line on the terminal, shown before the first image is read.

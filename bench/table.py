@@ -154,6 +154,8 @@ def read_rows(t, pty, core, mdir_s):
 
 def cat_rows(t, pty, core):
     t.group("qz9-cat")
+    first_screen_row(t, core, "BM_CatChooserFirstScreen",
+                     "start to the disk chooser ready for a name, 99,999 records (pty, in process)")
     cat = pty and pty.get("cat")
     if cat:
         down = cat["down"]
