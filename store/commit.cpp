@@ -98,16 +98,49 @@ struct Journal {
   std::vector<Run> indexBefore;
 };
 
+// FNV-1a over the index's 64-bit little-endian words (the last one padded with zeros), each
+// step folding the high half down so that every bit reaches the low ones: eight bytes a
+// multiplication, where the index of 9,999 disks is half a megabyte printed twice a commit.
+std::uint64_t WordFingerprint(const Bytes& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto step = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 32;
+  };
+  const std::size_t n = bytes.size(), whole = n / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; k < 8; ++k) w |= std::uint64_t{bytes[i + k]} << (8 * k);
+    step(w);
+  }
+  if (whole < n) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; whole + k < n; ++k) w |= std::uint64_t{bytes[whole + k]} << (8 * k);
+    step(w);
+  }
+  return h;
+}
+
+// The journal's print of an index: its size, ":", "w" and the word fingerprint's 16 hex digits.
+// A journal an earlier build left holds the size, ":" and FNV-1a over the bytes.
 std::string IndexPrint(const Bytes& index) {
   // A commit's new index is the next commit's old one: the print of the last bytes printed is
   // kept, and given again only for the very same bytes.
   thread_local Bytes printed;
   thread_local std::string print;
   if (print.empty() || index != printed) {
-    print = std::to_string(index.size()) + ":" + Hex(Fingerprint(index));
+    print = std::to_string(index.size()) + ":w" + Hex(WordFingerprint(index));
     printed = index;
   }
   return print;
+}
+
+// Whether an index has a journal's print, of whichever kind the journal holds.
+bool HasPrint(const Bytes& index, const std::string& print) {
+  const std::size_t colon = print.find(':');
+  if (colon != std::string::npos && colon + 1 < print.size() && print[colon + 1] == 'w')
+    return IndexPrint(index) == print;
+  return std::to_string(index.size()) + ":" + Hex(Fingerprint(index)) == print;
 }
 
 Bytes FormatJournal(const Journal& j) {
@@ -251,9 +284,9 @@ bool FinishJournal(Store& p) {
   std::optional<Journal> j = ParseJournal(*bytes);
   if (!j) return false;
   const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
-  const bool committed = j->newIndex != j->oldIndex && IndexPrint(indexNow) == j->newIndex;
+  const bool committed = j->newIndex != j->oldIndex && HasPrint(indexNow, j->newIndex);
   if (!committed) {
-    if (IndexPrint(IndexAfterUndo(*j, indexNow)) != j->oldIndex) return false;
+    if (!HasPrint(IndexAfterUndo(*j, indexNow), j->oldIndex)) return false;
     if (!RollBack(p, *j)) return false;
   }
   return d.DeleteFile(name) || !d.FileExists(name);
@@ -414,7 +447,7 @@ bool JournalCannotBeFinished(Store& p) {
   std::optional<Journal> j = bytes ? ParseJournal(*bytes) : std::nullopt;
   if (!j) return true;
   const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
-  return IndexPrint(IndexAfterUndo(*j, indexNow)) != j->oldIndex && IndexPrint(indexNow) != j->newIndex;
+  return !HasPrint(IndexAfterUndo(*j, indexNow), j->oldIndex) && !HasPrint(indexNow, j->newIndex);
 }
 
 std::string UnfinishedCommitText(Store& p) {

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "store/catalog.h"
 #include "store/store.h"
 #include "catalog_rig.h"
+#include "support/journal_text.h"
 #include "support/disk_images.h"
 #include "app/catalog_screens.h"
 
@@ -111,22 +113,50 @@ void ExpectWhole(const Files& files) {
   EXPECT_EQ(dta.substr(static_cast<std::size_t>(index.index.recordCount) * 82, 82), EndRec());
 }
 
+// A whole journal a killed commit left, its index prints turned into the kind an earlier build
+// wrote (the size and FNV-1a over the bytes): true when there was one to turn.
+bool WithEarlierBuildsPrints(Files& files, const Files& before, const Files& after) {
+  auto j = files.find("/c/QZ9.dtj");
+  if (j == files.end()) return false;
+  const std::string text(j->second.begin(), j->second.end());
+  const std::size_t end = text.rfind("END ");
+  if (end == std::string::npos || test::WithJournalEnd(text.substr(0, end)) != text) return false;
+  const std::size_t head = text.find("\r\n") + 2, headEnd = text.find("\r\n", head);
+  std::vector<std::string> words;
+  std::istringstream in(text.substr(head, headEnd - head));
+  for (std::string w; in >> w;) words.push_back(w);
+  const auto print = [](const Files& f) {
+    auto i = f.find("/c/QZ9.dt2");
+    return test::JournalPrint(i == f.end() ? std::string() : std::string(i->second.begin(), i->second.end()));
+  };
+  EXPECT_NE(words.at(1).find(":w"), std::string::npos) << text.substr(0, headEnd);
+  words.at(1) = print(before);
+  words.at(2) = print(after);
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+  const std::string turned = test::WithJournalEnd(text.substr(0, head) + line + text.substr(headEnd, end - headEnd));
+  j->second = Bytes(turned.begin(), turned.end());
+  return true;
+}
+
 // Every scenario killed at each of its mutations in turn (torn: a write in place killed half
-// done), restarted and recovered: the old or the new catalogue, also after a purge.
-void KillEveryMutation(bool torn) {
+// done), restarted and recovered: the old or the new catalogue, also after a purge. With
+// earlierPrints, each journal left is first given the prints an earlier build wrote.
+void KillEveryMutation(bool torn, bool earlierPrints = false) {
   for (const Scenario& s : Scenarios()) {
     SCOPED_TRACE(s.name);
     const Files before = Build(s);
     const Outcome after = RunUntouched(s, before);
     ASSERT_GT(after.mutations, 3);
     const Files purgedAfter = Purged(after.files);
-    int olds = 0, news = 0;
+    int olds = 0, news = 0, turned = 0;
     for (int kill = 1; kill <= after.mutations; ++kill) {
       SCOPED_TRACE("killed at mutation " + std::to_string(kill));
       CatalogRig dying;
       Start(dying, before);
       dying.fs.KillAt(kill, torn);
       EXPECT_THROW(s.operation(dying), Killed);
+      if (earlierPrints && WithEarlierBuildsPrints(dying.fs.files, before, after.files)) ++turned;
 
       CatalogRig restarted;
       restarted.fs.files = dying.fs.files;
@@ -151,12 +181,19 @@ void KillEveryMutation(bool torn) {
     }
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
+    if (earlierPrints) {
+      EXPECT_GT(turned, 0);
+    }
   }
 }
 
 TEST(CatalogCommit, AKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) { KillEveryMutation(false); }
 
 TEST(CatalogCommit, AWriteTornByAKillAtAnyMutationLeavesTheOldOrTheNewCatalogue) { KillEveryMutation(true); }
+
+// A journal an earlier build left names the indexes by FNV-1a over their bytes: it is finished
+// or undone as one written now.
+TEST(CatalogCommit, AJournalWithAnEarlierBuildsPrintsIsFinishedOrUndone) { KillEveryMutation(false, true); }
 
 TEST(CatalogCommit, AFailedWriteCommitsNothingAndSaysSo) {
   for (const Scenario& s : Scenarios()) {

@@ -238,13 +238,26 @@ CatalogueFiles ReadCatalogueFiles(const Files& files, char dataDrive, const Worl
 
 namespace {
 
-// The journal's index fingerprint: the size, ":" and 16 hex digits of FNV-1a (64 bits).
-std::string IndexPrintOf(const Bytes& bytes) {
+// Whether an index has a journal's print: the size, ":" and 16 hex digits of FNV-1a (64 bits)
+// over its bytes, as earlier builds wrote it; or the size, ":w" and 16 hex digits of FNV-1a over
+// its 64-bit little-endian words (the last one padded with zeros), each step followed by
+// h ^= h >> 32, as journals are written now.
+bool HasIndexPrint(const Bytes& bytes, const std::string& print) {
+  const bool words = print.find(":w") != std::string::npos;
   std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  if (words) {
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+      std::uint64_t w = 0;
+      for (std::size_t k = 0; k < 8 && i + k < bytes.size(); ++k) w |= std::uint64_t{bytes[i + k]} << (8 * k);
+      h = (h ^ w) * 0x100000001b3ull;
+      h ^= h >> 32;
+    }
+  } else {
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return std::to_string(bytes.size()) + ":" + hex;
+  return std::to_string(bytes.size()) + (words ? ":w" : ":") + hex == print;
 }
 
 // The record file as a journal's rule leaves it: "QZ9 JOURNAL 1", then the old length, the old
@@ -269,7 +282,7 @@ std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Byte
   std::string oldIndex, newIndex;
   head >> oldLength >> oldIndex >> newIndex >> regions;
   if (inPlace) head >> oldIndexLength >> indexRegions;
-  if (newIndex != oldIndex && IndexPrintOf(dt2.value_or(Bytes{})) == newIndex) return dta;
+  if (newIndex != oldIndex && HasIndexPrint(dt2.value_or(Bytes{}), newIndex)) return dta;
   auto undo = [&](Bytes& out, std::uint64_t count) {
     for (std::uint64_t k = 0; k < count; ++k) {
       std::istringstream region(line());
@@ -289,7 +302,7 @@ std::optional<Bytes> AfterJournal(const Bytes& journal, const std::optional<Byte
     index.resize(oldIndexLength);
     dt2 = index;
   }
-  if (IndexPrintOf(dt2.value_or(Bytes{})) != oldIndex)
+  if (!HasIndexPrint(dt2.value_or(Bytes{}), oldIndex))
     throw std::runtime_error("the index is neither the journal's old nor its new one");
   if (line().rfind("END ", 0) != 0) throw std::runtime_error("a journal without its end");
   out.resize(oldLength);
