@@ -360,9 +360,7 @@ std::variant<Fat12Volume::Change, WriteResult> Fat12Volume::BeginChange(const st
 WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
   auto begun = BeginChange(name);
   if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
-  Change& change = std::get<Change>(begun);
-  Loaded& v = change.v;
-  const std::array<std::uint8_t, 11>& dosName = change.name;
+  [[maybe_unused]] auto& [lock, v, dosName] = std::get<Change>(begun);
   const unsigned clusters = v.Clusters();
 
   auto existing = v.Find(dosName);
@@ -481,9 +479,7 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
 WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
   auto begun = BeginChange(name);
   if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
-  Change& change = std::get<Change>(begun);
-  Loaded& v = change.v;
-  const std::array<std::uint8_t, 11>& dosName = change.name;
+  [[maybe_unused]] auto& [lock, v, dosName] = std::get<Change>(begun);
   const unsigned clusters = v.Clusters();
   auto slot = v.Find(dosName);
   if (!slot) return WriteResult::NotFound;
