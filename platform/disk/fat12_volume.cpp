@@ -360,7 +360,9 @@ std::variant<Fat12Volume::Change, WriteResult> Fat12Volume::BeginChange(const st
 WriteResult Fat12Volume::WriteFile(const std::string& name, const Bytes& bytes) {
   auto begun = BeginChange(name);
   if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
-  [[maybe_unused]] auto& [lock, v, dosName] = std::get<Change>(begun);
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
+  const std::array<std::uint8_t, 11>& dosName = change.name;
   const unsigned clusters = v.Clusters();
 
   auto existing = v.Find(dosName);
@@ -479,9 +481,10 @@ bool Fat12Volume::DeleteFile(const std::string& name) {
 WriteResult Fat12Volume::WriteAt(const std::string& name, std::uint64_t offset, const Bytes& bytes) {
   auto begun = BeginChange(name);
   if (auto* refused = std::get_if<WriteResult>(&begun)) return *refused;
-  [[maybe_unused]] auto& [lock, v, dosName] = std::get<Change>(begun);
+  Change& change = std::get<Change>(begun);
+  Loaded& v = change.v;
   const unsigned clusters = v.Clusters();
-  auto slot = v.Find(dosName);
+  auto slot = v.Find(change.name);
   if (!slot) return WriteResult::NotFound;
   std::uint8_t* e = v.Entry(*slot);
   if (e[DirAttr] & AttrDirectory) return WriteResult::Failed;
