@@ -272,6 +272,26 @@ bool RollBack(Store& p, const Journal& j) {
   return d.TruncateFile(dta, j.oldLength);
 }
 
+// The journal on the data drive beside the index as it is now: whether the index is the
+// journal's new one, and whether undoing the journal gives its old one.
+struct JournalStanding {
+  std::optional<Journal> journal;  // nothing when there is none that is whole
+  bool isNew = false;
+  bool undoable = false;
+};
+
+JournalStanding StandingOf(Store& p) {
+  Drives& d = p.drives;
+  JournalStanding s;
+  std::optional<Bytes> bytes = d.ReadFile(JournalFileName(p));
+  if (bytes) s.journal = ParseJournal(*bytes);
+  if (!s.journal) return s;
+  const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
+  s.isNew = HasPrint(indexNow, s.journal->newIndex);
+  s.undoable = HasPrint(IndexAfterUndo(*s.journal, indexNow), s.journal->oldIndex);
+  return s;
+}
+
 // A journal found on the data drive: the commit finished or undone, then the journal removed.
 // False when it cannot be done (the journal stays and nothing else is touched when it is not
 // whole or the index is neither its old nor its new one).
@@ -279,15 +299,11 @@ bool FinishJournal(Store& p) {
   Drives& d = p.drives;
   const std::string name = JournalFileName(p);
   if (!d.FileExists(name)) return true;
-  std::optional<Bytes> bytes = d.ReadFile(name);
-  if (!bytes) return false;
-  std::optional<Journal> j = ParseJournal(*bytes);
-  if (!j) return false;
-  const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
-  const bool committed = j->newIndex != j->oldIndex && HasPrint(indexNow, j->newIndex);
-  if (!committed) {
-    if (!HasPrint(IndexAfterUndo(*j, indexNow), j->oldIndex)) return false;
-    if (!RollBack(p, *j)) return false;
+  const JournalStanding s = StandingOf(p);
+  if (!s.journal) return false;
+  if (!(s.isNew && s.journal->newIndex != s.journal->oldIndex)) {
+    if (!s.undoable) return false;
+    if (!RollBack(p, *s.journal)) return false;
   }
   return d.DeleteFile(name) || !d.FileExists(name);
 }
@@ -443,11 +459,8 @@ bool JournalCannotBeFinished(Store& p) {
   Drives& d = p.drives;
   const std::string name = JournalFileName(p);
   if (d.FileExists(CommitMarkerName(p)) || !d.FileExists(name)) return false;
-  std::optional<Bytes> bytes = d.ReadFile(name);
-  std::optional<Journal> j = bytes ? ParseJournal(*bytes) : std::nullopt;
-  if (!j) return true;
-  const Bytes indexNow = d.ReadFile(IndexFileName(p)).value_or(Bytes{});
-  return !HasPrint(IndexAfterUndo(*j, indexNow), j->oldIndex) && !HasPrint(indexNow, j->newIndex);
+  const JournalStanding s = StandingOf(p);
+  return !s.journal || (!s.undoable && !s.isNew);
 }
 
 std::string UnfinishedCommitText(Store& p) {
