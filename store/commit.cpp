@@ -410,9 +410,8 @@ std::optional<Plan> PlanIndexWrites(const Bytes& old, const Bytes& now) {
 // journal, the record file's growth and the new index, written before anything is freed.
 std::string RoomProblem(Store& p, std::uint64_t journalSize, const Plan* plan, std::uint64_t indexSize) {
   Drives& d = p.drives;
-  const DosName n = SplitDosName(IndexFileName(p));
-  const char letter = n.drive ? n.drive : d.Current();
-  if (!d.FixedRoom(letter)) return "";
+  const char letter = DataDiskette(p);
+  if (!letter) return "";
   const FreeSpace f = d.FreeSpaceQuery(letter - 'A' + 1);
   const std::uint64_t cluster = static_cast<std::uint64_t>(f.sectorsPerCluster) * static_cast<std::uint64_t>(f.bytesPerSector);
   if (cluster == 0) return "";  // no diskette: the writes say so
@@ -532,10 +531,8 @@ std::string CommitCatalog(Store& p, const RecordFile* records, const Bytes& inde
   j.newIndex = IndexPrint(index);
   j.before = plan.before;
   // On a diskette data drive the index is still replaced whole, as its room check counts it.
-  const DosName dt2Name = SplitDosName(IndexFileName(p));
-  const std::optional<Plan> inPlace = j.newIndex == j.oldIndex || d.FixedRoom(dt2Name.drive ? dt2Name.drive : d.Current())
-                                          ? std::nullopt
-                                          : PlanIndexWrites(oldIndex, index);
+  const std::optional<Plan> inPlace =
+      j.newIndex == j.oldIndex || DataDiskette(p) ? std::nullopt : PlanIndexWrites(oldIndex, index);
   if (inPlace) {
     j.indexInPlace = true;
     j.oldIndexLength = inPlace->oldLength;

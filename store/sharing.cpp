@@ -8,15 +8,14 @@
 
 namespace qz9 {
 
-namespace {
-
-// The drive letter of the catalogue's files when they share a diskette's clusters; 0 otherwise.
 char DataDiskette(Store& p) {
   Drives& drives = p.drives;
   const DosName name = SplitDosName(RecordFileName(p));
   const char letter = name.drive ? name.drive : drives.Current();
   return drives.FixedRoom(letter) ? letter : 0;
 }
+
+namespace {
 
 // The record count of the index as the files hold it now: the loaded index's when the file is
 // the same or cannot be read. Nothing is loaded: a record file that does not fit stops no write.

@@ -88,6 +88,9 @@ void CheckRecordFile(Store& p, const Bytes& bytes);
 // The index, read and checked: Fatal (naming the file) when damaged or inconsistent with the
 // record file. Nothing when its counts cannot be read.
 std::optional<DiskIndex> ReadCheckedIndex(Store& p, const Bytes& bytes);
+// The drive letter of the catalogue's files when they share a diskette's clusters (a drive of a
+// fixed room); 0 otherwise.
+char DataDiskette(Store& p);
 
 // A disk's rows as records from record first on, under the disk's name; the volume-name row
 // gets its category. Descriptions blank, or description(i) for row i.
