@@ -2,21 +2,12 @@
 #include "import/descriptions.h"
 
 #include "platform/description_files.h"
+#include "platform/text/wildcard.h"
 
 namespace qz9 {
 
-namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
-
 std::string DiskDescriptions::ForFile(std::string_view fileName12) const {
-  auto it = files.find(Upper(DosNameOf(fileName12)));
+  auto it = files.find(UpperAscii(DosNameOf(fileName12)));
   return it == files.end() ? std::string() : it->second;
 }
 
@@ -25,7 +16,7 @@ DiskDescriptions DescriptionsOf(const std::optional<Bytes>& descriptIon, const s
   if (descriptIon)
     // Names are matched without regard to case; the first line naming a file wins.
     for (const DescriptionLine& line : ParseDescriptIon(std::string(descriptIon->begin(), descriptIon->end())))
-      d.files.emplace(Upper(line.name), line.text);
+      d.files.emplace(UpperAscii(line.name), line.text);
   if (fileIdDiz)
     if (std::optional<std::string> title = FileIdDizTitle(std::string(fileIdDiz->begin(), fileIdDiz->end())))
       d.disk = *title;

@@ -47,10 +47,11 @@ const EVP_MD* DigestAt(const Libcrypto& c, std::size_t i) {
 }  // namespace
 
 struct StreamHash::Contexts {
-  std::array<EVP_MD_CTX*, 3> ctx{};  // SHA-256, SHA-1, MD5
+  const Libcrypto* crypto = nullptr;  // looked up once, when a digest is asked for
+  std::array<EVP_MD_CTX*, 3> ctx{};   // SHA-256, SHA-1, MD5
   ~Contexts() {
     for (EVP_MD_CTX* c : ctx)
-      if (c) Crypto().EVP_MD_CTX_free(c);
+      if (c) crypto->EVP_MD_CTX_free(c);
   }
 };
 
@@ -101,7 +102,8 @@ StreamHash::StreamHash(unsigned digests) : contexts_(std::make_unique<Contexts>(
   crc_ = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(digests & (1u << i))) continue;
-    const Libcrypto& crypto = Crypto();
+    if (!contexts_->crypto) contexts_->crypto = &Crypto();
+    const Libcrypto& crypto = *contexts_->crypto;
     EVP_MD_CTX* c = crypto.EVP_MD_CTX_new();
     if (c && crypto.EVP_DigestInit_ex(c, DigestAt(crypto, i), nullptr) != 1) {
       crypto.EVP_MD_CTX_free(c);
@@ -117,7 +119,7 @@ void StreamHash::Update(const void* data, std::size_t size) {
   bytes_ += size;
   crc_ = Crc32Of(crc_, data, size);
   for (EVP_MD_CTX* c : contexts_->ctx)
-    if (c) Crypto().EVP_DigestUpdate(c, data, size);
+    if (c) contexts_->crypto->EVP_DigestUpdate(c, data, size);
 }
 
 void StreamHash::Finish() {
@@ -127,8 +129,8 @@ void StreamHash::Finish() {
     if (!c) continue;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (Crypto().EVP_DigestFinal_ex(c, digest, &length) == 1) *texts[i] = HexOf(digest, length);
-    Crypto().EVP_MD_CTX_free(c);
+    if (contexts_->crypto->EVP_DigestFinal_ex(c, digest, &length) == 1) *texts[i] = HexOf(digest, length);
+    contexts_->crypto->EVP_MD_CTX_free(c);
     c = nullptr;
   }
 }
