@@ -16,6 +16,7 @@
 #include <libdsk.h>
 
 #include "platform/disk/image_formats.h"
+#include "platform/disk/little_endian.h"
 #include "platform/disk/unar_tool.h"
 #include "platform/host/isolated_child.h"
 #include "platform/shared_library.h"
@@ -52,24 +53,14 @@ std::uint8_t StatusOf(dsk_err_t e) {
   }
 }
 
-void PutWord(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t WordAt(const Bytes& in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(in[at + static_cast<std::size_t>(i)]) << (8 * i);
-  return v;
-}
-
 // The reply: a text length and text (empty on success), the geometry, then the statuses and
 // the sectors.
 Bytes Reply(const std::string& problem, const DecodedContainer& d) {
-  Bytes out;
-  PutWord(out, static_cast<std::uint32_t>(problem.size()));
-  PutWord(out, d.geometry.cylinders);
-  PutWord(out, d.geometry.heads);
-  PutWord(out, d.geometry.sectorsPerTrack);
+  Bytes out(16);
+  Put32(out.data(), static_cast<std::uint32_t>(problem.size()));
+  Put32(out.data() + 4, d.geometry.cylinders);
+  Put32(out.data() + 8, d.geometry.heads);
+  Put32(out.data() + 12, d.geometry.sectorsPerTrack);
   out.insert(out.end(), problem.begin(), problem.end());
   if (problem.empty()) {
     out.insert(out.end(), d.statuses.begin(), d.statuses.end());
@@ -133,17 +124,17 @@ std::optional<DecodedContainer> DecodeContainer(const Bytes& image, const char* 
   std::optional<Bytes> reply =
       RunIsolated([&] { return DecodeWithLibdsk(*dsk, image, libdskType); }, ContainerDecodeSeconds);
   constexpr std::size_t Head = 16;
-  if (!reply || reply->size() < Head || WordAt(*reply, 0) > MaxProblemText) {
+  if (!reply || reply->size() < Head || Le32(reply->data()) > MaxProblemText) {
     problem = damaged;
     return std::nullopt;
   }
-  const std::size_t textSize = WordAt(*reply, 0);
+  const std::size_t textSize = Le32(reply->data());
   if (textSize > 0) {
     problem = reply->size() >= Head + textSize ? std::string(reply->begin() + Head, reply->begin() + static_cast<long>(Head + textSize)) : damaged;
     return std::nullopt;
   }
   DecodedContainer d;
-  d.geometry = Geometry{WordAt(*reply, 4), WordAt(*reply, 8), WordAt(*reply, 12)};
+  d.geometry = Geometry{Le32(reply->data() + 4), Le32(reply->data() + 8), Le32(reply->data() + 12)};
   const std::size_t count = static_cast<std::size_t>(d.geometry.cylinders) * d.geometry.heads * d.geometry.sectorsPerTrack;
   if (count == 0 || count > MaxSectors || reply->size() != Head + count + count * ImageSectorSize) {
     problem = damaged;
