@@ -138,7 +138,7 @@ CopyOutcome CopyOut(HostFs& fs, const ImageIdentity& image, const DeepRow& row, 
   }
   Fat12Volume volume(DecodeDiskette(*bytes, source->Name()), dos1Numbering);
   std::optional<Bytes> file = ReadDeepFile(volume, row.path, problem, limits);
-  if (!file || row.sha256.empty() || Sha256Of(file->data(), file->size()) != row.sha256) {
+  if (!file || Sha256Of(file->data(), file->size()) != row.sha256) {
     o.message = "The file's bytes do not match the catalogue.";
     return o;
   }

@@ -45,12 +45,6 @@ const PageLayout& DeepPageLayout() {
   return layout;
 }
 
-int NameBase(const CatalogRecord& r) {
-  const std::string_view name = r.fileName();
-  if (name[8] != '.' || TrimTrailing(name.substr(9, 3)).empty()) return -1;
-  return static_cast<int>(TrimTrailing(name.substr(0, 8)).size());
-}
-
 }  // namespace
 
 DeepSnapshot ReadDeepSnapshot(Context& p, const CatalogSnapshot& snapshot) {

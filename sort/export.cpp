@@ -213,17 +213,11 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-namespace {
-
-// The length of a record's name before its extension's dot, as DOS writes it; -1 when the
-// name has no extension (the query's name patterns tell the two apart).
 int NameBase(const CatalogRecord& r) {
   const std::string_view name = r.fileName();
   if (name[8] != '.' || TrimTrailing(name.substr(9, 3)).empty()) return -1;
   return static_cast<int>(TrimTrailing(name.substr(0, 8)).size());
 }
-
-}  // namespace
 
 void AppendPageRow(std::string& out, const std::vector<const std::string*>& fields, int nameBase) {
   out += out.empty() ? "\n[" : ",\n[";

@@ -46,6 +46,9 @@ struct PageLayout {
 };
 const PageLayout& RecordPageLayout();
 // One data row of a page, as the page's script reads it.
+// The length of a record's name before its extension's dot, as DOS writes it; -1 when the
+// name has no extension (the query's name patterns tell the two apart).
+int NameBase(const CatalogRecord& r);
 void AppendPageRow(std::string& out, const std::vector<const std::string*>& fields, int nameBase);
 // The page around data rows made by AppendPageRow.
 std::string HtmlPageOf(const PageLayout& layout, const std::string& heading, const std::string& title,
